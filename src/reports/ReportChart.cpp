@@ -45,6 +45,16 @@ Ticks WholeTicks(double low, double high)
     return ticks;
 }
 
+std::pair<Ticks, Ticks> AlignedAtZero(const Ticks& first, const Ticks& second)
+{
+    if ((first.low == 0 && second.low == 0) || (first.high == 0 && second.high == 0))
+        return {first, second};
+    const double below = std::max(-first.low / first.step, -second.low / second.step);
+    const double above = std::max(first.high / first.step, second.high / second.step);
+    auto widened = [&](const Ticks& ticks) { return Ticks{-below * ticks.step, above * ticks.step, ticks.step}; };
+    return {widened(first), widened(second)};
+}
+
 std::vector<Bar> LargestAndOthers(const std::vector<Bar>& bars, int count)
 {
     if (bars.size() <= size_t(count) + 1)
@@ -110,12 +120,11 @@ void AddSeries(QChart* chart, QAbstractSeries* series, QAbstractAxis* horizontal
 MoneyAxis::MoneyAxis(QObject* parent) : QCategoryAxis(parent)
 {
     setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    SetSpan(0, 0);
+    SetTicks(reports::WholeTicks(0, 0));
 }
 
-void MoneyAxis::SetSpan(double low, double high)
+void MoneyAxis::SetTicks(const reports::Ticks& ticks)
 {
-    const reports::Ticks ticks = reports::WholeTicks(low, high);
     if (ticks == m_ticks && count() > 0)
         return;
     m_ticks = ticks;
@@ -148,7 +157,9 @@ bool IncomeExpenseBars::Stacked() const
            || series->type() == QAbstractSeries::SeriesTypeHorizontalStackedBar;
 }
 
-void IncomeExpenseBars::Show(const std::vector<reports::Bar>& bars)
+void IncomeExpenseBars::Show(const std::vector<reports::Bar>& bars) { money->SetTicks(Fill(bars)); }
+
+reports::Ticks IncomeExpenseBars::Fill(const std::vector<reports::Bar>& bars)
 {
     QList<qreal> incomes;
     QList<qreal> expenses;
@@ -170,5 +181,5 @@ void IncomeExpenseBars::Show(const std::vector<reports::Bar>& bars)
         categories->setCategories(labels);
     reports::SetValues(income, incomes);
     reports::SetValues(expense, expenses);
-    money->SetSpan(low, high);
+    return reports::WholeTicks(low, high);
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class QAbstractAxis;
@@ -38,6 +39,11 @@ struct Ticks {
 constexpr int kMaxIntervals = 6;
 Ticks WholeTicks(double low, double high);
 
+// The ticks of two axes beside each other, widened so that zero sits at the
+// same height on both. Where it is not already at the bottom of both or the top
+// of both, each gets as many steps below zero and as many above as the other.
+std::pair<Ticks, Ticks> AlignedAtZero(const Ticks& first, const Ticks& second);
+
 // One category of a bar chart with its income and expense.
 struct Bar {
     QString label;
@@ -66,8 +72,7 @@ class MoneyAxis : public QCategoryAxis {
     Q_OBJECT
 public:
     explicit MoneyAxis(QObject* parent = nullptr);
-    // Covers low to high and 0.
-    void SetSpan(double low, double high);
+    void SetTicks(const reports::Ticks& ticks);
 
 private:
     reports::Ticks m_ticks;
@@ -80,7 +85,11 @@ public:
     // Adds the series to the chart, the categories along the horizontal axis
     // (at the bottom) or the vertical one (at the left), money along the other.
     IncomeExpenseBars(QChart* chart, QAbstractBarSeries* series, Qt::Orientation categoriesAlong);
+    // Shows the bars on a money axis fitted to them.
     void Show(const std::vector<reports::Bar>& bars);
+    // Shows the bars and returns the money axis's ticks that fit them, leaving
+    // the axis to the caller.
+    reports::Ticks Fill(const std::vector<reports::Bar>& bars);
 
     QAbstractBarSeries* const series;
     QBarSet* const income;

@@ -38,7 +38,6 @@ TfrmMonthReport::TfrmMonthReport(QWidget* parent)
     m_running->setName(QStringLiteral("累计结余"));
     m_running->setPen(QPen(kBalanceColour, 2));
     m_runningAxis->setLabelsColor(kBalanceColour);
-    m_runningAxis->setLinePenColor(kBalanceColour);
     m_runningAxis->setGridLineVisible(false);
     Chart()->addAxis(m_runningAxis, Qt::AlignRight);
     reports::AddSeries(Chart(), m_running, m_bars.categories, m_runningAxis);
@@ -95,9 +94,10 @@ void TfrmMonthReport::ShowChart(const std::array<reports::Totals, 12>& months, d
         low = std::min(low, balance);
         high = std::max(high, balance);
     }
-    m_bars.Show(bars);
     m_running->replace(running);
-    m_runningAxis->SetSpan(low, high);
+    const auto [barTicks, runningTicks] = reports::AlignedAtZero(m_bars.Fill(bars), reports::WholeTicks(low, high));
+    m_bars.money->SetTicks(barTicks);
+    m_runningAxis->SetTicks(runningTicks);
 }
 
 QStringList TfrmMonthReport::Subtitles() const

@@ -12,7 +12,8 @@ class QLineSeries;
 // "月报表": one year of one association or of all, month by month: income,
 // expense, the month's balance and the running balance carried from the
 // years before. The chart draws the running balance on its own axis at the
-// right, so a large balance does not flatten the monthly bars.
+// right, so a large balance does not flatten the monthly bars; zero is at the
+// same height on both axes.
 class TfrmMonthReport : public TfrmReport {
     Q_OBJECT
 public:

@@ -111,6 +111,26 @@ TEST(WholeTicks, StepsOfOneTwoOrFiveAcrossZero)
     }
 }
 
+TEST(WholeTicks, TwoAxesMeetAtZero)
+{
+    using reports::Ticks;
+    const struct {
+        Ticks first, second;
+        Ticks expectedFirst, expectedSecond;
+    } cases[] = {
+        {{0, 1500, 500}, {0, 6000000, 1000000}, {0, 1500, 500}, {0, 6000000, 1000000}},  // both from zero
+        {{-300, 0, 100}, {-20, 0, 10}, {-300, 0, 100}, {-20, 0, 10}},                      // both up to zero
+        {{0, 1500, 500}, {-100, 300, 100}, {-500, 1500, 500}, {-100, 300, 100}},
+        {{0, 1500, 500}, {-5, 1, 1}, {-2500, 1500, 500}, {-5, 3, 1}},
+        {{-2, 4, 2}, {-20, 0, 10}, {-4, 4, 2}, {-20, 20, 10}},
+    };
+    for (const auto& c : cases) {
+        const auto [first, second] = reports::AlignedAtZero(c.first, c.second);
+        EXPECT_TRUE(first == c.expectedFirst) << first.low << ".." << first.high;
+        EXPECT_TRUE(second == c.expectedSecond) << second.low << ".." << second.high;
+    }
+}
+
 TEST(LargestAndOthers, KeepsTheLargestInTheirOrderAndSumsTheRest)
 {
     const std::vector<Bar> bars = {
@@ -173,6 +193,25 @@ TEST_F(ReportTest, MonthReportDrawsTheRunningBalanceOnItsOwnAxis)
     ExpectWholeTicks(*barAxis);
     ExpectWholeTicks(*balanceAxis);
     EXPECT_EQ(Values(bars->barSets().at(0))[2], 1000);
+
+    // All associations: the balance dips below zero, and zero stays level
+    // across the two axes.
+    Desktop().OnModal([&](platform::Form&) {
+        ASSERT_TRUE(frmMonthReport->cbo_dept->SelectId(0));
+        frmMonthReport->btn_queryClick();
+    });
+    frmMonthReport->ShowModal();
+    EXPECT_NEAR(running->at(11).y(), 5000000 - 20.80, 1e-6);
+    EXPECT_EQ(balanceAxis->min(), 0) << "the choir's five million keep it positive";
+    AddEntry(drama, activity, 5000000, QStringLiteral("2005-01-10"));
+    Desktop().OnModal([&](platform::Form&) { frmMonthReport->btn_queryClick(); });
+    frmMonthReport->ShowModal();
+    EXPECT_EQ(barAxis->min(), -500);
+    EXPECT_EQ(barAxis->max(), 1500);
+    EXPECT_EQ(balanceAxis->min(), -100);
+    EXPECT_EQ(balanceAxis->max(), 300);
+    ExpectWholeTicks(*barAxis);
+    ExpectWholeTicks(*balanceAxis);
 }
 
 TEST_F(ReportTest, ChartsFollowEachQueryOnTheSameChart)
