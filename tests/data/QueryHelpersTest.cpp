@@ -1,9 +1,9 @@
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
-#include "shell/dbmodule.h"
 
 #include <QFile>
 
@@ -16,7 +16,7 @@ QString SqlErrorText(const QString& statement)
 }
 } // namespace
 
-class QueryHelpers : public ProgramTest {};
+class QueryHelpers : public DataTest {};
 
 TEST_F(QueryHelpers, OpenQueryPositionsOnFirstRowOrPastTheEnd)
 {

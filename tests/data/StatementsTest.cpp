@@ -1,10 +1,10 @@
 // Every reading statement the program sends, run as written against a real
 // database: the dialect must accept each one unchanged and return what its
 // window expects.
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
-#include "shell/dbmodule.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ struct Expectation {
 
 } // namespace
 
-class Statements : public ProgramTest {
+class Statements : public DataTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        DataTest::SetUp();
         type = AddType(QStringLiteral("文化类"));
         otherType = AddType(QStringLiteral("A体育类"));
         dept = AddDept(QStringLiteral("合唱团"), type, QStringLiteral("2003-12-14"));

@@ -1,10 +1,10 @@
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
-#include "shell/dbmodule.h"
 
-class Writers : public ProgramTest {};
+class Writers : public DataTest {};
 
 TEST_F(Writers, EachStatementHasItsExactFormAndTakesEffect)
 {

@@ -73,8 +73,9 @@ TEST_F(ScriptedTest, ModalFormWithoutActionIsCancelledAndAnswersFollowTheScript)
     Form form;
     EXPECT_EQ(form.ShowModal(), mrCancel);
     scripted->Answer(mrNo);
-    EXPECT_EQ(scripted->MessageBox(QStringLiteral("a\rb"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrNo);
-    EXPECT_EQ(scripted->MessageBox(QStringLiteral("c"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrYes);
+    Desktop& desktop = *scripted;
+    EXPECT_EQ(desktop.MessageBox(QStringLiteral("a\rb"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrNo);
+    EXPECT_EQ(desktop.MessageBox(QStringLiteral("c"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrYes);
     EXPECT_EQ(scripted->Boxes()[0].text, QStringLiteral("a\rb"));
 }
 
