@@ -10,6 +10,8 @@
 #include <QLineSeries>
 #include <QPen>
 
+#include <algorithm>
+
 QPointer<TfrmMonthReport> frmMonthReport;
 
 using platform::MoneyToStr;
