@@ -95,7 +95,8 @@ FILENAME == ARGV[2] {
         }
     }
     if (group != "") {
-        lost[group] = lost[group] sprintf("  %s (%s; package: %s)\n", path, what,
+        described[group] = what
+        lost[group] = lost[group] sprintf("  %s (package: %s)\n", path,
                                           n ? owners[path] : "none")
         next
     }
@@ -108,7 +109,11 @@ FILENAME == ARGV[2] {
 }
 END {
     for (group in lost)
-        if (!(group in found)) { printf "none of these is brought by %s:\n%s", list, lost[group]; failed = 1 }
+        if (!(group in found)) {
+            printf "%s is needed, and none installed here comes from %s:\n%s",
+                   described[group], list, lost[group]
+            failed = 1
+        }
     for (i = 1; i <= missed; i++) {
         name = order[i]
         printf "package %s is missing from %s; it holds\n%s", name, list, missing[name]
