@@ -48,11 +48,12 @@ for tool in CMAKE_CXX_COMPILER CMAKE_MAKE_PROGRAM; do
     need "$(realpath "$path")" "$tool" ""
 done
 
-# The plugins Qt loads at run time: the database driver, the platform of the tests
-# and the one of a real display, and printing.
+# The plugins Qt loads at run time: the database driver, the platform of the tests,
+# the platform and keyboard input of an X display, and printing.
 plugins=$(qtpaths6 --plugin-dir)
-for plugin in sqldrivers/libqsqlite.so platforms/libqoffscreen.so \
-              platforms/libqxcb.so printsupport/libcupsprintersupport.so; do
+for plugin in sqldrivers/libqsqlite.so platforms/libqoffscreen.so platforms/libqxcb.so \
+              platforminputcontexts/libcomposeplatforminputcontextplugin.so \
+              printsupport/libcupsprintersupport.so; do
     need "$plugins/$plugin" "Qt plugin $plugin" ""
 done
 
@@ -72,7 +73,8 @@ find "$build" -name link.txt -exec cat {} + | tr ' ' '\n' |
     grep -E '^/usr/.*\.(so|a)(\.[0-9.]+)?$' | sort -u |
     while read -r library; do need "$library" "a library the linker was given" ""; done
 
-# Who owns each file; dpkg names a file that no package owns on its error output.
+# Who owns each file; a file that no package owns is left out (dpkg says so on its
+# error output).
 cut -f1 "$work/files" | grep '^/' | sort -u | xargs -r dpkg -S 2> /dev/null |
     grep -v '^diversion ' > "$work/owners" || true
 
@@ -85,6 +87,8 @@ FILENAME == ARGV[2] {
 }
 {
     path = $1; what = $2; group = $3
+    if (path in seen) next
+    seen[path]
     files++
     n = split(owners[path], names, ", ")
     for (i = 1; i <= n; i++) {
@@ -120,5 +124,5 @@ END {
         if (held[name] > 3) printf "  and %d more files the build used\n", held[name] - 3
     }
     if (failed || missed) exit 1
-    printf "check-packages: the %d files the build used come from %s\n", files, list
+    printf "check-packages: all %d files come from the packages of %s\n", files, list
 }' "$work/brought" "$work/owners" "$work/files"
