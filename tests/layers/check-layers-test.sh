@@ -19,8 +19,8 @@ put src/data/Rows.h '#include "platform/db/Query.h"'
 put src/catalogue/List.h '#include "data/Rows.h"'
 put src/ledger/Book.h '#include "catalogue/List.h"' '#include "Book2.h"'
 put src/ledger/Book2.h '#include "../data/Rows.h"'
-put src/tools/Demo.cpp '#include "data/Rows.h"'
-put src/reports/Report.h '#include "ledger/Book.h"' '#include "subjects/Gone.h"'
+put src/tools/Demo.h '#include "data/Rows.h"' '#include "catalogue/List.h"'
+put src/reports/Report.h '#include "ledger/Book.h"' '#include "tools/Demo.h"'
 put src/shell/Main.h '#include "reports/Report.h"'
 put src/main.cpp '#include "shell/Main.h"'
 sh "$check" "$work/src"
@@ -28,7 +28,7 @@ sh "$check" "$work/src"
 put src/data/Bad.cpp '#include "data/Rows.h"' '// #include "shell/Main.h"' '#include "shell/Main.h"'
 put src/platform/db/Bad.h '#include <data/Rows.h>'
 put src/subjects/Bad.cpp '  #  include "../reports/Report.h"'
-put src/tools/Bad.cpp '#include "catalogue/List.h"'
+put src/data/Demo.cpp '#include "tools/Demo.h"'
 put src/extra/Lost.cpp '#include "platform/Errors.h"'
 if sh "$check" "$work/src" > found.txt; then
     echo "the check passed a tree with includes of higher layers"
@@ -36,9 +36,9 @@ if sh "$check" "$work/src" > found.txt; then
 fi
 cat > expected.txt <<'END'
 src/data/Bad.cpp:3: includes shell/Main.h: shell is a higher layer than data
+src/data/Demo.cpp:1: includes tools/Demo.h: tools is a higher layer than data
 src/extra/Lost.cpp: folder is in no layer
 src/platform/db/Bad.h:1: includes data/Rows.h: data is a higher layer than platform
 src/subjects/Bad.cpp:1: includes ../reports/Report.h: reports is a higher layer than subjects
-src/tools/Bad.cpp:1: includes catalogue/List.h: catalogue is a higher layer than tools
 END
 diff expected.txt found.txt

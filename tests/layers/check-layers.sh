@@ -4,11 +4,11 @@
 # layer or the layers below:
 #
 #   platform (with platform/db)
-#   data, tools              the tables and statements; demo data and maintenance
-#   catalogue, ledger, subjects
+#   data
+#   catalogue, ledger, subjects, tools (demo and scale data, maintenance)
 #   reports
 #   shell
-#   main.cpp                 the program's entry
+#   main.cpp, the program's entry
 #
 # A folder that is in no layer is an error too, so a new folder gets its place here.
 set -e
@@ -18,8 +18,8 @@ top=$(basename "$src")
 find "$top" -type f \( -name '*.cpp' -o -name '*.h' \) | sort | xargs awk -v top="$top" '
 BEGIN {
     level["platform"] = 1
-    level["data"] = level["tools"] = 2
-    level["catalogue"] = level["ledger"] = level["subjects"] = 3
+    level["data"] = 2
+    level["catalogue"] = level["ledger"] = level["subjects"] = level["tools"] = 3
     level["reports"] = 4
     level["shell"] = 5
     level["main.cpp"] = 6
