@@ -112,13 +112,15 @@ void SubjectReportOurs(State& state, int dept)
 {
     FillDeptListWithAll(frmSubjectReport->cbo_dept);
     frmSubjectReport->cbo_dept->SelectId(dept);
-    long iteration = 0;
-    for (auto _ : state) {
-        const int year = YearOf(iteration++);
+    auto show = [](int year) {
         frmSubjectReport->DTP_begin->setDate(QDate(year, 1, 1));
         frmSubjectReport->DTP_End->setDate(QDate(year, 12, 31));
         frmSubjectReport->btn_queryClick();
-    }
+    };
+    long iteration = 0;
+    for (auto _ : state)
+        show(YearOf(iteration++));
+    show(kYear);  // the rows counted are the last year's, as on the floor
     FailOnBoxes(state);
     state.counters["rows"] = frmSubjectReport->TableModel(0)->rowCount();
 }
@@ -127,11 +129,10 @@ void SubjectReportFloor(State& state, int dept)
 {
     const std::string subjects[2] = {EngineSql(Subjects(DeptCondition(dept), YearOf(0))),
                                      EngineSql(Subjects(DeptCondition(dept), YearOf(1)))};
-    long rows = 0;
     long iteration = 0;
     for (auto _ : state)
-        rows = g_floor->Run(subjects[iteration++ % 2]);
-    state.counters["rows"] = double(rows + 3);  // and the two subtotals and the balance
+        g_floor->Run(subjects[iteration++ % 2]);
+    state.counters["rows"] = double(g_floor->Run(subjects[0]) + 3);  // and the two subtotals and the balance
 }
 
 void Pair(const QString& action, std::function<void(State&)> ours, std::function<void(State&)> floor)
