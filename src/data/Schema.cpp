@@ -90,3 +90,17 @@ void CreateDatabase(const QString& filePath, const QString& userName,
 }
 
 } // namespace Schema
+
+namespace Schema {
+
+QStringList IndexStatements()
+{
+    QStringList indexes;
+    for (const char* statement : kStatements) {
+        if (QLatin1String(statement).startsWith(QLatin1String("CREATE INDEX ")))
+            indexes << QString::fromUtf8(statement);
+    }
+    return indexes;
+}
+
+} // namespace Schema

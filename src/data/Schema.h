@@ -9,6 +9,9 @@ namespace Schema {
 // The tables a file must hold to be one of our databases.
 QStringList TableNames();
 
+// The CREATE INDEX statements of the schema, in the books' dialect.
+QStringList IndexStatements();
+
 // Creates a new database file with the schema and one user. Fails with a
 // platform::Error when the file exists already or cannot be written.
 void CreateDatabase(const QString& filePath, const QString& userName,

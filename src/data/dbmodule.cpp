@@ -5,6 +5,17 @@
 
 TDM* DM = nullptr;
 
+namespace {
+QString& ServerSetting()
+{
+    static QString uri;
+    return uri;
+}
+} // namespace
+
+void TDM::SetServer(const QString& uri) { ServerSetting() = uri; }
+QString TDM::Server() { return ServerSetting(); }
+
 TDM::TDM(QObject* parent)
     : QObject(parent), DB(new platform::db::Connection(this)),
       temQry(new platform::db::Query(DB, this))
@@ -15,19 +26,23 @@ TDM::TDM(QObject* parent)
 
 // The password setting is kept in the connection string as the program has
 // always carried it; the SQLite engine has no database password and ignores it.
+// Books on a server are reached by the server's URI instead; the box then
+// carries the server's reason (a wrong host, a refused login) as its detail.
 void TDM::DataModuleCreate()
 {
     try {
         DB->Close();
+        DB->SetServer(Server());
         DB->SetConnectionString(QString());
         const QString connectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
                                          + QStringLiteral("DB.mdb;Persist Security Info=False;")
                                          + QStringLiteral("Jet OLEDB:Database Password=365074");
         DB->SetConnectionString(connectionString);
         DB->Open();
-    } catch (...) {
+    } catch (const std::exception& error) {
         platform::Desktop::Current().MessageBox(QStringLiteral("数据库连接错误！请检查数据环境！"),
                                                 QStringLiteral("数据库错误！"),
-                                                platform::Icon::Error, platform::Buttons::Ok);
+                                                platform::Icon::Error, platform::Buttons::Ok,
+                                                DB->OnServer() ? QString::fromUtf8(error.what()) : QString());
     }
 }

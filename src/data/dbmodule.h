@@ -16,6 +16,11 @@ public:
     // and start-up goes on (every later use tries to connect again).
     void DataModuleCreate();
 
+    // The PostgreSQL server the books are on (a connection URI), for every data
+    // module created afterwards; empty, as by default: the file DB.mdb.
+    static void SetServer(const QString& uri);
+    static QString Server();
+
     platform::db::Connection* DB;
     platform::db::Query* temQry;
 };

@@ -378,7 +378,7 @@ TEST_F(DeptCommands, FailedDeletionKeepsTheAssociationWithItsBooks)
     ShowTree();
     Select(QStringLiteral("合唱团"));
     // The association row itself cannot be deleted, after its books were.
-    Sql(QStringLiteral("CREATE TRIGGER KEEP_DEPT BEFORE DELETE ON T_DEPT BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    RefuseWrites(QStringLiteral("DELETE"), QStringLiteral("T_DEPT"), QStringLiteral("kept"));
 
     frmMain->NDeleDeptClick();
     ASSERT_EQ(Desktop().Boxes().size(), 2u);

@@ -1,10 +1,15 @@
 #include "DatabaseFixture.h"
 
+#include "TestServer.h"
 #include "data/Schema.h"
+#include "data/ServerSchema.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Server.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -17,14 +22,24 @@ void DatabaseTest::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
-    Schema::CreateDatabase(m_dir.filePath(QStringLiteral("DB.mdb")), QStringLiteral("ADMIN"),
-                           QStringLiteral("admin"), QStringLiteral("1"));
+    if (TestsOnServer()) {
+        m_serverUri = TestServer::Instance().NewBooksUri();
+        ServerSchema::Create(m_serverUri, QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("1"));
+        m_server = std::make_unique<platform::db::Connection>();
+        m_server->SetServer(m_serverUri);
+    } else {
+        Schema::CreateDatabase(m_dir.filePath(QStringLiteral("DB.mdb")), QStringLiteral("ADMIN"),
+                               QStringLiteral("admin"), QStringLiteral("1"));
+    }
+    TDM::SetServer(m_serverUri);
     auto desktop = std::make_unique<platform::ScriptedDesktop>();
     m_desktop = desktop.get();
     platform::Desktop::Install(std::move(desktop));
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
     platform::Application::ResetTerminated();
 
+    if (OnServer())
+        return;
     m_connectionName = QStringLiteral("fixture-") + QUuid::createUuid().toString();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_dir.filePath(QStringLiteral("DB.mdb")));
@@ -33,15 +48,41 @@ void DatabaseTest::SetUp()
 
 void DatabaseTest::TearDown()
 {
-    QSqlDatabase::database(m_connectionName).close();
-    QSqlDatabase::removeDatabase(m_connectionName);
+    m_server.reset();
+    TDM::SetServer(QString());
+    if (!OnServer()) {
+        QSqlDatabase::database(m_connectionName).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
     platform::Desktop::Install(std::make_unique<platform::QtDesktop>());
     platform::Clock::Reset();
     QDir::setCurrent(m_previousDir);
 }
 
+namespace {
+// A statement on the server through the program's own path, with its failure
+// as a test failure; returns whether it ran.
+template <typename Run>
+bool OnServerConnection(platform::db::Connection& server, const QString& statement, Run run)
+{
+    try {
+        platform::db::Query query(&server);
+        query.SetSQL(statement);
+        run(query);
+        return true;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << statement.toStdString() << ": " << error.what();
+        return false;
+    }
+}
+} // namespace
+
 void DatabaseTest::Sql(const QString& statement)
 {
+    if (OnServer()) {
+        OnServerConnection(*m_server, statement, [](platform::db::Query& query) { query.ExecSQL(); });
+        return;
+    }
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
     ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
                                        << query.lastError().text().toStdString();
@@ -49,6 +90,14 @@ void DatabaseTest::Sql(const QString& statement)
 
 QVariant DatabaseTest::Scalar(const QString& statement)
 {
+    if (OnServer()) {
+        QVariant value;
+        OnServerConnection(*m_server, statement, [&value](platform::db::Query& query) {
+            query.Open();
+            value = query.Fields(0).Value();
+        });
+        return value;
+    }
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
     if (!query.exec(statement) || !query.next()) {
         ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
@@ -59,12 +108,55 @@ QVariant DatabaseTest::Scalar(const QString& statement)
 
 int DatabaseTest::Insert(const QString& statement)
 {
+    if (OnServer()) {
+        int id = -1;
+        OnServerConnection(*m_server, statement + QStringLiteral(" RETURNING ID"), [&id](platform::db::Query& query) {
+            query.Open();
+            id = query.Fields(0).AsInteger();
+        });
+        return id;
+    }
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
     if (!query.exec(statement)) {
         ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
         return -1;
     }
     return query.lastInsertId().toInt();
+}
+
+void DatabaseTest::RefuseWrites(const QString& kind, const QString& table, const QString& reason)
+{
+    if (!OnServer()) {
+        Sql(QStringLiteral("CREATE TRIGGER REFUSE_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, '%3'); END")
+                .arg(table, kind, reason));
+        return;
+    }
+    const QString name = QStringLiteral("\"REFUSE_%1\"").arg(table.toUpper());
+    try {
+        PGconn* server = m_server->ServerHandle();
+        platform::db::ServerExec(server, QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql"
+                                                        " AS $$ BEGIN RAISE EXCEPTION '%2'; END $$")
+                                             .arg(name, reason));
+        platform::db::ServerExec(server, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" FOR EACH ROW"
+                                                        " EXECUTE FUNCTION %1()")
+                                             .arg(name, kind, table.toUpper()));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+}
+
+void DatabaseTest::AllowWrites(const QString& table)
+{
+    if (!OnServer()) {
+        Sql(QStringLiteral("DROP TRIGGER REFUSE_%1").arg(table));
+        return;
+    }
+    try {
+        platform::db::ServerExec(m_server->ServerHandle(),
+                                 QStringLiteral("DROP FUNCTION \"REFUSE_%1\" CASCADE").arg(table.toUpper()));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
 }
 
 int DatabaseTest::AddType(const QString& name)

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "platform/ScriptedDesktop.h"
+#include "platform/db/Connection.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // A fresh DB.mdb in a temporary directory that becomes the current one, and a
-// scripted desktop.
+// scripted desktop. With VARNHOLT_TEST_ENGINE=postgresql the books are on the
+// test server instead, in a schema of their own, and the data module connects
+// there; the temporary directory is still the current one.
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -16,12 +21,24 @@ protected:
 
     platform::ScriptedDesktop& Desktop() { return *m_desktop; }
     QString Dir() const { return m_dir.path(); }
+    // Whether the books of this test are on the server, and its URI for them.
+    bool OnServer() const { return !m_serverUri.isEmpty(); }
+    QString ServerUri() const { return m_serverUri; }
 
     // Direct access to the database file, beside the program's own connection.
     void Sql(const QString& statement);
     QVariant Scalar(const QString& statement);
     // Inserts a row and returns its new ID.
     int Insert(const QString& statement);
+    // Makes the engine refuse every "DELETE" or "UPDATE" of a table with the
+    // reason given, until AllowWrites.
+    void RefuseWrites(const QString& kind, const QString& table, const QString& reason);
+    void AllowWrites(const QString& table);
+    // The text the engine's reason contains, on the file and on the server.
+    QString EngineText(const QString& onFile, const QString& onServer) const
+    {
+        return OnServer() ? onServer : onFile;
+    }
 
     // Catalogue and books in one call each; return the new ID.
     int AddType(const QString& name);
@@ -37,6 +54,8 @@ private:
     QString m_previousDir;
     platform::ScriptedDesktop* m_desktop = nullptr;
     QString m_connectionName;
+    QString m_serverUri;
+    std::unique_ptr<platform::db::Connection> m_server;
 };
 
 // The data layer over the fresh database: the data module with its connection

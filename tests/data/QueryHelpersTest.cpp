@@ -43,7 +43,8 @@ TEST_F(QueryHelpers, FailedOpenShowsTheStatementAndLeavesTheQueryClosed)
     EXPECT_EQ(Desktop().Boxes()[0].text, SqlErrorText(statement));
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("错误提示"));
     EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Error);
-    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("no such table: T_DEPTX")))
+    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(
+        EngineText(QStringLiteral("no such table: T_DEPTX"), QStringLiteral("relation \"T_DEPTX\" does not exist"))))
         << Desktop().Boxes()[0].detail.toStdString();
     EXPECT_THROW(DM->temQry->First(), platform::DbError);
 }
@@ -141,7 +142,7 @@ TEST_F(QueryHelpers, TableLocateIsCaseInsensitiveAndWholeValue)
 TEST_F(QueryHelpers, NullsReadAsEmptyZeroAndDateZero)
 {
     AddType(QStringLiteral("类型"));
-    ASSERT_TRUE(OpenQuery(DM->temQry, QStringLiteral("SELECT MANAGER,FOUND_DATE,SUM(ID*0+NULL) AS S FROM T_DEPT")));
+    ASSERT_TRUE(OpenQuery(DM->temQry, QStringLiteral("SELECT MANAGER,FOUND_DATE,(SELECT SUM(ID) FROM T_DEPT WHERE ID<0) AS S FROM T_DEPT")));
     EXPECT_EQ(DM->temQry->FieldByName(QStringLiteral("MANAGER")).AsString(), QString());
     EXPECT_EQ(DM->temQry->FieldByName(QStringLiteral("S")).AsFloat(), 0.0);
     EXPECT_EQ(DM->temQry->FieldByName(QStringLiteral("S")).AsInteger(), 0);

@@ -134,7 +134,7 @@ TEST_F(Writers, DeleteDeptRemovesEverythingOrNothing)
     };
 
     // The association row cannot be deleted: its books must come back too.
-    Sql(QStringLiteral("CREATE TRIGGER KEEP_DEPT BEFORE DELETE ON T_DEPT BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    RefuseWrites(QStringLiteral("DELETE"), QStringLiteral("T_DEPT"), QStringLiteral("kept"));
     FinanceItem->DeleteDept(QString::number(gone));
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("删除社团信息时产生错误！"));
@@ -144,7 +144,7 @@ TEST_F(Writers, DeleteDeptRemovesEverythingOrNothing)
     EXPECT_EQ(counts(gone), 112);
     EXPECT_FALSE(DM->DB->InTransaction());
 
-    Sql(QStringLiteral("DROP TRIGGER KEEP_DEPT"));
+    AllowWrites(QStringLiteral("T_DEPT"));
     FinanceItem->DeleteDept(QString::number(gone));
     EXPECT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(counts(gone), 0);

@@ -222,7 +222,7 @@ TEST_F(MainWindow, CancelledOrFailedPasswordChangeWritesNothingAndUnmasks)
     EXPECT_EQ(frmEdit->Edt_content->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(Desktop().Boxes().empty());
 
-    Sql(QStringLiteral("CREATE TRIGGER NO_CHANGE BEFORE UPDATE ON T_user BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    RefuseWrites(QStringLiteral("UPDATE"), QStringLiteral("T_user"), QStringLiteral("no"));
     Desktop().OnModal([](platform::Form&) {
         frmEdit->Edt_content->setText(QStringLiteral("other"));
         frmEdit->btn_OKClick();

@@ -51,6 +51,10 @@ void Connection::Open()
 {
     if (m_connected)
         return;
+    if (OnServer()) {
+        OpenServer();
+        return;
+    }
     const QString source = Setting(QStringLiteral("Data Source"));
     if (source.isEmpty())
         throw DbError(QStringLiteral("No data source in the connection string"));
@@ -101,6 +105,10 @@ void Connection::Close()
 {
     if (!m_connected)
         return;
+    if (OnServer()) {
+        CloseServer();
+        return;
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -118,12 +126,19 @@ void Connection::EnsureConnected()
 
 QSqlDatabase Connection::Database()
 {
+    if (OnServer())
+        throw DbError(QStringLiteral("This works on a database file only; the books are on a server."));
     EnsureConnected();
     return QSqlDatabase::database(m_name, false);
 }
 
 void Connection::BeginTrans()
 {
+    if (OnServer()) {
+        ServerCommand("BEGIN");
+        m_inTransaction = true;
+        return;
+    }
     QSqlDatabase db = Database();
     if (!db.transaction())
         throw DbError(EngineMessage(db.lastError()));
@@ -132,6 +147,11 @@ void Connection::BeginTrans()
 
 void Connection::CommitTrans()
 {
+    if (OnServer()) {
+        ServerCommand("COMMIT");
+        m_inTransaction = false;
+        return;
+    }
     QSqlDatabase db = Database();
     if (!db.commit())
         throw DbError(EngineMessage(db.lastError()));
@@ -140,6 +160,11 @@ void Connection::CommitTrans()
 
 void Connection::RollbackTrans()
 {
+    if (OnServer()) {
+        m_inTransaction = false;
+        ServerCommand("ROLLBACK");
+        return;
+    }
     QSqlDatabase db = Database();
     m_inTransaction = false;
     if (!db.rollback())

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+typedef struct pg_conn PGconn;
+
 namespace platform::db {
 
 // The one connection to the database file. It takes a connection string of
@@ -12,6 +14,10 @@ namespace platform::db {
 // read-write and never created: a missing file, a file that is not a database or
 // one without the required tables fails to connect. Any use while not connected
 // tries to connect again.
+//
+// With a server set, the books are on a PostgreSQL server instead: the
+// connection string's file is not used, and a lost connection is made again at
+// the next use.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +28,12 @@ public:
     QString ConnectionString() const { return m_connectionString; }
     // The value of one setting of the connection string ("" if absent).
     QString Setting(const QString& key) const;
+
+    // The connection URI of a PostgreSQL server (postgresql://user@host:port/dbname)
+    // that holds the books; empty for the file of the connection string.
+    void SetServer(const QString& uri) { m_server = uri; }
+    const QString& Server() const { return m_server; }
+    bool OnServer() const { return !m_server.isEmpty(); }
 
     // Tables that must exist for a file to count as one of our databases.
     void SetRequiredTables(const QStringList& tables) { m_requiredTables = tables; }
@@ -38,19 +50,27 @@ public:
     void CommitTrans();
     void RollbackTrans();
 
-    // The connected engine database; connects first if needed.
+    // The connected engine database of the file; connects first if needed.
+    // Raises a DbError for books on a server.
     QSqlDatabase Database();
+    // The connection to the server; connects first if needed.
+    PGconn* ServerHandle();
 
     // The engine settings made on every connection.
     static QStringList EngineSettings();
 
 private:
     void CheckRequiredTables(QSqlDatabase& db) const;
+    void OpenServer();
+    void CloseServer();
+    void ServerCommand(const char* command);
 
     QString m_name;
     QString m_connectionString;
     QStringList m_requiredTables;
     QString m_filePath;
+    QString m_server;
+    PGconn* m_serverHandle = nullptr;
     bool m_connected = false;
     bool m_inTransaction = false;
 };

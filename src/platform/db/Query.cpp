@@ -3,12 +3,15 @@
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgDialect.h"
+#include "platform/db/Server.h"
 #include "platform/db/SqlDialect.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -123,6 +126,10 @@ void Query::SetSQL(const QString& statement)
 void Query::Open()
 {
     Close();
+    if (m_connection->OnServer()) {
+        OpenOnServer();
+        return;
+    }
     const QString engineSql = SqlDialect::ToEngine(m_sql);
     Statement statement(EngineHandle(m_connection->Database()), engineSql);
     sqlite3_stmt* prepared = statement.Get();
@@ -140,6 +147,27 @@ void Query::Open()
     if (step != SQLITE_DONE)
         statement.Fail();
 
+    TakeResult(std::move(columns), std::move(snapshot));
+}
+
+// A server's result is read whole by the library; its rows go straight into
+// the snapshot.
+void Query::OpenOnServer()
+{
+    const ServerResult result = ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql));
+    const int columnCount = PQnfields(result.get());
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || columnCount == 0)
+        throw DbError(QStringLiteral("The statement does not return a result set."));
+    QStringList columns;
+    for (int i = 0; i < columnCount; ++i)
+        columns << QString::fromUtf8(PQfname(result.get(), i));
+    Snapshot snapshot(columnCount);
+    snapshot.AddServerRows(result.get());
+    TakeResult(std::move(columns), std::move(snapshot));
+}
+
+void Query::TakeResult(QStringList columns, Snapshot snapshot)
+{
     m_columns = std::move(columns);
     m_snapshot = std::move(snapshot);
     m_rowCount = m_snapshot.Rows();
@@ -154,6 +182,10 @@ void Query::Open()
 void Query::ExecSQL()
 {
     Close();
+    if (m_connection->OnServer()) {
+        ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql));
+        return;
+    }
     const QString engineSql = SqlDialect::ToEngine(m_sql);
     QSqlQuery query(m_connection->Database());
     if (!query.exec(engineSql))

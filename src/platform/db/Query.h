@@ -78,6 +78,8 @@ protected:
 
 private:
     void SetRow(int row, bool eof, bool bof);
+    void OpenOnServer();
+    void TakeResult(QStringList columns, Snapshot snapshot);
 
     Connection* m_connection;
     QString m_sql;

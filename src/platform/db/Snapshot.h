@@ -8,6 +8,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+typedef struct pg_result PGresult;
 
 namespace platform::db {
 
@@ -23,6 +24,10 @@ public:
     // Reads every column of the statement's current row, as the engine typed
     // it: integers, floating-point numbers, texts, blobs, and NULL.
     void AddRow(sqlite3_stmt* statement);
+    // Reads every row of a server's result: whole numbers as integers, other
+    // numbers (amounts are exact decimals there) as floating-point numbers,
+    // everything else, dates included, as texts.
+    void AddServerRows(const PGresult* result);
 
     int Rows() const { return m_rows; }
     // A cell as the database layer hands values on: an integer as qlonglong, a

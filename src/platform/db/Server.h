@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Errors.h"
+
+#include <QString>
+
+#include <memory>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace platform::db {
+
+// A statement the database server refused; State() is its five-character
+// SQLSTATE code ("23503" for a row another one refers to or that is missing).
+class ServerError : public DbError {
+public:
+    ServerError(QString message, QString state) : DbError(std::move(message)), m_state(std::move(state)) {}
+    const QString& State() const { return m_state; }
+
+private:
+    QString m_state;
+};
+
+struct ServerResultDeleter {
+    void operator()(PGresult* result) const;
+};
+using ServerResult = std::unique_ptr<PGresult, ServerResultDeleter>;
+
+// Connects to a PostgreSQL server by a connection URI
+// (postgresql://user@host:port/dbname). The password comes from libpq's own
+// places (PGPASSWORD, ~/.pgpass). Texts travel as UTF-8, dates as ISO.
+// Raises a DbError with the server's or the library's reason.
+PGconn* ConnectToServer(const QString& uri);
+void DisconnectFromServer(PGconn* connection);
+bool ServerConnectionOk(PGconn* connection);
+
+// Runs one statement; a refusal raises a ServerError.
+ServerResult ServerExec(PGconn* connection, const QString& statement);
+
+} // namespace platform::db

@@ -1,0 +1,107 @@
+#include "TestServer.h"
+
+#include "platform/Errors.h"
+#include "platform/db/Server.h"
+
+#include <QProcess>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kBin = QStringLiteral("/usr/lib/postgresql/15/bin/");
+
+std::unique_ptr<TestServer>& Current()
+{
+    static std::unique_ptr<TestServer> server;
+    return server;
+}
+
+// The server's tools as the user they may run as.
+QStringList AsServerUser(const QStringList& command)
+{
+    if (geteuid() != 0)
+        return command;
+    return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
+                       QStringLiteral("--")}
+           + command;
+}
+
+} // namespace
+
+bool TestsOnServer() { return qEnvironmentVariable("VARNHOLT_TEST_ENGINE") == QLatin1String("postgresql"); }
+
+TestServer& TestServer::Instance()
+{
+    if (!Current())
+        Current().reset(new TestServer);
+    return *Current();
+}
+
+void TestServer::StopIfStarted() { Current().reset(); }
+
+TestServer::TestServer() : m_dir(QStringLiteral("/tmp/varnholt-pg-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        throw platform::Error(QStringLiteral("No temporary directory for the test server."));
+    if (geteuid() == 0) {
+        Run({QStringLiteral("chown"), QStringLiteral("postgres:"), m_dir.path()});
+    }
+    const QString data = m_dir.filePath(QStringLiteral("data"));
+    Run(AsServerUser({kBin + QStringLiteral("initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"),
+                      QStringLiteral("varnholt"), QStringLiteral("-A"), QStringLiteral("trust"),
+                      QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
+                      QStringLiteral("--no-sync")}));
+    // No TCP port: the socket in the directory is the only way in. Tests need
+    // no durability, so the server does not wait for the disk.
+    Run(AsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data, QStringLiteral("-l"),
+                      m_dir.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),
+                      QStringLiteral("-k %1 -c listen_addresses='' -F").arg(m_dir.path()),
+                      QStringLiteral("start")}));
+    m_running = true;
+}
+
+TestServer::~TestServer() { Stop(); }
+
+void TestServer::Stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    Run(AsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"),
+                      m_dir.filePath(QStringLiteral("data")), QStringLiteral("-w"), QStringLiteral("-m"),
+                      QStringLiteral("fast"), QStringLiteral("stop")}));
+}
+
+void TestServer::Run(const QStringList& command) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        throw platform::Error(QStringLiteral("%1 failed: %2")
+                                  .arg(command.join(QLatin1Char(' ')),
+                                       QString::fromLocal8Bit(process.readAll())));
+}
+
+QString TestServer::Uri() const
+{
+    return QStringLiteral("postgresql://varnholt@/postgres?host=%1").arg(m_dir.path());
+}
+
+QString TestServer::NewBooksUri()
+{
+    const QString schema = QStringLiteral("books%1").arg(++m_schemas);
+    PGconn* server = platform::db::ConnectToServer(Uri());
+    try {
+        platform::db::ServerExec(server, QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    } catch (...) {
+        platform::db::DisconnectFromServer(server);
+        throw;
+    }
+    platform::db::DisconnectFromServer(server);
+    return Uri() + QStringLiteral("&options=-csearch_path%3D") + schema;
+}

@@ -1,0 +1,90 @@
+// The connection to books on a PostgreSQL server. These run on the test
+// server only (the file's connection has its own tests).
+#include "DatabaseFixture.h"
+#include "TestServer.h"
+
+#include "data/ServerSchema.h"
+#include "data/dbmodule.h"
+#include "data/uClassData.h"
+#include "data/uPublic.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Server.h"
+
+class ServerConnection : public DataTest {};
+
+TEST_F(ServerConnection, FailedStartShowsTheBoxWithTheServersReasonAndRetriesOnNextUse)
+{
+    const QString uri = TestServer::Instance().NewBooksUri();
+    TDM::SetServer(uri);
+    Desktop().Clear();
+    TDM module;
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库连接错误！请检查数据环境！"));
+    EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("数据库错误！"));
+    EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Error);
+    EXPECT_EQ(Desktop().Boxes()[0].detail, QStringLiteral("The database has no table 'T_DEPT'."));
+    EXPECT_FALSE(module.DB->Connected());
+
+    ServerSchema::Create(uri, QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("1"));
+    platform::db::Query query(module.DB);
+    query.SetSQL(QStringLiteral("SELECT NAME FROM T_user"));
+    query.Open();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("ADMIN"));
+    EXPECT_EQ(Desktop().Boxes().size(), 1u);
+}
+
+TEST_F(ServerConnection, UnknownDatabaseIsNamedInTheDetail)
+{
+    TDM::SetServer(TestServer::Instance().Uri().replace(QStringLiteral("/postgres?"), QStringLiteral("/nosuchbooks?")));
+    Desktop().Clear();
+    TDM module;
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("database \"nosuchbooks\" does not exist")))
+        << Desktop().Boxes()[0].detail.toStdString();
+}
+
+TEST_F(ServerConnection, DroppedConnectionIsMadeAgainAtTheNextUse)
+{
+    AddType(QStringLiteral("类"));
+    ASSERT_TRUE(OpenQuery(DM->temQry, QStringLiteral("SELECT ID FROM T_DEPT")));
+    PGconn* admin = platform::db::ConnectToServer(ServerUri());
+    platform::db::ServerExec(admin, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                                   " WHERE pid <> pg_backend_pid() AND datname = current_database()"
+                                                   " AND backend_type = 'client backend'"));
+    platform::db::DisconnectFromServer(admin);
+    // The first use after the drop fails and reports it; the one after works.
+    OpenQuery(DM->temQry, QStringLiteral("SELECT ID FROM T_DEPT"));
+    Desktop().Clear();
+    EXPECT_TRUE(OpenQuery(DM->temQry, QStringLiteral("SELECT ID FROM T_DEPT")));
+    EXPECT_EQ(DM->temQry->RecordCount(), 1);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+TEST_F(ServerConnection, InitRefusesADatabaseWithBooks)
+{
+    AddType(QStringLiteral("类"));
+    EXPECT_THROW(ServerSchema::Create(ServerUri(), QStringLiteral("X"), QStringLiteral("x"), QStringLiteral("1")),
+                 platform::Error);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_user")).toInt(), 1);
+}
+
+// What the statements meet on the server: names in any case reach the
+// upper-case tables, dates are dates, amounts exact decimals.
+TEST_F(ServerConnection, StatementsReachTheServerSchema)
+{
+    const int type = AddType(QStringLiteral("类"));
+    const int dept = AddDept(QStringLiteral("社"), type);
+    const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    for (const char* amount : {"0.1", "0.2", "5398702.33", "-2799018.51"})
+        Account->AddWasteEntry(QString::number(dept), QStringLiteral("2003-1-5"), QString::number(subject),
+                               QString::fromLatin1(amount), QString());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM([A.AMOUNT]) FROM t_waste_book A")).toString(),
+              QStringLiteral("2599684.12"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MIN(DATE) FROM T_WASTE_BOOK WHERE DATE=#2003-01-05#")).toString(),
+              QStringLiteral("2003-01-05"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_USER WHERE [RIGHT]='1'")).toInt(), 1);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
