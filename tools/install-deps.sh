@@ -8,5 +8,5 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
     cmake make g++ ccache \
     qt6-base-dev qt6-charts-dev libqt6sql6-sqlite qt6-qpa-plugins libgl-dev \
-    libgtest-dev libbenchmark-dev libsqlite3-dev \
+    libgtest-dev libbenchmark-dev libsqlite3-dev libsodium-dev pkg-config \
     fonts-wqy-microhei

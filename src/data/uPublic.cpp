@@ -1,5 +1,6 @@
 #include "data/uPublic.h"
 
+#include "data/Audit.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
@@ -56,13 +57,15 @@ bool OpenQuery(Query* query, const QString& statement)
     }
 }
 
-bool ExecQuery(Query* query, const QString& statement)
+bool ExecQuery(Query* query, const QString& statement, const Audit::Change& change)
 {
     try {
         query->Close();
         query->SetSQL(statement);
         DBBeginTrans();
+        Audit::Trail trail(*query->GetConnection(), change);
         query->ExecSQL();
+        trail.Record();
         DBCommitTrans();
         return true;
     } catch (const std::exception&) {

@@ -10,7 +10,11 @@
 #include "shell/Main.h"
 #include "shell/dbmodule.h"
 #include "shell/uAbout.h"
+#include "shell/uAuditLog.h"
+#include "shell/uDicUser.h"
 #include "shell/uLog.h"
+#include "shell/uSetPassword.h"
+#include "shell/uUserEdit.h"
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
 
@@ -34,6 +38,10 @@ void CreateInstances()
     frmDicSubject = new TfrmDicSubject(frmMain);
     frmDeptFixedEdit = new TfrmDeptFixedEdit(frmMain);
     frmDeptWasteEdit = new TfrmDeptWasteEdit(frmMain);
+    frmSetPassword = new TfrmSetPassword(frmMain);
+    frmUserEdit = new TfrmUserEdit(frmMain);
+    frmDicUser = new TfrmDicUser(frmMain);
+    frmAuditLog = new TfrmAuditLog(frmMain);
     frmMain->SetupReports();
 }
 
@@ -55,6 +63,10 @@ void DestroyInstances()
     frmDicSubject = nullptr;
     frmDeptFixedEdit = nullptr;
     frmDeptWasteEdit = nullptr;
+    frmSetPassword = nullptr;
+    frmUserEdit = nullptr;
+    frmDicUser = nullptr;
+    frmAuditLog = nullptr;
     delete DM;
     DM = nullptr;
 }

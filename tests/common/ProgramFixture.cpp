@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "data/Audit.h"
 #include "data/Schema.h"
 #include "data/uClassData.h"
 #include "platform/Application.h"
@@ -25,6 +26,7 @@ void DatabaseTest::SetUp()
     platform::Desktop::Install(std::move(desktop));
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
     platform::Application::ResetTerminated();
+    Audit::SetActor(QString(), QString());
 
     m_connectionName = QStringLiteral("fixture-") + QUuid::createUuid().toString();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -115,6 +117,7 @@ void ProgramTest::SetUp()
     DatabaseTest::SetUp();
     CurUserID.clear();
     CurUserRight.clear();
+    CurUserName.clear();
     CreateInstances();
     FinanceItem = new TFinanceItem;
     Account = new TAccount;

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "data/Audit.h"
 #include "data/uPublic.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
@@ -47,11 +48,13 @@ TEST_F(QueryHelpers, FailedOpenShowsTheStatementAndLeavesTheQueryClosed)
 
 TEST_F(QueryHelpers, ExecQueryCommitsOrRollsBackAndReports)
 {
-    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("UPDATE T_DEPT SET NAME='X' WHERE ID=99")));
-    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES ('A',0)")));
+    const QString dept = QStringLiteral("T_DEPT");
+    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("UPDATE T_DEPT SET NAME='X' WHERE ID=99"),
+                          Audit::Modified(dept, QStringLiteral("99"))));
+    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES ('A',0)"), Audit::Added(dept)));
     EXPECT_FALSE(DM->DB->InTransaction());
     const QString bad = QStringLiteral("INSERT INTO T_DEPT(NAME,UPIDX) VALUES ('B',0)");
-    EXPECT_FALSE(ExecQuery(DM->temQry, bad));
+    EXPECT_FALSE(ExecQuery(DM->temQry, bad, Audit::Added(dept)));
     EXPECT_FALSE(DM->DB->InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 1);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
