@@ -3,6 +3,7 @@
 #include "data/Audit.h"
 #include "data/Schema.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

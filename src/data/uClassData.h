@@ -55,6 +55,9 @@ public:
 private:
     void Run(const Audit::Change& change);
     void Execute(const QString& statement, const Audit::Change& change);
+    // The three deletions of DeleteDept, each with its records, in one
+    // transaction; false, with the engine's reason, when it was rolled back.
+    bool DeleteDeptRows(const QString& id, QString& failure);
 };
 
 extern TAccount* Account;

@@ -3,13 +3,13 @@
 #include "data/Audit.h"
 #include "data/Migration.h"
 #include "data/Schema.h"
+#include "data/dbmodule.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseLock.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/SystemUser.h"
 #include "platform/db/Backup.h"
-#include "shell/dbmodule.h"
 
 #include <QDir>
 #include <QFileInfo>

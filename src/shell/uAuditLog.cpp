@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "reports/Output.h"
 #include "reports/uReport.h"
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "data/uPublic.h"
 #include "platform/Application.h"
 #include "platform/BadgeIcon.h"
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
 #include "shell/uUserEdit.h"

@@ -2,11 +2,11 @@
 
 #include "data/Audit.h"
 #include "data/Users.h"
+#include "data/dbmodule.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
-#include "shell/dbmodule.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "data/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 
 #include <QGridLayout>
 

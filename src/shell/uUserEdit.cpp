@@ -3,7 +3,7 @@
 #include "data/Users.h"
 #include "data/uPublic.h"
 #include "platform/Application.h"
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 #include "shell/uSetPassword.h"
 
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "subjects/uDicSubject.h"
 
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "platform/Application.h"
 #include "platform/BadgeIcon.h"
-#include "shell/dbmodule.h"
 #include "subjects/uWasteItemEdit.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
 #include "data/Audit.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "platform/Clock.h"
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,11 +26,11 @@ QJsonObject Values(const QString& text) { return QJsonDocument::fromJson(text.to
 
 } // namespace
 
-class AuditTrail : public ProgramTest {
+class AuditTrail : public DataTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        DataTest::SetUp();
         platform::Clock::Set(QDateTime(QDate(2024, 3, 5), QTime(9, 15, 30)));
         Audit::SetActor(QStringLiteral("1"), QStringLiteral("ADMIN"));
         type = AddType(QStringLiteral("文化类"));

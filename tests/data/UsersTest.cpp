@@ -1,4 +1,4 @@
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
 #include "data/Audit.h"
 #include "data/Schema.h"

@@ -100,7 +100,7 @@ TEST_F(AuditLog, ListsNewestFirstAndNarrowsByEachCriterion)
         w.btn_csvClick();
     });
     ASSERT_EQ(Desktop().FileDialogs().size(), 1u);
-    EXPECT_TRUE(Desktop().FileDialogs()[0].defaultPath.endsWith(QLatin1String("操作日志.csv")));
+    EXPECT_TRUE(Desktop().FileDialogs()[0].defaultPath.endsWith(QStringLiteral("操作日志.csv")));
     QFile csv(QStringLiteral("log.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(csv.readAll());

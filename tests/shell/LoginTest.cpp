@@ -1,8 +1,9 @@
 #include "ProgramFixture.h"
 
+#include "data/dbmodule.h"
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
-#include "shell/dbmodule.h"
+#include "shell/Program.h"
 #include "shell/uLog.h"
 
 #include <QFile>

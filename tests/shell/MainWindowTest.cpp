@@ -140,8 +140,8 @@ TEST_F(MainWindow, EditingUsersKeepEveryCommand)
         EXPECT_EQ(CurUserRight, name == QLatin1String("ADMIN") ? QStringLiteral("1") : QStringLiteral("3"));
         for (QAction* action : SwitchedActions()) {
             // The operation log is for right "1" only.
-            if (action != frmMain->NAuditLog || name == QLatin1String("ADMIN"))
-                EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+            const bool expected = action != frmMain->NAuditLog || name == QLatin1String("ADMIN");
+            EXPECT_EQ(action->isEnabled(), expected) << action->text().toStdString();
         }
         EXPECT_TRUE(frmMain->tb_Dic_Subject->isEnabled());
         EXPECT_TRUE(frmMain->lab_readOnly->isHidden());

@@ -43,7 +43,7 @@ protected:
         for (int i = 0; i < frmDicUser->lv_user->topLevelItemCount(); ++i)
             frmDicUser->lv_user->topLevelItem(i)->setSelected(frmDicUser->lv_user->topLevelItem(i)->text(0) == name);
     }
-    QStringList Notices() const
+    QStringList Notices()
     {
         QStringList texts;
         for (const auto& box : Desktop().Boxes())
@@ -199,7 +199,8 @@ TEST_F(UserDictionary, DeletesAfterTheQuestionButNeverItsOwnUserNorTheLastEditor
 {
     AddUser(QStringLiteral("GUEST"), QStringLiteral("pw"), QStringLiteral("2"));
     AddUser(QStringLiteral("BOSS"), QStringLiteral("pw"), QStringLiteral("1"));
-    Desktop().Answer(platform::mrNo);
+    Desktop().Answer(platform::mrOk);  // the notice
+    Desktop().Answer(platform::mrNo);  // the first question
     InDictionary([this] {
         Select(QStringLiteral("ADMIN"));  // the user logged in
         frmDicUser->btn_deleteClick();

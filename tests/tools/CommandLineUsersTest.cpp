@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode;
     QString out;
     QString err;
@@ -21,7 +21,7 @@ struct Run {
 // The companion tool at work in a folder of its own, as an administrator uses it.
 class CommandLineUsers : public ::testing::Test {
 protected:
-    Run Tool(const QStringList& arguments)
+    ToolRun Tool(const QStringList& arguments)
     {
         QProcess tool;
         tool.setWorkingDirectory(m_dir.path());
@@ -56,7 +56,7 @@ TEST_F(CommandLineUsers, KeepUsersWithTheDictionarysRefusalsAndRecordEveryChange
                     QStringLiteral("2")})
                   .exitCode,
               0);
-    const Run duplicate = user({QStringLiteral("add"), QStringLiteral(" Guest"), pw, QStringLiteral("x"),
+    const ToolRun duplicate = user({QStringLiteral("add"), QStringLiteral(" Guest"), pw, QStringLiteral("x"),
                                 QStringLiteral("--right"), QStringLiteral("1")});
     EXPECT_EQ(duplicate.exitCode, 1);
     EXPECT_TRUE(duplicate.err.contains(QStringLiteral("用户名已存在"))) << duplicate.err.toStdString();
@@ -65,14 +65,14 @@ TEST_F(CommandLineUsers, KeepUsersWithTheDictionarysRefusalsAndRecordEveryChange
 
     EXPECT_EQ(user({QStringLiteral("passwd"), QStringLiteral("guest"), pw, QStringLiteral("Secret-2")}).exitCode, 0);
     EXPECT_TRUE(Users::PasswordMatches(Password(QStringLiteral("GUEST")), QStringLiteral("secret-2")));
-    const Run lastEditor = user({QStringLiteral("remove"), QStringLiteral("admin")});
+    const ToolRun lastEditor = user({QStringLiteral("remove"), QStringLiteral("admin")});
     EXPECT_EQ(lastEditor.exitCode, 1);
     EXPECT_TRUE(lastEditor.err.contains(QStringLiteral("可修改"))) << lastEditor.err.toStdString();
     EXPECT_EQ(user({QStringLiteral("remove"), QStringLiteral("guest")}).exitCode, 0);
     EXPECT_EQ(user({QStringLiteral("remove"), QStringLiteral("guest")}).exitCode, 1);
     EXPECT_EQ(user({QStringLiteral("passwd"), QStringLiteral("nobody"), pw, QStringLiteral("x")}).exitCode, 1);
 
-    const Run audit = Tool({QStringLiteral("audit")});
+    const ToolRun audit = Tool({QStringLiteral("audit")});
     ASSERT_EQ(audit.exitCode, 0);
     const QStringList lines = audit.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);  // newest first
@@ -91,7 +91,7 @@ TEST_F(CommandLineUsers, RecoveryOnAFileOfThePreviousVersionUpgradesItAfterABack
     Schema::CreateDatabase(File(), QStringLiteral("ADMIN"), QStringLiteral("forgotten"), QStringLiteral("1"));
     ExecIn(File(), QStringLiteral("DROP TABLE T_AUDIT"));
     ExecIn(File(), QStringLiteral("PRAGMA user_version=0"));
-    const Run run = Tool({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("admin"),
+    const ToolRun run = Tool({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("admin"),
                           QStringLiteral("--password"), QStringLiteral("remembered")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(Users::PasswordMatches(Password(QStringLiteral("ADMIN")), QStringLiteral("remembered")));

@@ -4,13 +4,13 @@
 #include "data/Schema.h"
 #include "platform/Clock.h"
 #include "shell/DataSafety.h"
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 
 #include <QDir>
 
 // The program's start on a database made by the version before the audit
 // trail: no T_AUDIT, no version number, without the reports' covering index.
-class UpgradeAtStart : public ProgramTest {
+class StartOnEarlierFile : public ProgramTest {
 protected:
     void SetUp() override
     {
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(UpgradeAtStart, UpgradesTheFileAfterTheAutomaticBackup)
+TEST_F(StartOnEarlierFile, UpgradesTheFileAfterTheAutomaticBackup)
 {
     ASSERT_TRUE(UpgradeAtStart(BackupAtStart()));
     EXPECT_TRUE(Desktop().Boxes().empty());
@@ -45,14 +45,14 @@ TEST_F(UpgradeAtStart, UpgradesTheFileAfterTheAutomaticBackup)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).toInt(), 1);
 }
 
-TEST_F(UpgradeAtStart, WithoutABackupTheFileIsLeftAsItIs)
+TEST_F(StartOnEarlierFile, WithoutABackupTheFileIsLeftAsItIs)
 {
     EXPECT_FALSE(UpgradeAtStart(false));
     EXPECT_EQ(OnlyBox(), QStringLiteral("数据库错误！|数据库文件需要升级，但未能先做备份，数据库未作任何改动。\r程序将退出。"));
     EXPECT_EQ(Version(), 0);
 }
 
-TEST_F(UpgradeAtStart, AFailedUpgradeIsReportedAndRolledBack)
+TEST_F(StartOnEarlierFile, AFailedUpgradeIsReportedAndRolledBack)
 {
     Sql(QStringLiteral("CREATE TABLE IX_AUDIT_TIME (X)"));
     EXPECT_FALSE(UpgradeAtStart(true));
@@ -63,7 +63,7 @@ TEST_F(UpgradeAtStart, AFailedUpgradeIsReportedAndRolledBack)
     EXPECT_FALSE(DM->DB->InTransaction());
 }
 
-TEST_F(UpgradeAtStart, AFileOfANewerVersionIsRefused)
+TEST_F(StartOnEarlierFile, AFileOfANewerVersionIsRefused)
 {
     Sql(QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion + 1));
     EXPECT_FALSE(UpgradeAtStart(true));

@@ -146,24 +146,4 @@ void Connection::RollbackTrans()
         throw DbError(EngineMessage(db.lastError()));
 }
 
-Transaction::Transaction(Connection& connection) : m_connection(connection) { m_connection.BeginTrans(); }
-
-Transaction::~Transaction()
-{
-    if (!m_open)
-        return;
-    try {
-        m_connection.RollbackTrans();
-    } catch (const Error&) {
-        // The failure that ended the transaction is being reported already; a
-        // rollback that fails too leaves nothing to undo.
-    }
-}
-
-void Transaction::Commit()
-{
-    m_connection.CommitTrans();
-    m_open = false;
-}
-
 } // namespace platform::db

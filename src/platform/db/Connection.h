@@ -55,21 +55,4 @@ private:
     bool m_inTransaction = false;
 };
 
-// A transaction on a connection: begun on construction, rolled back when it goes
-// out of scope without Commit(), so that a failure anywhere in between, an
-// exception included, leaves nothing of it behind.
-class Transaction {
-public:
-    explicit Transaction(Connection& connection);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    void Commit();
-
-private:
-    Connection& m_connection;
-    bool m_open = true;
-};
-
 } // namespace platform::db
