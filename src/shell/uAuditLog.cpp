@@ -48,7 +48,7 @@ TfrmAuditLog::TfrmAuditLog(QWidget* parent)
     DBGrid1->AddColumn(QStringLiteral("DEPTNAME"), QStringLiteral("社团"));
     DBGrid1->AddColumn(QStringLiteral("BEFORE_VALUES"), QStringLiteral("修改前"));
     DBGrid1->AddColumn(QStringLiteral("AFTER_VALUES"), QStringLiteral("修改后"));
-    const int widths[] = {140, 80, 90, 130, 60, 90, 300};
+    const int widths[] = {145, 70, 80, 120, 55, 80, 320};
     for (int column = 0; column < int(std::size(widths)); ++column)
         DBGrid1->setColumnWidth(column, widths[column]);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -70,7 +70,7 @@ TfrmAuditLog::TfrmAuditLog(QWidget* parent)
     layout->addLayout(CreateCriteria());
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
-    resize(1100, 560);
+    resize(1200, 600);
     platform::SetTabOrder({cb_date, DTP_begin, DTP_End, cbo_user, cbo_dept, cbo_table, btn_query, DBGrid1, btn_csv,
                            btn_close});
 

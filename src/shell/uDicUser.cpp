@@ -58,7 +58,7 @@ TfrmDicUser::TfrmDicUser(QWidget* parent)
 void TfrmDicUser::BuildLayout()
 {
     lv_user->setFixedSize(260, 280);
-    lv_user->header()->resizeSection(0, 170);
+    lv_user->header()->resizeSection(0, 150);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {btn_new, btn_modi, btn_password, btn_delete})
