@@ -72,8 +72,6 @@ void SetActor(const QString& userId, const QString& userName)
     s_actorName = userName;
 }
 
-QString ActorName() { return s_actorName; }
-
 Trail::Trail(platform::db::Connection& connection, Change change)
     : m_connection(connection), m_change(std::move(change))
 {

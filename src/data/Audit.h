@@ -28,7 +28,6 @@ inline const QString kUpgrade = QStringLiteral("升级数据库");
 // Whose writes are recorded from now on: the logged-in user, or the
 // operating-system account of the command-line tool (with an empty ID).
 void SetActor(const QString& userId, const QString& userName);
-QString ActorName();
 
 // What one write changes: the rows of a table that a condition selects
 // ("ID=5", "DEPTID=5"), or, with no condition, the one row it adds.

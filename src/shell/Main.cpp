@@ -348,7 +348,10 @@ void TfrmMain::NSetPasswordClick()
     frmSetPassword->SetOwnChange(CurUserID);
     if (frmSetPassword->ShowModal() != platform::mrOk)
         return;
-    if (Users::ChangeOwnPassword(*DM->DB, CurUserID, frmSetPassword->NewPassword) == Users::Refusal::None)
+    const Users::Refusal refusal = Users::ChangeOwnPassword(*DM->DB, CurUserID, frmSetPassword->NewPassword);
+    if (refusal != Users::Refusal::None)
+        ShowNotice(Users::RefusalText(refusal));  // the user was deleted meanwhile
+    else
         platform::Desktop::Current().MessageBox(QStringLiteral("系统使用密码修改成功！"), QStringLiteral("提示"),
                                                 platform::Icon::Information, platform::Buttons::Ok);
 }
