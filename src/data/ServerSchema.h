@@ -14,7 +14,7 @@ namespace ServerSchema {
 // The SQLSTATE of the refusal to delete a type that has associations.
 inline const QString kTypeInUse = QStringLiteral("23V01");
 
-// Creates the schema and one user in the server database of the URI, in one
+// Creates the schema and one user, with the password stored hashed, in the server database of the URI, in one
 // transaction. Refuses, with a platform::Error, a database that holds the
 // books' tables already.
 void Create(const QString& uri, const QString& userName, const QString& password,

@@ -1,6 +1,7 @@
 #include "DatabaseFixture.h"
 
 #include "TestServer.h"
+#include "data/Audit.h"
 #include "data/Schema.h"
 #include "data/ServerSchema.h"
 #include "data/dbmodule.h"
@@ -37,6 +38,7 @@ void DatabaseTest::SetUp()
     platform::Desktop::Install(std::move(desktop));
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
     platform::Application::ResetTerminated();
+    Audit::SetActor(QString(), QString());
 
     if (OnServer())
         return;
@@ -104,6 +106,24 @@ QVariant DatabaseTest::Scalar(const QString& statement)
         return QVariant();
     }
     return query.value(0);
+}
+
+QStringList DatabaseTest::Texts(const QString& statement)
+{
+    QStringList texts;
+    if (OnServer()) {
+        OnServerConnection(*m_server, statement, [&texts](platform::db::Query& query) {
+            for (query.Open(); !query.Eof(); query.Next())
+                texts << query.Fields(0).AsString();
+        });
+        return texts;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connectionName));
+    if (!query.exec(statement))
+        ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
+    while (query.next())
+        texts << query.value(0).toString();
+    return texts;
 }
 
 int DatabaseTest::Insert(const QString& statement)

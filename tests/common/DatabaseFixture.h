@@ -28,9 +28,11 @@ protected:
     // Direct access to the database file, beside the program's own connection.
     void Sql(const QString& statement);
     QVariant Scalar(const QString& statement);
+    // The first column of every row, as texts.
+    QStringList Texts(const QString& statement);
     // Inserts a row and returns its new ID.
     int Insert(const QString& statement);
-    // Makes the engine refuse every "DELETE" or "UPDATE" of a table with the
+    // Makes the engine refuse every "INSERT", "DELETE" or "UPDATE" of a table with the
     // reason given, until AllowWrites.
     void RefuseWrites(const QString& kind, const QString& table, const QString& reason);
     void AllowWrites(const QString& table);

@@ -28,7 +28,8 @@ bool IsSqlWord(const QString& word)
         QStringLiteral("NULL"),   QStringLiteral("OFFSET"),   QStringLiteral("ON"),
         QStringLiteral("OR"),     QStringLiteral("ORDER"),    QStringLiteral("RETURNING"),
         QStringLiteral("SELECT"), QStringLiteral("SET"),      QStringLiteral("SUBSTR"),
-        QStringLiteral("SUM"),    QStringLiteral("THEN"),     QStringLiteral("UNION"),
+        QStringLiteral("SUM"),    QStringLiteral("THEN"),     QStringLiteral("IF"),
+        QStringLiteral("UPPER"),  QStringLiteral("LOWER"),     QStringLiteral("UNION"),
         QStringLiteral("UPDATE"), QStringLiteral("VALUES"),   QStringLiteral("WHEN"),
         QStringLiteral("WHERE"),
     };
@@ -79,6 +80,7 @@ QString PgDialect::ToServer(const QString& statement)
     QString out;
     out.reserve(s.size() + s.size() / 4);
     qsizetype i = 0;
+    int placeholders = 0;
     while (i < s.size()) {
         const QChar c = s.at(i);
         qsizetype end = i + 1;
@@ -93,6 +95,8 @@ QString PgDialect::ToServer(const QString& statement)
                 ++end;
             const QString word = s.mid(i, end - i);
             out += IsSqlWord(word) ? word : QLatin1Char('"') + word.toUpper() + QLatin1Char('"');
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++placeholders);
         } else {
             out += c;
         }

@@ -11,7 +11,8 @@ namespace platform::db {
 // to case, and the server schema is created with the upper-case quoted names,
 // so T_user, T_USER and [DEPTID] all reach the same table and column. Bracketed
 // names keep the case the program writes them in. SQL words and the functions
-// the statements call stay as they are; quoted texts pass untouched.
+// the statements call stay as they are; quoted texts pass untouched. The
+// placeholders "?" become $1, $2, ... in their order.
 class PgDialect {
 public:
     static QString ToServer(const QString& statement);

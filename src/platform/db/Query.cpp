@@ -22,6 +22,15 @@ QString EngineMessage(const QSqlError& error)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+bool Prepared(QSqlQuery& query, const QString& statement, const QVariantList& values)
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 const QVariant& NullValue()
 {
     static const QVariant null;
@@ -54,6 +63,25 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     sqlite3_stmt* Get() const { return m_statement; }
+    void Bind(const QVariantList& values) const
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& value = values.at(i);
+            int result;
+            if (value.isNull())
+                result = sqlite3_bind_null(m_statement, i + 1);
+            else if (value.typeId() == QMetaType::Double)
+                result = sqlite3_bind_double(m_statement, i + 1, value.toDouble());
+            else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                result = sqlite3_bind_int64(m_statement, i + 1, value.toLongLong());
+            else {
+                const QByteArray text = value.toString().toUtf8();
+                result = sqlite3_bind_text(m_statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            if (result != SQLITE_OK)
+                Fail();
+        }
+    }
     [[noreturn]] void Fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
 
 private:
@@ -119,6 +147,7 @@ void Query::SetSQL(const QString& statement)
 {
     Close();
     m_sql = statement;
+    m_parameters.clear();
 }
 
 // The result is read straight from the engine: reading a large result through
@@ -133,6 +162,7 @@ void Query::Open()
     const QString engineSql = SqlDialect::ToEngine(m_sql);
     Statement statement(EngineHandle(m_connection->Database()), engineSql);
     sqlite3_stmt* prepared = statement.Get();
+    statement.Bind(m_parameters);
     const int columnCount = sqlite3_column_count(prepared);
     if (columnCount == 0)
         throw DbError(QStringLiteral("The statement does not return a result set."));
@@ -154,7 +184,7 @@ void Query::Open()
 // the snapshot.
 void Query::OpenOnServer()
 {
-    const ServerResult result = ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql));
+    const ServerResult result = ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql), m_parameters);
     const int columnCount = PQnfields(result.get());
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || columnCount == 0)
         throw DbError(QStringLiteral("The statement does not return a result set."));
@@ -183,12 +213,13 @@ void Query::ExecSQL()
 {
     Close();
     if (m_connection->OnServer()) {
-        ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql));
+        ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql), m_parameters);
         return;
     }
     const QString engineSql = SqlDialect::ToEngine(m_sql);
     QSqlQuery query(m_connection->Database());
-    if (!query.exec(engineSql))
+    const bool ran = m_parameters.isEmpty() ? query.exec(engineSql) : Prepared(query, engineSql, m_parameters);
+    if (!ran)
         throw DbError(EngineMessage(query.lastError()));
 }
 
@@ -296,29 +327,6 @@ Table::Table(Connection* connection, const QString& tableName, QObject* parent)
     : Query(connection, parent), m_tableName(tableName)
 {
     SetSQL(QStringLiteral("SELECT * FROM ") + tableName);
-}
-
-bool Table::Locate(const QString& fieldNames, const QStringList& values)
-{
-    RequireActive();
-    const QStringList names = fieldNames.split(QLatin1Char(';'));
-    QList<int> columns;
-    for (const QString& name : names) {
-        const int column = FieldIndex(name.trimmed());
-        if (column < 0)
-            throw DbError(QStringLiteral("Field '%1' not found").arg(name));
-        columns << column;
-    }
-    for (int row = 0; row < RecordCount(); ++row) {
-        bool match = true;
-        for (int i = 0; i < columns.size() && match; ++i)
-            match = Field(ValueAt(row, columns[i])).AsString().compare(values.value(i), Qt::CaseInsensitive) == 0;
-        if (match) {
-            MoveTo(row);
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace platform::db

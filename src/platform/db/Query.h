@@ -38,8 +38,12 @@ public:
 
     Connection* GetConnection() const { return m_connection; }
     QString SQL() const { return m_sql; }
-    // Replaces the statement; closes an open result first.
+    // Replaces the statement, and drops the values of its placeholders; closes
+    // an open result first.
     void SetSQL(const QString& statement);
+    // Values for the statement's "?" placeholders, in order: a null value, a
+    // whole number, a floating-point number, or a text.
+    void SetParameters(QVariantList values) { m_parameters = std::move(values); }
 
     void Open();
     void ExecSQL();
@@ -83,6 +87,7 @@ private:
 
     Connection* m_connection;
     QString m_sql;
+    QVariantList m_parameters;
     bool m_active = false;
     QStringList m_columns;
     Snapshot m_snapshot;
@@ -92,16 +97,12 @@ private:
     bool m_bof = true;
 };
 
-// A whole table opened as a snapshot, which can be searched with Locate.
+// A whole table opened as a snapshot.
 class Table : public Query {
     Q_OBJECT
 public:
     Table(Connection* connection, const QString& tableName, QObject* parent = nullptr);
     QString TableName() const { return m_tableName; }
-
-    // Moves to the first row whose fields (names separated by ";") equal the
-    // values, comparing whole texts without regard to case. False if none does.
-    bool Locate(const QString& fieldNames, const QStringList& values);
 
 private:
     QString m_tableName;

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <vector>
+
 namespace platform::db {
 
 namespace {
@@ -38,9 +40,18 @@ void DisconnectFromServer(PGconn* connection) { PQfinish(connection); }
 
 bool ServerConnectionOk(PGconn* connection) { return PQstatus(connection) == CONNECTION_OK; }
 
-ServerResult ServerExec(PGconn* connection, const QString& statement)
+ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values)
 {
-    ServerResult result(PQexec(connection, statement.toUtf8().constData()));
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+    for (const QVariant& value : values) {
+        texts.push_back(value.isNull() ? QByteArray() : value.toString().toUtf8());
+        pointers.push_back(value.isNull() ? nullptr : texts.back().constData());
+    }
+    ServerResult result(values.isEmpty()
+                            ? PQexec(connection, statement.toUtf8().constData())
+                            : PQexecParams(connection, statement.toUtf8().constData(), int(pointers.size()),
+                                           nullptr, pointers.data(), nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;

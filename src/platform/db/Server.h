@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
@@ -35,7 +36,8 @@ PGconn* ConnectToServer(const QString& uri);
 void DisconnectFromServer(PGconn* connection);
 bool ServerConnectionOk(PGconn* connection);
 
-// Runs one statement; a refusal raises a ServerError.
-ServerResult ServerExec(PGconn* connection, const QString& statement);
+// Runs one statement, with the values of its placeholders $1, $2, ... (a null
+// value is NULL, anything else goes as its text); a refusal raises a ServerError.
+ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values = {});
 
 } // namespace platform::db
