@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "data/dbmodule.h"
 #include "platform/DatabaseLock.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
@@ -11,8 +12,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
+    if (!ChooseDatabase(app.arguments()))
+        return 1;
+    // Only the file needs the lock: a server serves several programs at once.
     platform::DatabaseLock lock(DatabaseFilePath());
-    if (!LockDatabase(lock))
+    if (TDM::Server().isEmpty() && !LockDatabase(lock))
         return 1;
     CreateInstances();
     if (!UpgradeAtStart(BackupAtStart())) {

@@ -1,8 +1,11 @@
 // The command-line companion of the program: creates, checks and restores
 // databases, and keeps their users.
 #include "data/Audit.h"
+#include "data/BookCopy.h"
+#include "data/DatabaseChoice.h"
 #include "data/Migration.h"
 #include "data/Schema.h"
+#include "data/ServerSchema.h"
 #include "data/Users.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -18,14 +21,47 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <memory>
 
 namespace {
 
+// The server of --database or VARNHOLT_DATABASE; "" for the file of --file.
+QString Server(const QCommandLineParser& parser)
+{
+    return DatabaseChoice::Server(parser.value(DatabaseChoice::kOption));
+}
+
+// Books made in a file of their own, as for the file, then copied to the
+// server, which must not hold books yet.
+template <typename Fill>
+void FillServerThroughFile(const QCommandLineParser& parser, const QString& server, Fill fill)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw platform::Error(QStringLiteral("No temporary folder for the books."));
+    const QString file = dir.filePath(QStringLiteral("DB.mdb"));
+    Schema::CreateDatabase(file, parser.value(QStringLiteral("user")), parser.value(QStringLiteral("password")),
+                           parser.value(QStringLiteral("right")));
+    fill(file);
+    BookCopy::Copy(file, server);
+}
+
 int Init(const QCommandLineParser& parser)
 {
+    const QString server = Server(parser);
+    if (!server.isEmpty()) {
+        if (parser.isSet(QStringLiteral("demo")))
+            FillServerThroughFile(parser, server, [](const QString& file) { DemoData::Fill(file); });
+        else
+            ServerSchema::Create(server, parser.value(QStringLiteral("user")), parser.value(QStringLiteral("password")),
+                                 parser.value(QStringLiteral("right")));
+        QTextStream(stdout) << "Created the books on " << server << "\nLog in as " << parser.value(QStringLiteral("user"))
+                            << " with the password " << parser.value(QStringLiteral("password")) << ".\n";
+        return 0;
+    }
     const QString file = QDir::current().absoluteFilePath(parser.value(QStringLiteral("file")));
     const QString user = parser.value(QStringLiteral("user"));
     const QString password = parser.value(QStringLiteral("password"));
@@ -45,13 +81,22 @@ int Demo(const QCommandLineParser& parser)
     const std::optional<ScaleData::Size> size = ScaleData::StandardSize(scale);
     if (!scale.isEmpty() && !size)
         throw platform::Error(QStringLiteral("--scale takes S, M or L, not '%1'.").arg(scale));
+    const auto fill = [&size](const QString& file) {
+        if (size)
+            ScaleData::Fill(file, *size);
+        else
+            DemoData::Fill(file);
+    };
+    const QString server = Server(parser);
+    if (!server.isEmpty()) {
+        FillServerThroughFile(parser, server, fill);
+        QTextStream(stdout) << "Created the books on " << server << '\n';
+        return 0;
+    }
     const QString file = QDir::current().absoluteFilePath(parser.value(QStringLiteral("file")));
     Schema::CreateDatabase(file, parser.value(QStringLiteral("user")),
                            parser.value(QStringLiteral("password")), parser.value(QStringLiteral("right")));
-    if (size)
-        ScaleData::Fill(file, *size);
-    else
-        DemoData::Fill(file);
+    fill(file);
     QTextStream(stdout) << "Created " << file << '\n';
     return 0;
 }
@@ -63,6 +108,12 @@ QString DatabaseFile(const QCommandLineParser& parser)
 
 int Restore(const QCommandLineParser& parser, const QString& backup)
 {
+    const QString server = Server(parser);
+    if (!server.isEmpty()) {
+        BookCopy::Copy(backup, server);
+        QTextStream(stdout) << "Restored " << backup << " on " << server << ".\n";
+        return 0;
+    }
     const QString database = DatabaseFile(parser);
     const QString replaced = Maintenance::Restore(backup, database);
     QTextStream out(stdout);
@@ -74,6 +125,17 @@ int Restore(const QCommandLineParser& parser, const QString& backup)
 
 int Check(const QCommandLineParser& parser)
 {
+    // On a server, its keys and rules forbid orphans and the server keeps its
+    // own files sound; what is left to check is that the books are there.
+    const QString server = Server(parser);
+    if (!server.isEmpty()) {
+        platform::db::Connection db;
+        db.SetServer(server);
+        db.SetRequiredTables(Schema::TableNames());
+        db.Open();
+        QTextStream(stdout) << server << " holds the books; the server keeps their references itself.\n";
+        return 0;
+    }
     const QString database = DatabaseFile(parser);
     const Maintenance::CheckResult result = Maintenance::Check(database);
     QTextStream out(stdout);
@@ -94,6 +156,7 @@ std::unique_ptr<platform::db::Connection> OpenDatabase(const QCommandLineParser&
 {
     const QString file = DatabaseFile(parser);
     auto db = std::make_unique<platform::db::Connection>();
+    db->SetServer(Server(parser));
     db->SetConnectionString(QStringLiteral("Data Source=") + file);
     db->SetRequiredTables(Schema::TableNames());
     db->Open();
@@ -192,6 +255,19 @@ int AuditTrail(const QCommandLineParser& parser)
     return 0;
 }
 
+// Books from a file to a server, or from a server to a new file.
+int Copy(const QCommandLineParser& parser)
+{
+    const QString from = parser.value(QStringLiteral("from"));
+    const QString to = parser.value(QStringLiteral("to"));
+    if (from.isEmpty() || to.isEmpty())
+        throw platform::Error(QStringLiteral("copy needs --from and --to."));
+    BookCopy::Copy(from, to);
+    QTextStream(stdout) << "Copied the books of " << from << " to " << to
+                        << "; row counts and sums agree.\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -218,11 +294,19 @@ int main(int argc, char* argv[])
         "          same refusals (no duplicate names, always a user of right 1)\n"
         "  audit [--since YYYY-MM-DD] [--user NAME]\n"
         "          print the audit trail, newest first, tab-separated\n"
+        "  copy --from FILE|URL --to URL|FILE\n"
+        "          copy the books with their keys, in one transaction, from a file to\n"
+        "          a new server database or from a server to a new file; the row\n"
+        "          counts and sums are compared before the copy is committed\n"
+        "Every command works on the file of --file or, with --database URL (or the\n"
+        "environment variable VARNHOLT_DATABASE), on books on a PostgreSQL server,\n"
+        "postgresql://user@host:port/dbname; the password comes from PGPASSWORD or\n"
+        "~/.pgpass.\n"
         "The user commands' changes are recorded in the audit trail under the\n"
         "operating-system account. A database of an earlier version is upgraded\n"
         "first, after a backup in the folder \"backup\" beside it."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | copy"));
     parser.addOption({QStringLiteral("file"), QStringLiteral("Database file (default DB.mdb)."),
                       QStringLiteral("path"), QStringLiteral("DB.mdb")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN); audit: that user's records only."),
@@ -232,6 +316,12 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("right"), QStringLiteral("First user's right: 1 edit, 2 read only (default 1)."),
                       QStringLiteral("right"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in demo data.")});
+    parser.addOption({DatabaseChoice::kOption, QStringLiteral("Books on a PostgreSQL server, by its URI."),
+                      QStringLiteral("url")});
+    parser.addOption({QStringLiteral("from"), QStringLiteral("copy: the file or server URI to copy from."),
+                      QStringLiteral("place")});
+    parser.addOption({QStringLiteral("to"), QStringLiteral("copy: the new file or server URI to copy to."),
+                      QStringLiteral("place")});
     parser.addOption({QStringLiteral("since"), QStringLiteral("audit: records from this day on."), QStringLiteral("date")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M or L."),
                       QStringLiteral("size")});
@@ -251,6 +341,8 @@ int main(int argc, char* argv[])
             return User(parser, args);
         if (args.value(0) == QLatin1String("audit") && args.size() == 1)
             return AuditTrail(parser);
+        if (args.value(0) == QLatin1String("copy") && args.size() == 1)
+            return Copy(parser);
     } catch (const platform::Error& e) {
         QTextStream(stderr) << "varnholt-db: " << e.message() << '\n';
         return 1;

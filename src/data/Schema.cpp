@@ -81,8 +81,15 @@ QStringList TableNames()
             QStringLiteral("T_user")};
 }
 
-void CreateDatabase(const QString& filePath, const QString& userName,
-                    const QString& password, const QString& right)
+namespace {
+
+struct FirstUser {
+    QString name;
+    QString password;
+    QString right;
+};
+
+void Create(const QString& filePath, const FirstUser* user)
 {
     if (QFileInfo::exists(filePath))
         throw platform::Error(QStringLiteral("%1 exists already; it is left as it is.").arg(filePath));
@@ -100,12 +107,14 @@ void CreateDatabase(const QString& filePath, const QString& userName,
             for (const QString& statement : AuditTableStatements() + IndexStatements())
                 Exec(query, statement);
             Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(kVersion));
-            query.prepare(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES (?, ?, ?)"));
-            query.addBindValue(userName);
-            query.addBindValue(Users::StoredPassword(password));
-            query.addBindValue(right);
-            if (!query.exec())
-                throw platform::DbError(query.lastError().text());
+            if (user) {
+                query.prepare(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES (?, ?, ?)"));
+                query.addBindValue(user->name);
+                query.addBindValue(Users::StoredPassword(user->password));
+                query.addBindValue(user->right);
+                if (!query.exec())
+                    throw platform::DbError(query.lastError().text());
+            }
             Exec(query, QStringLiteral("COMMIT"));
         } catch (...) {
             db.close();
@@ -118,5 +127,16 @@ void CreateDatabase(const QString& filePath, const QString& userName,
     }
     QSqlDatabase::removeDatabase(name);
 }
+
+} // namespace
+
+void CreateDatabase(const QString& filePath, const QString& userName,
+                    const QString& password, const QString& right)
+{
+    const FirstUser user{userName, password, right};
+    Create(filePath, &user);
+}
+
+void CreateEmptyDatabase(const QString& filePath) { Create(filePath, nullptr); }
 
 } // namespace Schema

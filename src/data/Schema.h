@@ -22,5 +22,7 @@ QStringList IndexStatements();
 // already or cannot be written.
 void CreateDatabase(const QString& filePath, const QString& userName,
                     const QString& password, const QString& right);
+// The same without a user, for a copy of books that bring their own.
+void CreateEmptyDatabase(const QString& filePath);
 
 } // namespace Schema

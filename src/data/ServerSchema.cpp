@@ -67,21 +67,31 @@ const char* const kRules[] = {
 
 } // namespace
 
+bool HasTables(PGconn* server)
+{
+    const platform::db::ServerResult present = ServerExec(server, QStringLiteral("SELECT to_regclass('\"T_DEPT\"')"));
+    return !PQgetisnull(present.get(), 0, 0);
+}
+
+void CreateTables(PGconn* server)
+{
+    for (const char* statement : kTables)
+        ServerExec(server, QString::fromUtf8(statement));
+    for (const char* statement : kRules)
+        ServerExec(server, QString::fromUtf8(statement));
+    for (const QString& statement : Schema::IndexStatements())
+        ServerExec(server, platform::db::PgDialect::ToServer(statement));
+}
+
 void Create(const QString& uri, const QString& userName, const QString& password,
             const QString& right)
 {
     PGconn* server = platform::db::ConnectToServer(uri);
     try {
         ServerExec(server, QStringLiteral("BEGIN"));
-        const platform::db::ServerResult present = ServerExec(server, QStringLiteral("SELECT to_regclass('\"T_DEPT\"')"));
-        if (!PQgetisnull(present.get(), 0, 0))
+        if (HasTables(server))
             throw platform::Error(QStringLiteral("The database holds the books' tables already; it is left as it is."));
-        for (const char* statement : kTables)
-            ServerExec(server, QString::fromUtf8(statement));
-        for (const char* statement : kRules)
-            ServerExec(server, QString::fromUtf8(statement));
-        for (const QString& statement : Schema::IndexStatements())
-            ServerExec(server, platform::db::PgDialect::ToServer(statement));
+        CreateTables(server);
         ServerExec(server,
                    platform::db::PgDialect::ToServer(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, [RIGHT]) VALUES (?, ?, ?)")),
                    {userName, Users::StoredPassword(password), right});

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+typedef struct pg_conn PGconn;
+
 // The books' tables on a PostgreSQL server: the same tables, columns and
 // indexes as the file, with the names in upper case as the statements reach the
 // server (see platform::db::PgDialect). Keys come from identity columns. The
@@ -19,5 +21,10 @@ inline const QString kTypeInUse = QStringLiteral("23V01");
 // books' tables already.
 void Create(const QString& uri, const QString& userName, const QString& password,
             const QString& right);
+
+// Whether the server database holds the books' tables.
+bool HasTables(PGconn* server);
+// Creates the tables, rules and indexes, in the transaction the caller opened.
+void CreateTables(PGconn* server);
 
 } // namespace ServerSchema

@@ -1,6 +1,8 @@
 #include "shell/DataSafety.h"
 
 #include "data/Audit.h"
+#include "data/BookCopy.h"
+#include "data/DatabaseChoice.h"
 #include "data/Migration.h"
 #include "data/Schema.h"
 #include "data/dbmodule.h"
@@ -31,6 +33,27 @@ QString BackupFileName(const QString& suffix)
            + suffix + QStringLiteral(".mdb");
 }
 
+bool ChooseDatabase(const QStringList& arguments)
+{
+    try {
+        TDM::SetServer(DatabaseChoice::Server(arguments));
+        return true;
+    } catch (const platform::Error& e) {
+        platform::Desktop::Current().MessageBox(QStringLiteral("数据库连接错误！请检查数据环境！"),
+                                                QStringLiteral("数据库错误！"), platform::Icon::Error,
+                                                platform::Buttons::Ok, e.message());
+        return false;
+    }
+}
+
+void WriteBackupFile(const QString& targetPath)
+{
+    if (DM->DB->OnServer())
+        BookCopy::WriteFile(*DM->DB, targetPath);
+    else
+        platform::db::WriteBackup(*DM->DB, targetPath);
+}
+
 bool LockDatabase(platform::DatabaseLock& lock)
 {
     // A lock file that cannot be written at all (a read-only folder) does not
@@ -51,8 +74,7 @@ bool BackupAtStart()
     try {
         if (!QDir().mkpath(folder))
             throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-        platform::db::WriteBackup(*DM->DB,
-                                  QDir(folder).filePath(BackupFileName(QStringLiteral("-auto"))));
+        WriteBackupFile(QDir(folder).filePath(BackupFileName(QStringLiteral("-auto"))));
         platform::db::KeepNewest(folder, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);
         return true;
     } catch (const platform::Error& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 class DatabaseLock;
@@ -15,6 +16,16 @@ QString DatabaseFilePath();
 QString BackupFolder();
 // The name of a backup made now: "DB-YYYYMMDD-HHMMSS" + suffix + ".mdb".
 QString BackupFileName(const QString& suffix = QString());
+
+// Sets where the books are, from the command line (--database URL) or the
+// environment (VARNHOLT_DATABASE); with neither, the file. A setting that is no
+// PostgreSQL URI, or that carries a password, gets the connection-error box with
+// the reason as its detail, and false: the program then ends.
+bool ChooseDatabase(const QStringList& arguments);
+
+// A verified copy of the books: of the file itself or, for books on a server,
+// a new file in the program's own format. Fails with a platform::Error.
+void WriteBackupFile(const QString& targetPath);
 
 // Takes the lock on the database before any window exists. When another running
 // program holds it, tells the user and returns false: the program then ends

@@ -5,7 +5,6 @@
 #include "data/dbmodule.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
-#include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
 
 #include <QDir>
@@ -21,7 +20,7 @@ void TfrmMain::N6Click()
     if (target.isEmpty())
         return;
     try {
-        platform::db::WriteBackup(*DM->DB, target);
+        WriteBackupFile(target);
     } catch (const platform::Error& e) {
         desktop.MessageBox(QStringLiteral("数据备份失败！") + QLatin1Char('\r') + target
                                + QLatin1Char('\r') + e.message(),

@@ -28,8 +28,11 @@ void ReportTest::SetUp()
     AddEntry(drama, activity, 120.5, QStringLiteral("2006-03-10"), QStringLiteral("演出服装"));
     AddFixed(chess, QStringLiteral("棋盘"), 300, QStringLiteral("2006-02-01"));
     AddFixed(choir, QStringLiteral("钢琴"), 5000.5, QStringLiteral("2005-09-01"));
-    AddEntry(choir, 999, 77, QStringLiteral("2006-01-10"));
-    AddEntry(999, fees, 88, QStringLiteral("2006-01-10"));
+    // Rows whose subject or association is gone, which only a file can hold.
+    if (!OnServer()) {
+        AddEntry(choir, 999, 77, QStringLiteral("2006-01-10"));
+        AddEntry(999, fees, 88, QStringLiteral("2006-01-10"));
+    }
     Sql(QStringLiteral("COMMIT"));
 }
 

@@ -14,6 +14,7 @@ bool IsSqlWord(const QString& word)
 {
     static const QSet<QString> words = {
         QStringLiteral("ALL"),    QStringLiteral("AND"),      QStringLiteral("AS"),
+        QStringLiteral("BEGIN"),  QStringLiteral("COMMIT"),   QStringLiteral("ROLLBACK"),
         QStringLiteral("ASC"),    QStringLiteral("AVG"),      QStringLiteral("BETWEEN"),
         QStringLiteral("BY"),     QStringLiteral("CASE"),     QStringLiteral("CAST"),
         QStringLiteral("COALESCE"), QStringLiteral("COUNT"),  QStringLiteral("CREATE"),

@@ -1,0 +1,278 @@
+#include "data/BookCopy.h"
+
+#include "data/Schema.h"
+#include "data/ServerSchema.h"
+#include "platform/Errors.h"
+#include "platform/db/Backup.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Server.h"
+#include "platform/db/Transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+using platform::db::Connection;
+using platform::db::Query;
+
+namespace BookCopy {
+
+namespace {
+
+// The tables in an order that satisfies the server's rules: types before
+// associations, associations and subjects before the books.
+struct Table {
+    const char* name;
+    const char* order;
+    const char* amount;  // the column of money whose sum is compared, if any
+};
+const Table kTables[] = {
+    {"T_DEPT", "UPID, ID", nullptr},
+    {"T_WASTE_BOOK_TYPE", "ID", nullptr},
+    {"T_FIXED_ASSETS", "ID", "FIRST_PRICE"},
+    {"T_WASTE_BOOK", "ID", "AMOUNT"},
+    {"T_user", "ID", nullptr},
+    {"T_AUDIT", "ID", nullptr},
+};
+
+// Placeholders per statement, within both engines' limits.
+const int kValuesPerStatement = 30000;
+
+QString Name(const Table& table) { return QString::fromLatin1(table.name); }
+
+QVariant Value(Connection& db, const QString& statement)
+{
+    Query query(&db);
+    query.SetSQL(statement);
+    query.Open();
+    return query.Fields(0).Value();
+}
+
+void Exec(Connection& db, const QString& statement, QVariantList values = {})
+{
+    Query query(&db);
+    query.SetSQL(statement);
+    query.SetParameters(std::move(values));
+    query.ExecSQL();
+}
+
+// The sequence that numbers a table's keys on a server.
+QString SequenceOf(Connection& db, const Table& table)
+{
+    const platform::db::ServerResult name = platform::db::ServerExec(
+        db.ServerHandle(), QStringLiteral("SELECT pg_get_serial_sequence('\"%1\"', 'ID')").arg(Name(table).toUpper()));
+    return QString::fromUtf8(PQgetvalue(name.get(), 0, 0));
+}
+
+// The last key a table has given out, deleted rows included.
+qint64 LastKey(Connection& db, const Table& table)
+{
+    const qint64 highest = Value(db, QStringLiteral("SELECT MAX(ID) FROM ") + Name(table)).toLongLong();
+    if (db.OnServer()) {
+        const platform::db::ServerResult last = platform::db::ServerExec(
+            db.ServerHandle(), QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %1")
+                                   .arg(SequenceOf(db, table)));
+        return qMax(highest, QByteArray(PQgetvalue(last.get(), 0, 0)).toLongLong());
+    }
+    return qMax(highest, Value(db, QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM sqlite_sequence WHERE name=")
+                                       + QStringLiteral("'%1'").arg(Name(table)))
+                             .toLongLong());
+}
+
+void SetLastKey(Connection& db, const Table& table, qint64 key)
+{
+    if (db.OnServer()) {
+        platform::db::ServerExec(db.ServerHandle(),
+                                 QStringLiteral("SELECT setval('%1', %2, %3)")
+                                     .arg(SequenceOf(db, table))
+                                     .arg(qMax<qint64>(key, 1))
+                                     .arg(key > 0 ? QStringLiteral("true") : QStringLiteral("false")));
+        return;
+    }
+    if (key == 0)
+        return;
+    Exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name=?"), {Name(table)});
+    Exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {Name(table), key});
+}
+
+// What is compared between the source and the copy of a table.
+struct Figures {
+    qint64 rows = 0;
+    qint64 keys = 0;
+    double amounts = 0;
+
+    // Amounts agree within half a cent: one engine may sum floating-point
+    // numbers, the other exact decimals.
+    bool Agree(const Figures& other) const
+    {
+        return rows == other.rows && keys == other.keys && qAbs(amounts - other.amounts) < 0.005;
+    }
+    QString Text() const
+    {
+        return QStringLiteral("%1 rows, keys summing to %2, amounts to %3").arg(rows).arg(keys).arg(amounts, 0, 'f', 2);
+    }
+};
+
+Figures FiguresOf(Connection& db, const Table& table)
+{
+    Query query(&db);
+    query.SetSQL(QStringLiteral("SELECT COUNT(*), SUM(ID), %1 FROM %2")
+                     .arg(table.amount ? QStringLiteral("SUM(%1)").arg(QString::fromLatin1(table.amount))
+                                       : QStringLiteral("0"),
+                          Name(table)));
+    query.Open();
+    return {query.Fields(0).Value().toLongLong(), query.Fields(1).Value().toLongLong(), query.Fields(2).AsFloat()};
+}
+
+void CopyRows(Connection& from, Connection& to, const Table& table)
+{
+    Query source(&from);
+    source.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(Name(table), QString::fromLatin1(table.order)));
+    source.Open();
+    const int columns = source.FieldCount();
+    QStringList names;
+    for (int column = 0; column < columns; ++column)
+        names << QLatin1Char('[') + source.FieldName(column).toUpper() + QLatin1Char(']');
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Name(table), names.join(QLatin1Char(',')));
+    const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const int rowsPerStatement = qMax(1, kValuesPerStatement / columns);
+    for (int first = 0; first < source.RecordCount(); first += rowsPerStatement) {
+        const int last = qMin(source.RecordCount(), first + rowsPerStatement);
+        QVariantList values;
+        values.reserve((last - first) * columns);
+        for (int r = first; r < last; ++r) {
+            for (int column = 0; column < columns; ++column)
+                values << source.ValueAt(r, column);
+        }
+        Exec(to, insert + QStringList(last - first, row).join(QLatin1Char(',')), std::move(values));
+    }
+}
+
+void RequireEmpty(Connection& to)
+{
+    for (const Table& table : kTables) {
+        if (Value(to, QStringLiteral("SELECT COUNT(*) FROM ") + Name(table)).toLongLong() > 0)
+            throw platform::Error(QStringLiteral("The target holds data already (table %1); books are copied "
+                                                 "only into a new, empty database.")
+                                      .arg(Name(table)));
+    }
+}
+
+// Copies into a target whose transaction is open.
+void CopyTables(Connection& from, Connection& to)
+{
+    RequireEmpty(to);
+    for (const Table& table : kTables) {
+        try {
+            CopyRows(from, to, table);
+        } catch (const platform::db::ServerError& error) {
+            if (error.State() != QLatin1String("23503"))
+                throw;
+            throw platform::Error(QStringLiteral("%1: a row of %2 belongs to an association, type or subject that "
+                                                 "does not exist. Run varnholt-db check on the source.")
+                                      .arg(error.message(), Name(table)));
+        }
+        SetLastKey(to, table, LastKey(from, table));
+    }
+    for (const Table& table : kTables) {
+        const Figures source = FiguresOf(from, table);
+        const Figures copy = FiguresOf(to, table);
+        if (!source.Agree(copy))
+            throw platform::Error(QStringLiteral("The copy of %1 does not agree with its source: %2 against %3.")
+                                      .arg(Name(table), copy.Text(), source.Text()));
+    }
+}
+
+std::unique_ptr<Connection> Open(const QString& place)
+{
+    auto db = std::make_unique<Connection>();
+    if (IsServer(place))
+        db->SetServer(place);
+    else
+        db->SetConnectionString(QStringLiteral("Data Source=") + QDir::current().absoluteFilePath(place));
+    return db;
+}
+
+// Reads of the source within one transaction see one state of the books; on a
+// server that takes the isolation level that keeps one snapshot.
+void ReadOneSnapshot(Connection& from)
+{
+    if (from.OnServer())
+        platform::db::ServerExec(from.ServerHandle(), QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+}
+
+void CopyToServer(Connection& from, const QString& uri)
+{
+    const std::unique_ptr<Connection> to = Open(uri);
+    platform::db::Transaction transaction(*to);
+    if (!ServerSchema::HasTables(to->ServerHandle()))
+        ServerSchema::CreateTables(to->ServerHandle());
+    CopyTables(from, *to);
+    transaction.Commit();
+}
+
+void CopyToNewFile(Connection& from, const QString& filePath)
+{
+    Schema::CreateEmptyDatabase(filePath);
+    try {
+        const std::unique_ptr<Connection> to = Open(filePath);
+        platform::db::Transaction transaction(*to);
+        CopyTables(from, *to);
+        transaction.Commit();
+    } catch (...) {
+        QFile::remove(filePath);
+        throw;
+    }
+}
+
+} // namespace
+
+bool IsServer(const QString& place)
+{
+    return place.startsWith(QLatin1String("postgresql://")) || place.startsWith(QLatin1String("postgres://"));
+}
+
+void Copy(const QString& from, const QString& to)
+{
+    const std::unique_ptr<Connection> source = Open(from);
+    source->SetRequiredTables(Schema::TableNames());
+    platform::db::Transaction reading(*source);
+    ReadOneSnapshot(*source);
+    if (IsServer(to))
+        CopyToServer(*source, to);
+    else
+        CopyToNewFile(*source, QDir::current().absoluteFilePath(to));
+}
+
+void WriteFile(Connection& from, const QString& targetPath)
+{
+    const QString target = QFileInfo(targetPath).absoluteFilePath();
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    try {
+        {
+            platform::db::Transaction reading(from);
+            ReadOneSnapshot(from);
+            CopyToNewFile(from, partial);
+        }
+        platform::db::SyncToDisk(partial);
+        const QStringList problems = platform::db::IntegrityProblems(partial);
+        if (!problems.isEmpty())
+            throw platform::DbError(problems.join(QStringLiteral("; ")));
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            throw platform::DbError(QStringLiteral("Could not replace '%1'.").arg(target));
+        if (!QFile::rename(partial, target))
+            throw platform::DbError(QStringLiteral("Could not rename '%1' to '%2'.").arg(partial, target));
+        platform::db::SyncToDisk(QFileInfo(target).absolutePath());
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+}
+
+} // namespace BookCopy

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace platform::db {
+class Connection;
+}
+
+// Moves books between a file and a server, in either direction.
+namespace BookCopy {
+
+// Where a copy comes from or goes to: a file path, or a PostgreSQL URI.
+bool IsServer(const QString& place);
+
+// Copies every table of the books at `from` (a file or a server) to `to`, each
+// row with its key, and carries over the next key of every table, so that no key
+// is ever used twice. A server target must have no books' tables or empty ones
+// (they are created in the same transaction); a file target must not exist yet.
+// Everything is written in one transaction, and committed only once the row
+// counts and the sums of keys and amounts agree with the source. Raises a
+// platform::Error and leaves the target as it was.
+void Copy(const QString& from, const QString& to);
+
+// The books of an open connection in a new file in the program's own format,
+// made under a temporary name, synced to disk, checked and then renamed into
+// place; a file already there is replaced. The backup of books on a server.
+void WriteFile(platform::db::Connection& from, const QString& targetPath);
+
+} // namespace BookCopy
