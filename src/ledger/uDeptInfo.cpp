@@ -205,16 +205,25 @@ QWidget* TfrmDeptInfo::BuildWastePage()
     return GridPage(totals, DBG);
 }
 
+// Each book's new, modify and delete, also from the keyboard while its grid
+// has the focus: Insert, F2 and Delete.
 void TfrmDeptInfo::BuildMenus()
 {
+    const auto entry = [](QMenu* menu, DataGrid* grid, const char* caption, char accessKey, Qt::Key shortcut) {
+        QAction* action = menu->addAction(platform::WithAccessKey(QString::fromUtf8(caption), accessKey));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        grid->addAction(action);
+        return action;
+    };
     pmFixed = new QMenu(this);
-    NNewFixed = pmFixed->addAction(QStringLiteral("新增固定资产"));
-    NModiFixed = pmFixed->addAction(QStringLiteral("修改固定资产"));
-    NDeleFixed = pmFixed->addAction(QStringLiteral("删除固定资产"));
+    NNewFixed = entry(pmFixed, DBGrid1, "新增固定资产", 'N', Qt::Key_Insert);
+    NModiFixed = entry(pmFixed, DBGrid1, "修改固定资产", 'M', Qt::Key_F2);
+    NDeleFixed = entry(pmFixed, DBGrid1, "删除固定资产", 'D', Qt::Key_Delete);
     pmWaste = new QMenu(this);
-    nNewWaste = pmWaste->addAction(QStringLiteral("新增流水帐目"));
-    nModiWaste = pmWaste->addAction(QStringLiteral("修改流水帐目"));
-    nDeleWaste = pmWaste->addAction(QStringLiteral("删除流水帐目"));
+    nNewWaste = entry(pmWaste, DBG, "新增流水帐目", 'N', Qt::Key_Insert);
+    nModiWaste = entry(pmWaste, DBG, "修改流水帐目", 'M', Qt::Key_F2);
+    nDeleWaste = entry(pmWaste, DBG, "删除流水帐目", 'D', Qt::Key_Delete);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     DBG->setContextMenuPolicy(Qt::CustomContextMenu);
 }

@@ -79,6 +79,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     layout->addWidget(CreateLeftPane());
     layout->addWidget(ClientArea, 1);
     setCentralWidget(central);
+    CreateAccessKeys();
     ConnectHandlers();
 }
 
@@ -140,6 +141,26 @@ void TfrmMain::CreateToolBar()
     tb_search->setEnabled(NViewDeptInfo->isEnabled());
     tb_Dic_Subject->setEnabled(NDic_subject->isEnabled());
     ToolButton5->setEnabled(NDept->isEnabled());
+}
+
+// Access keys after each caption, and a shortcut for the refresh. The entries
+// that write have no shortcut here: the edit rights switch off their menus, not
+// the entries, and a shortcut would reach them all the same. Their keys are on
+// the finance window's own entries, which the rights do switch.
+void TfrmMain::CreateAccessKeys()
+{
+    const std::pair<QAction*, char> keys[] = {
+        {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'},
+        {NTestPaper->menuAction(), 'Q'},
+        {NDictionary->menuAction(), 'D'}, {NDic_subject, 'K'}, {NDept, 'L'},
+        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'},
+        {NAbout, 'A'},
+        {NnewDeptType, 'T'}, {NModiDeptType, 'E'}, {NDeleDeptType, 'R'},
+        {NnewDept, 'N'}, {NModiDept, 'M'}, {NDeleDept, 'D'},
+    };
+    for (const auto& [action, key] : keys)
+        action->setText(platform::WithAccessKey(action->text(), key));
+    NViewDeptInfo->setShortcut(Qt::Key_F5);
 }
 
 QWidget* TfrmMain::CreateLeftPane()

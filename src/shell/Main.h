@@ -122,6 +122,7 @@ protected:
 private:
     void CreateMenu();
     void CreateToolBar();
+    void CreateAccessKeys();
     QWidget* CreateLeftPane();
     QWidget* CreateSearchTab();
     void ConnectHandlers();

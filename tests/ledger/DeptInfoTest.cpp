@@ -4,6 +4,7 @@
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "platform/Form.h"
 
 using platform::db::DataGrid;
@@ -99,7 +100,7 @@ TEST_F(DeptInfo, WindowShowsItsCaptionsAndStartsOnTheCashFlowTab)
     auto captions = [](const QMenu* menu) {
         QStringList list;
         for (const QAction* action : menu->actions())
-            list << action->text();
+            list << platform::WithoutAccessKey(action->text());
         return list;
     };
     // Below a separator the reports add their export entry.

@@ -4,6 +4,7 @@
 #include "catalogue/uDeptList.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "reports/BookPrint.h"
 #include "reports/uMonthAnalysis.h"
@@ -86,7 +87,7 @@ TEST_F(ReportTest, ReportsMenuIsThereForEveryUserWhateverTheEditRights)
     ASSERT_TRUE(bar->actions().contains(frmMain->NTestPaper->menuAction()));
     QStringList captions;
     for (QAction* action : frmMain->NTestPaper->actions())
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        captions << (action->isSeparator() ? QStringLiteral("-") : platform::WithoutAccessKey(action->text()));
     EXPECT_EQ(captions, (QStringList{"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "-",
                                      "导出到CSV...", "打印帐簿...", "帐簿导出为PDF..."}));
     for (const bool rights : {false, true}) {

@@ -310,15 +310,34 @@ TEST_F(SearchTest, TypedAssociationText)
     }
 }
 
-TEST_F(SearchTest, OneOfTwoEqualNamesChosenFromTheList)
+// A name two associations share is refused when typed, also once the combo
+// box's completion has selected the first of them; picked from the list, it
+// stands for the association picked.
+TEST_F(SearchTest, OneOfTwoEqualNamesMustBePickedFromTheList)
 {
     const int typeB = AddType(QStringLiteral("体育类"));
     const int first = AddDept(QStringLiteral("同名社"), typeB);
     const int second = AddDept(QStringLiteral("同名社"), typeB);
     AddFixed(first, QStringLiteral("FIRST"), 1, QStringLiteral("2003-01-01"));
     AddFixed(second, QStringLiteral("SECOND"), 1, QStringLiteral("2003-01-01"));
+    auto* list = frmMain->cbo_dept;
     SwitchTab(1);
-    ASSERT_TRUE(frmMain->cbo_dept->SelectId(second));
+
+    for (const QChar c : QStringLiteral("同名社")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(list, &key);
+    }
+    QTest::keyClick(list, Qt::Key_Return);  // completion selects the first
+    ASSERT_EQ(list->IdAt(list->currentIndex()), first);
+    frmMain->btn_searchClick();
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("请从列表中选择社团！"));
+    EXPECT_FALSE(frmDeptInfo->qryFixed->Active());
+
+    Desktop().Clear();
+    list->setCurrentIndex(-1);
+    for (int step = 0; step < list->count() && (list->currentIndex() < 0 || list->IdAt(list->currentIndex()) != second); ++step)
+        QTest::keyClick(list, Qt::Key_Down);
     frmMain->btn_searchClick();
     EXPECT_EQ(FixedFound(), QStringList{"SECOND"});
     ExpectNoBox();
