@@ -11,6 +11,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
+    platform::Application::SetLanguage(QLocale(QLocale::Chinese, QLocale::China));
     platform::DatabaseLock lock(DatabaseFilePath());
     if (!LockDatabase(lock))
         return 1;

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
+#include "platform/ExactSum.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -27,18 +28,30 @@ namespace {
 const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
 
-QLabel* TotalLabel(QWidget* parent, const QString& caption)
+platform::FigureLabel* TotalLabel(QWidget* parent, const QString& caption)
 {
-    auto* label = new QLabel(QStringLiteral("0000"), parent);
+    auto* label = new platform::FigureLabel(caption, QStringLiteral("0000"), parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     label->setPalette(palette);
-    label->setAccessibleName(caption);
     return label;
 }
+
+// Stands before a book's totals while they are those of search results.
+QLabel* FoundLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::darkBlue);
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+QString FoundText(int rows) { return QStringLiteral("检索结果（共%1条）：").arg(rows); }
 
 platform::UpperCaseEdit* ReadOnlyEdit(QWidget* parent)
 {
@@ -51,27 +64,38 @@ struct Column {
     const char* field;
     const char* title;
     int width;  // 0: takes the rest of the grid's width
+    bool number = false;
 };
 
 void AddColumns(DataGrid* grid, std::initializer_list<Column> columns)
 {
     int index = 0;
     for (const Column& column : columns) {
-        grid->AddColumn(QString::fromLatin1(column.field), QString::fromUtf8(column.title));
+        grid->AddColumn(QString::fromLatin1(column.field), QString::fromUtf8(column.title),
+                        (column.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         if (column.width > 0)
             grid->setColumnWidth(index, column.width);
         ++index;
     }
 }
 
-// A total as its label shows it (15 significant digits). The balance is taken
-// from the totals as shown, so that books that balance read "0" and not the
-// binary rounding left over from summing amounts such as 0.1 and 0.2.
-double AsShown(double total)
+// The sum of a column over the rows of a result that pass the test; a value
+// that is no number counts as 0.
+template <typename Test>
+double ColumnSum(const Query& query, const QString& field, Test test)
 {
-    double shown = total;
-    platform::TryStrToFloat(platform::FloatToStr(total), shown);
-    return shown;
+    platform::ExactSum sum;
+    const int column = query.FieldIndex(field);
+    for (int row = 0; row < query.RecordCount(); ++row) {
+        if (!test(row))
+            continue;
+        const QVariant value = query.ValueAt(row, column);
+        if (value.typeId() == QMetaType::LongLong)
+            sum.AddInteger(value.toLongLong());
+        else if (!value.isNull())
+            sum.Add(value.toDouble());
+    }
+    return sum.Value();
 }
 
 QWidget* GridPage(QWidget* totals, DataGrid* grid)
@@ -158,8 +182,10 @@ QWidget* TfrmDeptInfo::BuildFixedPage()
     auto* totals = new QWidget;
     auto* row = new QHBoxLayout(totals);
     row->setContentsMargins(0, 0, 0, 0);
+    lab_fixedFound = FoundLabel(totals);
     Label1 = new QLabel(QStringLiteral("资产总计："), totals);
     lab_fixed = TotalLabel(totals, Label1->text());
+    row->addWidget(lab_fixedFound);
     row->addWidget(Label1);
     row->addWidget(lab_fixed);
     row->addStretch(1);
@@ -169,7 +195,7 @@ QWidget* TfrmDeptInfo::BuildFixedPage()
     AddColumns(DBGrid1, {{"DEPTNAME", "社团名称", 160},
                          {"NAME", "名称", 180},
                          {"BEGIN_USE_DATE", "开始使用时间", 110},
-                         {"FIRST_PRICE", "价值", 100},
+                         {"FIRST_PRICE", "价值", 100, true},
                          {"STATUS", "状态", 70},
                          {"MEMO1", "说明", 0}});
     return GridPage(totals, DBGrid1);
@@ -180,13 +206,15 @@ QWidget* TfrmDeptInfo::BuildWastePage()
     auto* totals = new QWidget;
     auto* row = new QHBoxLayout(totals);
     row->setContentsMargins(0, 0, 0, 0);
+    lab_wasteFound = FoundLabel(totals);
     Label2 = new QLabel(QStringLiteral("收入总计："), totals);
     Lab_Waste_in = TotalLabel(totals, Label2->text());
     Label6 = new QLabel(QStringLiteral("支出总计："), totals);
     Lab_Waste_out = TotalLabel(totals, Label6->text());
     Label3 = new QLabel(QStringLiteral("合计："), totals);
     Lab_Waste = TotalLabel(totals, Label3->text());
-    for (QLabel* label : {Label2, Lab_Waste_in, Label6, Lab_Waste_out, Label3, Lab_Waste}) {
+    for (QLabel* label : {lab_wasteFound, Label2, static_cast<QLabel*>(Lab_Waste_in), Label6,
+                          static_cast<QLabel*>(Lab_Waste_out), Label3, static_cast<QLabel*>(Lab_Waste)}) {
         row->addWidget(label);
         if (label == Lab_Waste_in || label == Lab_Waste_out)
             row->addSpacing(24);
@@ -197,7 +225,7 @@ QWidget* TfrmDeptInfo::BuildWastePage()
     DBG->SetQuery(qryWaste);
     AddColumns(DBG, {{"DEPTNAME", "社团名称", 160},
                      {"DATE", "日期", 110},
-                     {"AMOUNT", "金额", 100},
+                     {"AMOUNT", "金额", 100, true},
                      {"TYPENAME", "科目名称", 150},
                      {"IN_OUT", "收入/支出", 80},
                      {"MEMO1", "说明", 0}});
@@ -272,6 +300,7 @@ void TfrmDeptInfo::EnterSearchMode()
 {
     GP_dept->hide();
     ClearDept();
+    ShowFoundTotals();
 }
 
 void TfrmDeptInfo::LeaveSearchMode()
@@ -284,6 +313,8 @@ void TfrmDeptInfo::CloseBooks()
 {
     qryFixed->Close();
     qryWaste->Close();
+    if (m_showingFound)
+        ShowFoundTotals();
 }
 
 void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QString& wasteStatement)
@@ -293,6 +324,58 @@ void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QStrin
         OpenQuery(qryFixed, fixedStatement);
     if (!wasteStatement.isEmpty())
         OpenQuery(qryWaste, wasteStatement);
+    ShowFoundTotals();
+}
+
+// Sums of the rows found, so that the totals never show one association's
+// figures beside the rows of others.
+void TfrmDeptInfo::ShowFoundTotals()
+{
+    const auto everyRow = [](int) { return true; };
+    const int fixedRows = qryFixed->RecordCount();
+    lab_fixed->setText(fixedRows == 0 ? QString()
+                                      : platform::FloatToStr(ColumnSum(*qryFixed, QStringLiteral("FIRST_PRICE"), everyRow)));
+    const int kind = qryWaste->FieldIndex(QStringLiteral("IN_OUT"));
+    const auto ofKind = [this, kind](const QString& inOut) {
+        return ColumnSum(*qryWaste, QStringLiteral("AMOUNT"),
+                         [&](int row) { return qryWaste->ValueAt(row, kind).toString() == inOut; });
+    };
+    const double income = qryWaste->Active() ? ofKind(kIncome) : 0;
+    const double expense = qryWaste->Active() ? ofKind(kExpense) : 0;
+    Lab_Waste_in->setText(platform::FloatToStr(income));
+    Lab_Waste_out->setText(platform::FloatToStr(expense));
+    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+    lab_fixedFound->setText(FoundText(fixedRows));
+    lab_wasteFound->setText(FoundText(qryWaste->RecordCount()));
+    MarkTotalsFound(true);
+}
+
+// The marks are the labels before the totals and, for a screen reader, the
+// description of each total.
+void TfrmDeptInfo::MarkTotalsFound(bool found)
+{
+    m_showingFound = found;
+    lab_fixedFound->setVisible(found);
+    lab_wasteFound->setVisible(found);
+    lab_fixed->setAccessibleDescription(found ? lab_fixedFound->text() : QString());
+    for (QLabel* total : {Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        total->setAccessibleDescription(found ? lab_wasteFound->text() : QString());
+}
+
+void TfrmDeptInfo::RereadBooks()
+{
+    if (!NoDept()) {
+        RefreshInPlace();
+        return;
+    }
+    if (!m_showingFound)
+        return;
+    const DataGrid::Place fixedPlace = DBGrid1->CurrentPlace(QStringLiteral("ID"));
+    const DataGrid::Place wastePlace = DBG->CurrentPlace(QStringLiteral("ID"));
+    ShowSearchResults(qryFixed->Active() ? qryFixed->SQL() : QString(),
+                      qryWaste->Active() ? qryWaste->SQL() : QString());
+    DBGrid1->ReturnTo(fixedPlace);
+    DBG->ReturnTo(wastePlace);
 }
 
 void TfrmDeptInfo::SetEditing(bool enabled)
@@ -361,13 +444,23 @@ void TfrmDeptInfo::btn_viewClick()
     const int deptId = DeptID.toInt();
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId));
+    MarkTotalsFound(false);
     OpenQuery(qrySum, FixedAssetsTotalStatement(deptId));
     lab_fixed->setText(qrySum->Fields(0).AsString());
     const double income = WasteTotal(kIncome);
     Lab_Waste_in->setText(platform::FloatToStr(income));
     const double expense = WasteTotal(kExpense);
     Lab_Waste_out->setText(platform::FloatToStr(expense));
-    Lab_Waste->setText(platform::FloatToStr(AsShown(income) - AsShown(expense)));
+    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+}
+
+void TfrmDeptInfo::RefreshInPlace()
+{
+    const DataGrid::Place fixedPlace = DBGrid1->CurrentPlace(QStringLiteral("ID"));
+    const DataGrid::Place wastePlace = DBG->CurrentPlace(QStringLiteral("ID"));
+    btn_viewClick();
+    DBGrid1->ReturnTo(fixedPlace);
+    DBG->ReturnTo(wastePlace);
 }
 
 void TfrmDeptInfo::NNewFixedClick()
@@ -381,7 +474,7 @@ void TfrmDeptInfo::NNewFixedClick()
     const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
     Account->AddFixedAsset(DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
                            edit.FixedMemo, edit.FixedDate);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::NModiFixedClick()
@@ -398,7 +491,7 @@ void TfrmDeptInfo::NModiFixedClick()
     const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
     Account->ModifyFixedAsset(id, DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
                               edit.FixedMemo, edit.FixedDate);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::NDeleFixedClick()
@@ -411,7 +504,7 @@ void TfrmDeptInfo::NDeleFixedClick()
     if (!Confirmed(QStringLiteral("确实要删除该固定资产数据吗？")))
         return;
     Account->DeleteFixedAsset(id);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::nNewWasteClick()
@@ -430,7 +523,7 @@ void TfrmDeptInfo::nNewWasteClick()
         return;
     const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
     Account->AddWasteEntry(DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount, edit.WasteMemo);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::nModiWasteClick()
@@ -447,7 +540,7 @@ void TfrmDeptInfo::nModiWasteClick()
     const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
     Account->ModifyWasteEntry(id, DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount,
                               edit.WasteMemo);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::nDeleWasteClick()
@@ -460,5 +553,5 @@ void TfrmDeptInfo::nDeleWasteClick()
     if (!Confirmed(QStringLiteral("确实要删除该财务流水帐数据吗？")))
         return;
     Account->DeleteWasteEntry(id);
-    btn_viewClick();
+    RefreshInPlace();
 }

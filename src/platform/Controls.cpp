@@ -232,6 +232,18 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event)
 
 bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
 
+FigureLabel::FigureLabel(const QString& caption, const QString& figure, QWidget* parent)
+    : QLabel(parent), m_caption(caption)
+{
+    setText(figure);
+}
+
+void FigureLabel::setText(const QString& figure)
+{
+    QLabel::setText(figure);
+    setAccessibleName(m_caption + figure);
+}
+
 QString WithAccessKey(const QString& caption, char key)
 {
     return caption + QStringLiteral("(&") + QLatin1Char(key) + QLatin1Char(')');

@@ -102,6 +102,21 @@ void MakeDisplayOnly(QLineEdit* edit);
 // Sets the keyboard focus order of the widgets, first to last.
 void SetTabOrder(std::initializer_list<QWidget*> widgets);
 
+// A label that shows a figure beside a caption label ("收入总计：" 100.5). Its
+// accessible name is caption and figure together ("收入总计：100.5"), kept
+// current with every figure shown: a screen reader names the figure with its
+// caption, never alone, and a name reaches it where a value does not.
+class FigureLabel : public QLabel {
+    Q_OBJECT
+public:
+    FigureLabel(const QString& caption, const QString& figure, QWidget* parent = nullptr);
+    void setText(const QString& figure);
+    QString Caption() const { return m_caption; }
+
+private:
+    QString m_caption;
+};
+
 // A caption with an access key, as Chinese menus show one: after the caption,
 // in brackets, underlined ("财务管理(&F)" shows "财务管理(F)"). The caption
 // stays whole and unchanged.

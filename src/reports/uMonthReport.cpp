@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
+#include "platform/ExactSum.h"
 #include "reports/ReportData.h"
 
 #include <QBarCategoryAxis>
@@ -33,7 +34,7 @@ QChart* MonthChart(const std::array<reports::Totals, 12>& months, double opening
     double high = 0;
     for (int month = 0; month < 12; ++month) {
         const reports::Totals& totals = months[size_t(month)];
-        balance += totals.Balance();
+        balance = platform::ExactTotal({balance, totals.Balance()});
         income->append(totals.income);
         expense->append(totals.expense);
         running->append(month, balance);
@@ -92,9 +93,8 @@ void TfrmMonthReport::Refresh()
     double running = opening;
     for (int month = 0; month < 12; ++month) {
         const reports::Totals& totals = months[size_t(month)];
-        running += totals.Balance();
-        yearTotals.income += totals.income;
-        yearTotals.expense += totals.expense;
+        running = platform::ExactTotal({running, totals.Balance()});
+        yearTotals.Add(totals);
         table.rows.push_back({MonthName(month + 1), MoneyToStr(totals.income), MoneyToStr(totals.expense),
                               MoneyToStr(totals.Balance()), MoneyToStr(running)});
     }

@@ -338,7 +338,12 @@ void TfrmMain::NViewDeptInfoClick() { frmDeptInfo->btn_viewClick(); }
 
 void TfrmMain::NAddDataClick() { frmDeptInfo->NNewFixedClick(); }
 void TfrmMain::N4Click() { frmDeptInfo->nNewWasteClick(); }
-void TfrmMain::NDic_subjectClick() { frmDicSubject->ShowModal(); }
+// The books show the subjects' names and kinds as the dictionary leaves them.
+void TfrmMain::NDic_subjectClick()
+{
+    frmDicSubject->ShowModal();
+    frmDeptInfo->RereadBooks();
+}
 void TfrmMain::NDeptClick() { frmDeptList->ShowModal(); }
 void TfrmMain::NAboutClick() { frmAboutBox->ShowModal(); }
 
@@ -359,15 +364,9 @@ void TfrmMain::NSetPasswordClick()
                                                 platform::Icon::Information, platform::Buttons::Ok);
 }
 
-void TfrmMain::MoveRecord(void (platform::db::Query::*step)())
-{
-    platform::db::Query* query = frmDeptInfo->ActiveGrid()->GetQuery();
-    if (query->Active())
-        (query->*step)();
-}
-
-void TfrmMain::tb_firstClick() { MoveRecord(&platform::db::Query::First); }
-void TfrmMain::tb_priorClick() { MoveRecord(&platform::db::Query::Prior); }
-void TfrmMain::tb_nextClick() { MoveRecord(&platform::db::Query::Next); }
-void TfrmMain::tb_lastClick() { MoveRecord(&platform::db::Query::Last); }
+// The buttons move in the order the grid shows, sorted or not.
+void TfrmMain::tb_firstClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::First); }
+void TfrmMain::tb_priorClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Prior); }
+void TfrmMain::tb_nextClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Next); }
+void TfrmMain::tb_lastClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Last); }
 void TfrmMain::tb_closeClick() { close(); }

@@ -126,7 +126,6 @@ private:
     QWidget* CreateLeftPane();
     QWidget* CreateSearchTab();
     void ConnectHandlers();
-    void MoveRecord(void (platform::db::Query::*step)());
 
     bool m_firstShowingDone = false;
 };
