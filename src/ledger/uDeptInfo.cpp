@@ -79,23 +79,14 @@ void AddColumns(DataGrid* grid, std::initializer_list<Column> columns)
     }
 }
 
-// The sum of a column over the rows of a result that pass the test; a value
-// that is no number counts as 0.
-template <typename Test>
-double ColumnSum(const Query& query, const QString& field, Test test)
+// Adds a value of a result as the engine's SUM takes it: an integer as an
+// integer, NULL left out.
+void AddValue(platform::ExactSum& sum, const QVariant& value)
 {
-    platform::ExactSum sum;
-    const int column = query.FieldIndex(field);
-    for (int row = 0; row < query.RecordCount(); ++row) {
-        if (!test(row))
-            continue;
-        const QVariant value = query.ValueAt(row, column);
-        if (value.typeId() == QMetaType::LongLong)
-            sum.AddInteger(value.toLongLong());
-        else if (!value.isNull())
-            sum.Add(value.toDouble());
-    }
-    return sum.Value();
+    if (value.typeId() == QMetaType::LongLong)
+        sum.AddInteger(value.toLongLong());
+    else if (!value.isNull())
+        sum.Add(value.toDouble());
 }
 
 QWidget* GridPage(QWidget* totals, DataGrid* grid)
@@ -331,17 +322,25 @@ void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QStrin
 // figures beside the rows of others.
 void TfrmDeptInfo::ShowFoundTotals()
 {
-    const auto everyRow = [](int) { return true; };
-    const int fixedRows = qryFixed->RecordCount();
-    lab_fixed->setText(fixedRows == 0 ? QString()
-                                      : platform::FloatToStr(ColumnSum(*qryFixed, QStringLiteral("FIRST_PRICE"), everyRow)));
+    platform::ExactSum fixed;
+    const int price = qryFixed->FieldIndex(QStringLiteral("FIRST_PRICE"));
+    for (int row = 0; row < qryFixed->RecordCount(); ++row)
+        AddValue(fixed, qryFixed->ValueAt(row, price));
+    platform::ExactSum incomeSum;
+    platform::ExactSum expenseSum;
+    const int amount = qryWaste->FieldIndex(QStringLiteral("AMOUNT"));
     const int kind = qryWaste->FieldIndex(QStringLiteral("IN_OUT"));
-    const auto ofKind = [this, kind](const QString& inOut) {
-        return ColumnSum(*qryWaste, QStringLiteral("AMOUNT"),
-                         [&](int row) { return qryWaste->ValueAt(row, kind).toString() == inOut; });
-    };
-    const double income = qryWaste->Active() ? ofKind(kIncome) : 0;
-    const double expense = qryWaste->Active() ? ofKind(kExpense) : 0;
+    for (int row = 0; row < qryWaste->RecordCount(); ++row) {
+        const QString inOut = qryWaste->ValueAt(row, kind).toString();
+        if (inOut == kIncome)
+            AddValue(incomeSum, qryWaste->ValueAt(row, amount));
+        else if (inOut == kExpense)
+            AddValue(expenseSum, qryWaste->ValueAt(row, amount));
+    }
+    const int fixedRows = qryFixed->RecordCount();
+    lab_fixed->setText(fixedRows == 0 ? QString() : platform::FloatToStr(fixed.Value()));
+    const double income = incomeSum.Value();
+    const double expense = expenseSum.Value();
     Lab_Waste_in->setText(platform::FloatToStr(income));
     Lab_Waste_out->setText(platform::FloatToStr(expense));
     Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
