@@ -16,7 +16,10 @@ int main(int argc, char* argv[])
     if (!LockDatabase(lock))
         return 1;
     CreateInstances();
-    BackupAtStart();
+    if (!UpgradeAtStart(BackupAtStart())) {
+        DestroyInstances();
+        return 1;
+    }
     // Fill the screen also where no window manager maximises the window.
     frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
     frmMain->showMaximized();
