@@ -369,12 +369,10 @@ void TfrmDeptInfo::RereadBooks()
     }
     if (!m_showingFound)
         return;
-    const DataGrid::Place fixedPlace = DBGrid1->CurrentPlace(QStringLiteral("ID"));
-    const DataGrid::Place wastePlace = DBG->CurrentPlace(QStringLiteral("ID"));
-    ShowSearchResults(qryFixed->Active() ? qryFixed->SQL() : QString(),
-                      qryWaste->Active() ? qryWaste->SQL() : QString());
-    DBGrid1->ReturnTo(fixedPlace);
-    DBG->ReturnTo(wastePlace);
+    KeepingPlaces([this] {
+        ShowSearchResults(qryFixed->Active() ? qryFixed->SQL() : QString(),
+                          qryWaste->Active() ? qryWaste->SQL() : QString());
+    });
 }
 
 void TfrmDeptInfo::SetEditing(bool enabled)
@@ -455,9 +453,14 @@ void TfrmDeptInfo::btn_viewClick()
 
 void TfrmDeptInfo::RefreshInPlace()
 {
+    KeepingPlaces([this] { btn_viewClick(); });
+}
+
+void TfrmDeptInfo::KeepingPlaces(const std::function<void()>& reread)
+{
     const DataGrid::Place fixedPlace = DBGrid1->CurrentPlace(QStringLiteral("ID"));
     const DataGrid::Place wastePlace = DBG->CurrentPlace(QStringLiteral("ID"));
-    btn_viewClick();
+    reread();
     DBGrid1->ReturnTo(fixedPlace);
     DBG->ReturnTo(wastePlace);
 }

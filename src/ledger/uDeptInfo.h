@@ -13,6 +13,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <functional>
+
 // The association finance window: one association's header, its two books and
 // their totals. Its grids also show the search results.
 class TfrmDeptInfo : public QWidget {
@@ -120,6 +122,9 @@ private:
     // Re-reads the association's books and totals after a write; each grid
     // stays on its row, or the row's neighbour when the row is gone.
     void RefreshInPlace();
+    // Runs the re-read of the books; each grid then shows the row, found by
+    // its ID, that it showed before, or that row's neighbour.
+    void KeepingPlaces(const std::function<void()>& reread);
     // The totals of the rows the books show as search results, marked so.
     void ShowFoundTotals();
     // Marks the totals as those of search results, or as the association's.
