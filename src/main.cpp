@@ -12,6 +12,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
+    platform::Application::SetLanguage(QLocale(QLocale::Chinese, QLocale::China));
     if (!ChooseDatabase(app.arguments()))
         return 1;
     // Only the file needs the lock: a server serves several programs at once.

@@ -2,6 +2,7 @@
 
 #include "data/Audit.h"
 #include "data/dbmodule.h"
+#include "data/RowStamps.h"
 #include "data/uPublic.h"
 #include "platform/Desktop.h"
 #include "platform/db/Transaction.h"
@@ -19,6 +20,18 @@ QString DateLiteral(const QString& date) { return QLatin1Char('#') + date + QLat
 } // namespace
 
 void TAccount::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
+
+// A change of a row that another desk changed or deleted since this one read it
+// is refused; the caller reads the books again, as after every write.
+void TAccount::RunOnRow(const QString& id, const Audit::Change& change)
+{
+    platform::db::Transaction transaction(*DM->DB);
+    if (!RowStamps::Unchanged(change.table, id)) {
+        ShowNotice(RowStamps::kChangedElsewhere);
+        return;
+    }
+    Run(change);
+}
 
 void TAccount::AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
                              const QString& value, const QString& memo, const QString& date)
@@ -42,13 +55,13 @@ void TAccount::ModifyFixedAsset(const QString& id, const QString& deptID, const 
               + QStringLiteral(",[MEMO1]=") + QuotedStr(storedMemo)
               + QStringLiteral(",[BEGIN_USE_DATE]=") + DateLiteral(date)
               + QStringLiteral(" WHERE ID=") + id;
-    Run(Audit::Modified(kFixed, id));
+    RunOnRow(id, Audit::Modified(kFixed, id));
 }
 
 void TAccount::DeleteFixedAsset(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE ID=") + id;
-    Run(Audit::Deleted(kFixed, QStringLiteral("ID=") + id));
+    RunOnRow(id, Audit::Deleted(kFixed, QStringLiteral("ID=") + id));
 }
 
 void TAccount::AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
@@ -67,13 +80,13 @@ void TAccount::ModifyWasteEntry(const QString& id, const QString& deptID, const 
               + QStringLiteral(",[DATE]=") + DateLiteral(date) + QStringLiteral(",[TYPEID]=")
               + typeID + QStringLiteral(",[AMOUNT]=") + amount + QStringLiteral(",[MEMO1]=")
               + QuotedStr(memo) + QStringLiteral(" WHERE ID=") + id;
-    Run(Audit::Modified(kWaste, id));
+    RunOnRow(id, Audit::Modified(kWaste, id));
 }
 
 void TAccount::DeleteWasteEntry(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID=") + id;
-    Run(Audit::Deleted(kWaste, QStringLiteral("ID=") + id));
+    RunOnRow(id, Audit::Deleted(kWaste, QStringLiteral("ID=") + id));
 }
 
 void TFinanceItem::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }

@@ -31,6 +31,7 @@ public:
 
 private:
     void Run(const Audit::Change& change);
+    void RunOnRow(const QString& id, const Audit::Change& change);
 };
 
 // Writes the catalogue: association types, associations and subjects.

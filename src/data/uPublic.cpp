@@ -1,12 +1,15 @@
 #include "data/uPublic.h"
 
 #include "data/Audit.h"
+#include "data/RowStamps.h"
+#include "data/ServerSchema.h"
 #include "data/dbmodule.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/db/Server.h"
 #include "platform/db/Transaction.h"
 
 #include <QHash>
@@ -44,6 +47,22 @@ void ShowSqlError(const QString& statement, const std::exception& error)
         QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok,
         QString::fromUtf8(error.what()));
 }
+// A server keeps the rules the program keeps: a refusal that another desk's
+// change caused gets a notice that says so, with the server's words as detail.
+void ShowServerRefusal(const QString& statement, const platform::db::ServerError& error)
+{
+    QString notice;
+    if (error.State() == QLatin1String("23503"))
+        notice = RowStamps::kOwnerGone;
+    else if (error.State() == ServerSchema::kTypeInUse)
+        notice = QStringLiteral("该类型含有社团信息，不能删除！");
+    if (notice.isEmpty()) {
+        ShowSqlError(statement, error);
+        return;
+    }
+    platform::Desktop::Current().MessageBox(notice, QStringLiteral("提示"), platform::Icon::Warning,
+                                            platform::Buttons::Ok, error.message());
+}
 } // namespace
 
 bool OpenQuery(Query* query, const QString& statement)
@@ -71,6 +90,9 @@ bool ExecQuery(Query* query, const QString& statement, const Audit::Change& chan
         trail.Record();
         transaction.Commit();
         return true;
+    } catch (const platform::db::ServerError& error) {
+        ShowServerRefusal(statement, error);
+        return false;
     } catch (const std::exception& error) {
         ShowSqlError(statement, error);
         return false;

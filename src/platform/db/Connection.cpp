@@ -1,9 +1,11 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Errors.h"
+#include "platform/db/ExactSumFunction.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -18,6 +20,14 @@ QString EngineMessage(const QSqlError& error)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 } // namespace
+
+sqlite3* EngineHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("The connection is not an SQLite database."));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 // Every commit reaches the disk before it returns. The file is read through a
 // memory map: the books' rows lie scattered over the file, and reading them
@@ -70,6 +80,8 @@ void Connection::Open()
         try {
             if (!db.open())
                 throw DbError(EngineMessage(db.lastError()));
+            // Before any statement: the engine refuses new functions while one is open.
+            UseExactSum(EngineHandle(db));
             QSqlQuery pragma(db);
             for (const QString& setting : EngineSettings()) {
                 if (!pragma.exec(setting))

@@ -4,20 +4,25 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+struct sqlite3;
 typedef struct pg_conn PGconn;
 
 namespace platform::db {
+
+// The engine's own handle behind a Qt connection; raises a DbError for a
+// connection to another engine.
+sqlite3* EngineHandle(const QSqlDatabase& db);
 
 // The one connection to the database file. It takes a connection string of
 // "key=value" settings separated by ";"; "Data Source" names the file,
 // resolved against the current directory when connecting. The file is opened
 // read-write and never created: a missing file, a file that is not a database or
 // one without the required tables fails to connect. Any use while not connected
-// tries to connect again.
+// tries to connect again. SUM on the connection adds exactly (ExactSum).
 //
 // With a server set, the books are on a PostgreSQL server instead: the
 // connection string's file is not used, and a lost connection is made again at
-// the next use.
+// the next use. The server's SUM of amounts is exact by itself (they are decimals).
 class Connection : public QObject {
     Q_OBJECT
 public:

@@ -32,7 +32,7 @@ bool IsSqlWord(const QString& word)
         QStringLiteral("SUM"),    QStringLiteral("THEN"),     QStringLiteral("IF"),
         QStringLiteral("UPPER"),  QStringLiteral("LOWER"),     QStringLiteral("UNION"),
         QStringLiteral("UPDATE"), QStringLiteral("VALUES"),   QStringLiteral("WHEN"),
-        QStringLiteral("WHERE"),
+        QStringLiteral("WHERE"),  QStringLiteral("WITH"),     QStringLiteral("RECURSIVE"),
     };
     return words.contains(word.toUpper());
 }

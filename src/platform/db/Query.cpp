@@ -37,15 +37,6 @@ const QVariant& NullValue()
     return null;
 }
 
-// The engine's own handle behind a Qt connection.
-sqlite3* EngineHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("The connection is not an SQLite database."));
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 // One prepared statement, finalized when it goes out of scope.
 class Statement {
 public:

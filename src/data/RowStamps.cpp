@@ -1,0 +1,52 @@
+#include "data/RowStamps.h"
+
+#include "data/dbmodule.h"
+#include "platform/db/Server.h"
+
+#include <QHash>
+
+#include <libpq-fe.h>
+
+namespace RowStamps {
+
+namespace {
+
+// The server's version of a row: the transaction that last wrote it (xmin).
+QHash<QString, QString>& Stamps()
+{
+    static QHash<QString, QString> stamps;
+    return stamps;
+}
+
+QString Key(const QString& table, const QString& id) { return table.toUpper() + QLatin1Char(':') + id; }
+
+} // namespace
+
+void RememberBooksOf(int deptId)
+{
+    Stamps().clear();
+    if (!DM->DB->OnServer())
+        return;
+    for (const QString& table : {QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("T_WASTE_BOOK")}) {
+        const platform::db::ServerResult rows =
+            platform::db::ServerExec(DM->DB->ServerHandle(),
+                                     QStringLiteral("SELECT \"ID\", xmin::text FROM \"%1\" WHERE \"DEPTID\" = $1").arg(table),
+                                     {deptId});
+        for (int row = 0; row < PQntuples(rows.get()); ++row)
+            Stamps().insert(Key(table, QString::fromLatin1(PQgetvalue(rows.get(), row, 0))),
+                            QString::fromLatin1(PQgetvalue(rows.get(), row, 1)));
+    }
+}
+
+bool Unchanged(const QString& table, const QString& id)
+{
+    const auto remembered = Stamps().constFind(Key(table, id));
+    if (!DM->DB->OnServer() || remembered == Stamps().cend())
+        return true;
+    const platform::db::ServerResult now = platform::db::ServerExec(
+        DM->DB->ServerHandle(),
+        QStringLiteral("SELECT xmin::text FROM \"%1\" WHERE \"ID\" = $1 FOR UPDATE").arg(table.toUpper()), {id});
+    return PQntuples(now.get()) == 1 && QString::fromLatin1(PQgetvalue(now.get(), 0, 0)) == *remembered;
+}
+
+} // namespace RowStamps

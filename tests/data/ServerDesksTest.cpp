@@ -1,0 +1,206 @@
+// Several desks on the same books on a server: this program's data layer (desk
+// A) beside other connections (desk B and more), interleaved and at the same
+// time. These run on the test server only.
+#include "DatabaseFixture.h"
+
+#include "data/RowStamps.h"
+#include "data/dbmodule.h"
+#include "data/uClassData.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Server.h"
+#include "platform/db/Transaction.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Another desk: its own connection to the same books.
+class Desk {
+public:
+    explicit Desk(const QString& uri) { m_db.SetServer(uri); }
+    void Exec(const QString& statement)
+    {
+        platform::db::Transaction transaction(m_db);
+        platform::db::Query query(&m_db);
+        query.SetSQL(statement);
+        query.ExecSQL();
+        transaction.Commit();
+    }
+
+private:
+    platform::db::Connection m_db;
+};
+
+} // namespace
+
+class ServerDesks : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        type = AddType(QStringLiteral("文化类"));
+        dept = AddDept(QStringLiteral("合唱团"), type);
+        fees = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+        first = AddEntry(dept, fees, 10, QStringLiteral("2006-01-05"));
+        second = AddEntry(dept, fees, 20, QStringLiteral("2006-01-06"));
+        asset = AddFixed(dept, QStringLiteral("钢琴"), 5000, QStringLiteral("2005-09-01"));
+    }
+
+    void ModifyEntry(int id, const QString& amount)
+    {
+        Account->ModifyWasteEntry(QString::number(id), QString::number(dept), QStringLiteral("2006-01-07"),
+                                  QString::number(fees), amount, QString());
+    }
+    double Amount(int id) { return Scalar(QStringLiteral("SELECT AMOUNT FROM T_WASTE_BOOK WHERE ID=%1").arg(id)).toDouble(); }
+    int Count(const QString& table, const QString& condition)
+    {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition)).toInt();
+    }
+    // Whether exactly the refusal of a change another desk made was shown.
+    bool RefusedAsChangedElsewhere()
+    {
+        const bool refused = Desktop().Boxes().size() == 1
+                             && Desktop().Boxes()[0].text == RowStamps::kChangedElsewhere
+                             && Desktop().Boxes()[0].caption == QStringLiteral("提示");
+        Desktop().Clear();
+        return refused;
+    }
+
+    int type = 0, dept = 0, fees = 0, first = 0, second = 0, asset = 0;
+};
+
+TEST_F(ServerDesks, AChangeOverAnotherDesksModifyOrDeleteIsRefusedUntilTheBooksAreReadAgain)
+{
+    Desk other(ServerUri());
+    RowStamps::RememberBooksOf(dept);  // desk A shows the books
+
+    other.Exec(QStringLiteral("UPDATE T_WASTE_BOOK SET AMOUNT=99 WHERE ID=%1").arg(first));
+    ModifyEntry(first, QStringLiteral("5"));
+    EXPECT_TRUE(RefusedAsChangedElsewhere());
+    Account->DeleteWasteEntry(QString::number(first));
+    EXPECT_TRUE(RefusedAsChangedElsewhere());
+    EXPECT_EQ(Amount(first), 99.0);
+
+    other.Exec(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID=%1").arg(second));
+    ModifyEntry(second, QStringLiteral("5"));
+    EXPECT_TRUE(RefusedAsChangedElsewhere());
+    EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("ID=%1").arg(second)), 0);
+
+    // What nobody else touched is written; after reading again, so is the rest.
+    Account->ModifyFixedAsset(QString::number(asset), QString::number(dept), QStringLiteral("大钢琴"),
+                              QStringLiteral("良好"), QStringLiteral("6000"), QString(), QStringLiteral("2005-09-01"));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    RowStamps::RememberBooksOf(dept);
+    ModifyEntry(first, QStringLiteral("5"));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(Amount(first), 5.0);
+    // This desk's own write does not count as another's, once the books are read again.
+    RowStamps::RememberBooksOf(dept);
+    Account->DeleteWasteEntry(QString::number(first));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
+}
+
+TEST_F(ServerDesks, AnEntryForAnAssociationAnotherDeskDeletedIsRefusedAndLeavesNoRow)
+{
+    Desk other(ServerUri());
+    other.Exec(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=%1").arg(dept));
+    other.Exec(QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=%1").arg(dept));
+    other.Exec(QStringLiteral("DELETE FROM T_DEPT WHERE ID=%1").arg(dept));
+    Account->AddWasteEntry(QString::number(dept), QStringLiteral("2006-1-8"), QString::number(fees),
+                           QStringLiteral("1"), QString());
+    Account->AddFixedAsset(QString::number(dept), QStringLiteral("鼓"), QStringLiteral("新品"), QStringLiteral("1"),
+                           QString(), QStringLiteral("2006-1-8"));
+    ASSERT_EQ(Desktop().Boxes().size(), 2u);
+    for (const auto& box : Desktop().Boxes()) {
+        EXPECT_EQ(box.text, RowStamps::kOwnerGone);
+        EXPECT_EQ(box.icon, platform::Icon::Warning);
+    }
+    EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
+    EXPECT_EQ(Count(QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
+
+    // A type another desk has just given an association is not deleted.
+    const int otherType = AddType(QStringLiteral("体育类"));
+    other.Exec(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('篮球社', %1)").arg(otherType));
+    Desktop().Clear();
+    FinanceItem->DeleteDeptType(QString::number(otherType));
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("该类型含有社团信息，不能删除！"));
+    EXPECT_EQ(Count(QStringLiteral("T_DEPT"), QStringLiteral("ID=%1").arg(otherType)), 1);
+}
+
+// Desk B adds an entry in a transaction that is still open when desk A deletes
+// the association: A waits for B, then finds the new entry and undoes its whole
+// deletion.
+TEST_F(ServerDesks, DeletingAnAssociationWhileAnotherDeskAddsAnEntryIsAllOrNothing)
+{
+    std::atomic<bool> inserted{false};
+    std::thread other([&] {
+        PGconn* desk = platform::db::ConnectToServer(ServerUri());
+        platform::db::ServerExec(desk, QStringLiteral("BEGIN"));
+        platform::db::ServerExec(desk, QStringLiteral("INSERT INTO \"T_WASTE_BOOK\" (\"DEPTID\", \"DATE\", \"TYPEID\", "
+                                                      "\"AMOUNT\") VALUES (%1, '2006-02-01', %2, 7)")
+                                           .arg(dept)
+                                           .arg(fees));
+        inserted = true;
+        QThread::msleep(500);
+        platform::db::ServerExec(desk, QStringLiteral("COMMIT"));
+        platform::db::DisconnectFromServer(desk);
+    });
+    while (!inserted)
+        QThread::msleep(5);
+    FinanceItem->DeleteDept(QString::number(dept));
+    other.join();
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("删除社团信息时产生错误！"));
+    EXPECT_EQ(Count(QStringLiteral("T_DEPT"), QStringLiteral("ID=%1").arg(dept)), 1);
+    EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 3);
+    EXPECT_EQ(Count(QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("DEPTID=%1").arg(dept)), 1);
+    EXPECT_FALSE(DM->DB->InTransaction());
+
+    // Once nobody adds to it, the deletion takes everything.
+    Desktop().Clear();
+    FinanceItem->DeleteDept(QString::number(dept));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
+}
+
+// Desks write at the same time, each in transactions of its own: new entries,
+// and changes of one shared row read and written in place.
+TEST_F(ServerDesks, ManyWritersAtOnceLoseNothing)
+{
+    const int desks = 6;
+    const int writes = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int d = 0; d < desks; ++d) {
+        threads.emplace_back([&, d] {
+            try {
+                Desk desk(ServerUri());
+                for (int w = 0; w < writes; ++w) {
+                    desk.Exec(QStringLiteral("INSERT INTO T_WASTE_BOOK ([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) "
+                                             "VALUES(%1,#2006-3-1#,%2,0.01,'desk %3')")
+                                  .arg(dept)
+                                  .arg(fees)
+                                  .arg(d));
+                    desk.Exec(QStringLiteral("UPDATE T_FIXED_ASSETS SET [FIRST_PRICE]=FIRST_PRICE+1 WHERE ID=%1").arg(asset));
+                }
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("[DATE]=#2006-3-1#")), desks * writes);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM T_WASTE_BOOK WHERE [DATE]=#2006-3-1#")).toString(),
+              QStringLiteral("2.4"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT FIRST_PRICE FROM T_FIXED_ASSETS WHERE ID=%1").arg(asset)).toInt(),
+              5000 + desks * writes);
+}
