@@ -22,9 +22,11 @@ QString Key(const QString& table, const QString& id) { return table.toUpper() + 
 
 } // namespace
 
+void Forget() { Stamps().clear(); }
+
 void RememberBooksOf(int deptId)
 {
-    Stamps().clear();
+    Forget();
     if (!DM->DB->OnServer())
         return;
     for (const QString& table : {QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("T_WASTE_BOOK")}) {

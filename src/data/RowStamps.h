@@ -21,6 +21,9 @@ inline const QString kOwnerGone =
 // then sees.
 void RememberBooksOf(int deptId);
 
+// Forgets every stamp, for a new connection.
+void Forget();
+
 // Inside the transaction of a change of one row of a book: locks the row until
 // the transaction ends and tells whether it is still as remembered. A row
 // never remembered passes; one that is gone does not.

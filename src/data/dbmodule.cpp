@@ -1,5 +1,6 @@
 #include "data/dbmodule.h"
 
+#include "data/RowStamps.h"
 #include "data/Schema.h"
 #include "platform/Desktop.h"
 
@@ -21,6 +22,7 @@ TDM::TDM(QObject* parent)
       temQry(new platform::db::Query(DB, this))
 {
     DB->SetRequiredTables(Schema::TableNames());
+    RowStamps::Forget();
     DataModuleCreate();
 }
 
