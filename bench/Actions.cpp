@@ -319,21 +319,24 @@ void WriteFloor(State& state, const QString& id)
 
 // The association deleted with both its books; it is put back, with the same
 // keys, outside the timing.
+// The engine's schema of temporary tables.
+std::string Temp() { return Floor::OnServer() ? "pg_temp." : "temp."; }
+
 void SaveDept(const QString& id)
 {
-    const std::string key = id.toStdString();
-    TheFloor().Exec("DROP TABLE IF EXISTS temp.saved_dept; DROP TABLE IF EXISTS temp.saved_fixed;"
-                    "DROP TABLE IF EXISTS temp.saved_waste;"
-                    "CREATE TEMP TABLE saved_dept AS SELECT * FROM T_DEPT WHERE ID=" + key + ";"
-                    "CREATE TEMP TABLE saved_fixed AS SELECT * FROM T_FIXED_ASSETS WHERE DEPTID=" + key + ";"
-                    "CREATE TEMP TABLE saved_waste AS SELECT * FROM T_WASTE_BOOK WHERE DEPTID=" + key);
+    const QString key = id;
+    TheFloor().Exec("DROP TABLE IF EXISTS " + Temp() + "saved_dept; DROP TABLE IF EXISTS " + Temp() + "saved_fixed;"
+                    "DROP TABLE IF EXISTS " + Temp() + "saved_waste;"
+                    "CREATE TEMP TABLE saved_dept AS " + EngineSql(QStringLiteral("SELECT * FROM T_DEPT WHERE ID=") + key) + ";"
+                    "CREATE TEMP TABLE saved_fixed AS " + EngineSql(QStringLiteral("SELECT * FROM T_FIXED_ASSETS WHERE DEPTID=") + key) + ";"
+                    "CREATE TEMP TABLE saved_waste AS " + EngineSql(QStringLiteral("SELECT * FROM T_WASTE_BOOK WHERE DEPTID=") + key));
 }
 
 void RestoreDept()
 {
-    TheFloor().Exec("BEGIN; INSERT INTO T_DEPT SELECT * FROM temp.saved_dept;"
-                    "INSERT INTO T_FIXED_ASSETS SELECT * FROM temp.saved_fixed;"
-                    "INSERT INTO T_WASTE_BOOK SELECT * FROM temp.saved_waste; COMMIT");
+    TheFloor().Exec("BEGIN; INSERT INTO " + EngineSql(QStringLiteral("T_DEPT")) + " SELECT * FROM " + Temp() + "saved_dept;"
+                    "INSERT INTO " + EngineSql(QStringLiteral("T_FIXED_ASSETS")) + " SELECT * FROM " + Temp() + "saved_fixed;"
+                    "INSERT INTO " + EngineSql(QStringLiteral("T_WASTE_BOOK")) + " SELECT * FROM " + Temp() + "saved_waste; COMMIT");
 }
 
 bool DeptExists(const QString& id)
@@ -412,7 +415,9 @@ void RegisterActions(const Setup& setup)
     g_context = &context;
 
     Pair(QStringLiteral("start-up connection"), StartOurs, StartFloor);
-    Pair(QStringLiteral("backup at start"), BackupOurs, BackupFloor, 2);
+    // A server's backup is a copy into a new file, with no floor of the same kind.
+    if (!Floor::OnServer())
+        Pair(QStringLiteral("backup at start"), BackupOurs, BackupFloor, 2);
     Pair(QStringLiteral("login lookup"), LoginOurs, LoginFloor);
     Pair(QStringLiteral("tree %1 nodes").arg(setup.treeNodes),
          [](State& s) { TreeOurs(s, TheSetup().workDir); },
@@ -432,8 +437,8 @@ void RegisterActions(const Setup& setup)
     Pair(QStringLiteral("new entry + refresh, typical"), [](State& s) { WriteOurs(s, TheSetup().typicalDept); },
          [](State& s) { WriteFloor(s, TheSetup().typicalDept); });
     Pair(QStringLiteral("DeleteDept largest"), DeleteOurs, DeleteFloor, 5);
-    // Last, as they move the program to other databases.
-    for (const Catalogue& catalogue : setup.catalogues) {
+    // Last, as they move the program to other databases (files only).
+    for (const Catalogue& catalogue : Floor::OnServer() ? std::vector<Catalogue>() : setup.catalogues) {
         Pair(QStringLiteral("tree %1 nodes").arg(catalogue.rows),
              [dir = catalogue.dir](State& s) { TreeOurs(s, dir); },
              [dir = catalogue.dir](State& s) { TreeFloor(s, dir); });

@@ -2,13 +2,45 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/ExactSumFunction.h"
+#include "platform/db/PgDialect.h"
 #include "platform/db/SqlDialect.h"
+
+#include <libpq-fe.h>
 
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
 
 namespace {
+
+QString& ServerUri()
+{
+    static QString uri;
+    return uri;
+}
+
+// A statement on the server with every value of every row read.
+long RunOnServer(PGconn* server, const std::string& statement)
+{
+    PGresult* result = PQexec(server, statement.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        const std::string message = PQresultErrorMessage(result);
+        PQclear(result);
+        throw std::runtime_error(statement + ": " + message);
+    }
+    thread_local std::string text;
+    const int rows = PQntuples(result);
+    const int columns = PQnfields(result);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            text.assign(PQgetvalue(result, row, column), size_t(PQgetlength(result, row, column)));
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    PQclear(result);
+    return rows;
+}
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what)
 {
@@ -59,18 +91,42 @@ void ReadRow(sqlite3_stmt* statement)
 
 } // namespace
 
-// The engine set up as the program's connection sets it up, with its exact SUM.
-Floor::Floor(const QString& filePath) : m_db(OpenFile(filePath))
+void Floor::UseServer(const QString& uri) { ServerUri() = uri; }
+bool Floor::OnServer() { return !ServerUri().isEmpty(); }
+
+// The engine set up as the program's connection sets it up, with its exact SUM;
+// a server as libpq connects to it, texts in UTF-8 and dates in ISO form.
+Floor::Floor(const QString& filePath)
 {
+    if (OnServer()) {
+        m_server = PQconnectdb(ServerUri().toUtf8().constData());
+        if (PQstatus(m_server) != CONNECTION_OK) {
+            const std::string message = PQerrorMessage(m_server);
+            PQfinish(m_server);
+            throw std::runtime_error("cannot connect: " + message);
+        }
+        PQsetClientEncoding(m_server, "UTF8");
+        Exec("SET DateStyle TO ISO, YMD");
+        return;
+    }
+    m_db = OpenFile(filePath);
     for (const QString& setting : platform::db::Connection::EngineSettings())
         Exec(setting.toStdString());
     platform::db::UseExactSum(m_db);
 }
 
-Floor::~Floor() { sqlite3_close(m_db); }
+Floor::~Floor()
+{
+    if (m_server)
+        PQfinish(m_server);
+    else
+        sqlite3_close(m_db);
+}
 
 long Floor::Run(const std::string& statement)
 {
+    if (m_server)
+        return RunOnServer(m_server, statement);
     sqlite3_stmt* prepared = nullptr;
     if (sqlite3_prepare_v2(m_db, statement.c_str(), int(statement.size()), &prepared, nullptr) != SQLITE_OK)
         Fail(m_db, statement);
@@ -88,6 +144,10 @@ long Floor::Run(const std::string& statement)
 
 void Floor::Exec(const std::string& statements)
 {
+    if (m_server) {
+        RunOnServer(m_server, statements);
+        return;
+    }
     if (sqlite3_exec(m_db, statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         Fail(m_db, statements);
 }
@@ -95,10 +155,16 @@ void Floor::Exec(const std::string& statements)
 void Floor::Connect(const QString& filePath)
 {
     Floor floor(filePath);
-    floor.Run("SELECT name FROM sqlite_master WHERE type='table'");
+    if (OnServer())
+        floor.Run("SELECT to_regclass('\"T_DEPT\"'), to_regclass('\"T_FIXED_ASSETS\"'), to_regclass('\"T_WASTE_BOOK\"'),"
+                  " to_regclass('\"T_WASTE_BOOK_TYPE\"'), to_regclass('\"T_USER\"')");
+    else
+        floor.Run("SELECT name FROM sqlite_master WHERE type='table'");
 }
 
 std::string EngineSql(const QString& statement)
 {
+    if (Floor::OnServer())
+        return platform::db::PgDialect::ToServer(statement).toStdString();
     return platform::db::SqlDialect::ToEngine(statement).toStdString();
 }

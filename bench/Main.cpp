@@ -1,11 +1,17 @@
 // Benchmarks of the program's user actions on large books, each beside the
-// engine's floor. Usage: varnholt_bench [--scale=S|M|L] [Google Benchmark flags].
+// engine's floor. Usage: varnholt_bench [--scale=S|M|L] [--database=URL] [Google
+// Benchmark flags]; with --database the books are on that PostgreSQL server
+// (copied there first when it has none) and the floor runs through libpq.
 #include "Actions.h"
 #include "Books.h"
 #include "Floor.h"
 #include "Reports.h"
 
+#include "data/BookCopy.h"
+#include "data/ServerSchema.h"
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
+#include "platform/db/Connection.h"
 #include "platform/Application.h"
 #include "platform/ScriptedDesktop.h"
 #include "shell/Program.h"
@@ -25,21 +31,32 @@ namespace {
 
 constexpr int kCatalogueRows[] = {2500, 5000, 10000, 20000};
 
-// The scale given as --scale=X (default L), taken out of the arguments.
-QString TakeScale(int& argc, char** argv)
+// The value of a flag such as --scale=X, taken out of the arguments.
+QString TakeFlag(int& argc, char** argv, const std::string& flag, const QString& byDefault)
 {
-    QString scale = QStringLiteral("L");
-    const std::string flag = "--scale=";
+    QString value = byDefault;
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind(flag, 0) == 0)
-            scale = QString::fromStdString(arg.substr(flag.size()));
+            value = QString::fromStdString(arg.substr(flag.size()));
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
-    return scale;
+    return value;
+}
+
+// Books on a server: the same generated books, copied there once; a server
+// database that holds them already is used as it is.
+void UseServer(const QString& uri, const QString& file)
+{
+    TDM::SetServer(uri);
+    Floor::UseServer(uri);
+    platform::db::Connection server;
+    server.SetServer(uri);
+    if (!ServerSchema::HasTables(server.ServerHandle()))
+        BookCopy::Copy(file, uri);
 }
 
 // The first column of the first row of a statement.
@@ -201,11 +218,14 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString scale = TakeScale(argc, argv);
+    const QString scale = TakeFlag(argc, argv, "--scale=", QStringLiteral("L"));
+    const QString server = TakeFlag(argc, argv, "--database=", QString());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     try {
         const Setup setup = Prepare(scale);
+        if (!server.isEmpty())
+            UseServer(server, setup.workDir + QStringLiteral("/DB.mdb"));
         CreateProgram(setup);
         RegisterActions(setup);
         RegisterReports(setup);

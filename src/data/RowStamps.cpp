@@ -29,15 +29,16 @@ void RememberBooksOf(int deptId)
     Forget();
     if (!DM->DB->OnServer())
         return;
-    for (const QString& table : {QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("T_WASTE_BOOK")}) {
-        const platform::db::ServerResult rows =
-            platform::db::ServerExec(DM->DB->ServerHandle(),
-                                     QStringLiteral("SELECT \"ID\", xmin::text FROM \"%1\" WHERE \"DEPTID\" = $1").arg(table),
-                                     {deptId});
-        for (int row = 0; row < PQntuples(rows.get()); ++row)
-            Stamps().insert(Key(table, QString::fromLatin1(PQgetvalue(rows.get(), row, 0))),
-                            QString::fromLatin1(PQgetvalue(rows.get(), row, 1)));
-    }
+    // Both books in one round trip.
+    const platform::db::ServerResult rows = platform::db::ServerExec(
+        DM->DB->ServerHandle(),
+        QStringLiteral("SELECT 'T_FIXED_ASSETS', \"ID\", xmin::text FROM \"T_FIXED_ASSETS\" WHERE \"DEPTID\" = $1"
+                       " UNION ALL SELECT 'T_WASTE_BOOK', \"ID\", xmin::text FROM \"T_WASTE_BOOK\" WHERE \"DEPTID\" = $1"),
+        {deptId});
+    for (int row = 0; row < PQntuples(rows.get()); ++row)
+        Stamps().insert(Key(QString::fromLatin1(PQgetvalue(rows.get(), row, 0)),
+                            QString::fromLatin1(PQgetvalue(rows.get(), row, 1))),
+                        QString::fromLatin1(PQgetvalue(rows.get(), row, 2)));
 }
 
 bool Unchanged(const QString& table, const QString& id)

@@ -11,12 +11,17 @@ void Connection::OpenServer()
 {
     PGconn* handle = ConnectToServer(m_server);
     try {
-        // A table is "ours" by its name as the server schema creates it.
-        for (const QString& table : m_requiredTables) {
-            const ServerResult found = ServerExec(
-                handle, QStringLiteral("SELECT to_regclass('\"%1\"')").arg(table.toUpper()));
-            if (PQgetisnull(found.get(), 0, 0))
-                throw DbError(QStringLiteral("The database has no table '%1'.").arg(table));
+        // A table is "ours" by its name as the server schema creates it; all
+        // are looked up in one round trip.
+        QStringList lookups;
+        for (const QString& table : m_requiredTables)
+            lookups << QStringLiteral("to_regclass('\"%1\"')").arg(table.toUpper());
+        if (!lookups.isEmpty()) {
+            const ServerResult found = ServerExec(handle, QStringLiteral("SELECT ") + lookups.join(QLatin1Char(',')));
+            for (int i = 0; i < m_requiredTables.size(); ++i) {
+                if (PQgetisnull(found.get(), 0, i))
+                    throw DbError(QStringLiteral("The database has no table '%1'.").arg(m_requiredTables.at(i)));
+            }
         }
     } catch (...) {
         DisconnectFromServer(handle);
