@@ -12,7 +12,17 @@
 
 namespace {
 const int kAutomaticBackupsKept = 10;
+
+// The automatic backup's name; a second start within the same second gets a
+// number, since an existing backup is never overwritten.
+QString NewAutomaticBackupPath(const QString& folder)
+{
+    QString path = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(BackupFileName(QStringLiteral("-%1-auto").arg(n)));
+    return path;
 }
+} // namespace
 
 QString DatabaseFilePath() { return QDir::current().absoluteFilePath(QStringLiteral("DB.mdb")); }
 
@@ -45,11 +55,11 @@ void BackupAtStart()
         return;
     const QString folder = BackupFolder();
     try {
-        if (!QDir().mkpath(folder))
+        if (!platform::db::MakeOwnerOnlyFolder(folder))
             throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-        platform::db::WriteBackup(*DM->DB,
-                                  QDir(folder).filePath(BackupFileName(QStringLiteral("-auto"))));
-        platform::db::KeepNewest(folder, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);
+        const QString backup = NewAutomaticBackupPath(folder);
+        platform::db::WriteBackup(*DM->DB, backup);
+        platform::db::KeepNewest(backup, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);
     } catch (const platform::Error& e) {
         platform::Desktop::Current().MessageBox(
             QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + e.message(),

@@ -22,7 +22,8 @@ QString BackupFileName(const QString& suffix = QString());
 bool LockDatabase(platform::DatabaseLock& lock);
 
 // The automatic backup at start: a verified copy of the connected database in
-// the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"); of these automatic copies
-// the newest ten are kept. Does nothing while the database is not connected. A
+// the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"), which only the owner may
+// open; of these automatic copies the new one and the nine others written most
+// recently are kept. Does nothing while the database is not connected. A
 // failure is reported once; start-up goes on.
 void BackupAtStart();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -17,7 +18,17 @@ QString EngineMessage(const QSqlError& error)
 {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
+
+// The files of the open connections, one entry per connection.
+QMutex openFilesMutex;
+QStringList openFiles;
 } // namespace
+
+QStringList Connection::OpenFiles()
+{
+    const QMutexLocker locker(&openFilesMutex);
+    return openFiles;
+}
 
 // Every commit reaches the disk before it returns. The file is read through a
 // memory map: the books' rows lie scattered over the file, and reading them
@@ -81,6 +92,8 @@ void Connection::Open()
     }
     m_connected = true;
     m_inTransaction = false;
+    const QMutexLocker locker(&openFilesMutex);
+    openFiles << m_filePath;
 }
 
 void Connection::CheckRequiredTables(QSqlDatabase& db) const
@@ -108,6 +121,8 @@ void Connection::Close()
     QSqlDatabase::removeDatabase(m_name);
     m_connected = false;
     m_inTransaction = false;
+    const QMutexLocker locker(&openFilesMutex);
+    openFiles.removeOne(m_filePath);
 }
 
 void Connection::EnsureConnected()

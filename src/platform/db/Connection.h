@@ -32,6 +32,8 @@ public:
     void EnsureConnected();
     // Absolute path of the database file of the current or last connection.
     QString FilePath() const { return m_filePath; }
+    // The database files of every connection open now, in any thread.
+    static QStringList OpenFiles();
 
     bool InTransaction() const { return m_inTransaction; }
     void BeginTrans();
