@@ -122,7 +122,10 @@ QStringList RestoreProblems(const QString& backupPath)
 
 QString Restore(const QString& backupPath, const QString& databasePath)
 {
-    const QString database = QFileInfo(databasePath).absoluteFilePath();
+    // A database reached through a symbolic link is replaced where it lies.
+    const QFileInfo databaseFile(databasePath);
+    const QString database = databaseFile.exists() ? databaseFile.canonicalFilePath()
+                                                   : databaseFile.absoluteFilePath();
     const QStringList problems = RestoreProblems(backupPath);
     if (!problems.isEmpty())
         throw platform::Error(QStringLiteral("'%1' is not a sound Varnholt database and is not restored: %2")
