@@ -5,6 +5,8 @@
 
 #include <QStyle>
 
+TfrmMain::~TfrmMain() { FreeTreeData(TreeDept); }
+
 void TfrmMain::LoadDeptTree()
 {
     if (TreeDept->topLevelItemCount() > 0) {

@@ -14,7 +14,24 @@
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
 
+#include <QEvent>
 #include <QMdiSubWindow>
+
+namespace {
+// Keeps the finance window's frame open: closing it (Ctrl+F4, the frame's own
+// shortcut) would leave the main window without it and nothing to bring it back.
+class KeepOpen : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+} // namespace
 
 void CreateInstances()
 {
@@ -27,6 +44,7 @@ void CreateInstances()
         frmDeptInfo, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     child->setWindowTitle(frmDeptInfo->windowTitle());
     child->showMaximized();
+    child->installEventFilter(new KeepOpen(child));
     frmEdit = new TfrmEdit(frmMain);
     frmDeptEdit = new TfrmDeptEdit(frmMain);
     frmDeptList = new TfrmDeptList(frmMain);

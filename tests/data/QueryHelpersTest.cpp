@@ -6,6 +6,9 @@
 #include "shell/dbmodule.h"
 
 #include <QFile>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 using platform::db::Query;
 
@@ -145,4 +148,17 @@ TEST_F(QueryHelpers, StartupReportsAMissingDatabaseOnceAndGoesOn)
     EXPECT_FALSE(module.DB->Connected());
     EXPECT_EQ(module.DB->Setting(QStringLiteral("Jet OLEDB:Database Password")), QStringLiteral("365074"));
     EXPECT_FALSE(QFile::exists(QStringLiteral("DB.mdb")));
+}
+
+// A refused text leaves no prepared statement behind on the connection.
+TEST_F(QueryHelpers, ARefusedTextOfSeveralStatementsLeavesNoStatementBehind)
+{
+    const QString several = QStringLiteral("SELECT 1; SELECT 2");
+    EXPECT_FALSE(OpenQuery(DM->temQry, several));
+    EXPECT_FALSE(OpenQuery(DM->temQry, QStringLiteral("SELECT FROM")));
+
+    const QVariant handle = DM->DB->Database().driver()->handle();
+    sqlite3* engine = *static_cast<sqlite3* const*>(handle.constData());
+    EXPECT_EQ(sqlite3_next_stmt(engine, nullptr), nullptr);
+    EXPECT_EQ(Desktop().Boxes().size(), 2u);
 }

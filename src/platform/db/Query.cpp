@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace platform::db {
 
 namespace {
@@ -34,28 +36,32 @@ sqlite3* EngineHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// One prepared statement, finalized when it goes out of scope.
+// One prepared statement, finalized when it goes out of scope, also when the
+// constructor refuses it.
 class Statement {
 public:
     Statement(sqlite3* db, const QString& sql) : m_db(db)
     {
         const QByteArray text = sql.toUtf8();
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, &tail) != SQLITE_OK)
+        sqlite3_stmt* prepared = nullptr;
+        const int result = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &prepared, &tail);
+        m_statement.reset(prepared);
+        if (result != SQLITE_OK)
             Fail();
         if (!QByteArray(tail).trimmed().isEmpty())
             throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
-    sqlite3_stmt* Get() const { return m_statement; }
+    sqlite3_stmt* Get() const { return m_statement.get(); }
     [[noreturn]] void Fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
 
 private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
     sqlite3* m_db;
-    sqlite3_stmt* m_statement = nullptr;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
 };
 
 } // namespace
