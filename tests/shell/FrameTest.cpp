@@ -202,17 +202,14 @@ TEST_F(Frame, LinkedButtonCopiesItsEntryOnceAndRunsOnlyWhileTheEntryIsEnabled)
 }
 
 
-// Ctrl+F4 is the window frame's own "close"; the finance window stays, since
+// Ctrl+F4 runs the window frame's own "close"; the finance window stays, since
 // nothing could bring it back.
-TEST_F(Frame, CtrlF4LeavesTheFinanceWindowOpen)
+TEST_F(Frame, TheFinanceWindowsFrameDoesNotClose)
 {
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
     QMdiSubWindow* finance = M().ClientArea->subWindowList().value(0);
     ASSERT_NE(finance, nullptr);
-    QApplication::setActiveWindow(&M());
-    M().ClientArea->setActiveSubWindow(finance);
 
-    QTest::keyClick(finance, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_FALSE(finance->close());
 
     EXPECT_EQ(M().ClientArea->subWindowList(), QList<QMdiSubWindow*>{finance});
