@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "data/BookStatements.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 
@@ -13,7 +14,7 @@ void TfrmMain::LoadDeptTree()
         FreeTreeData(TreeDept);
         TreeDept->clear();
     }
-    BuildDeptTree(QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"), TreeDept);
+    BuildDeptTree(DeptTreeStatement(), TreeDept);
     // Every node, type or association, shows the same picture.
     const QIcon picture = style()->standardIcon(QStyle::SP_DirIcon);
     for (QTreeWidgetItemIterator it(TreeDept); *it; ++it)
@@ -30,6 +31,5 @@ void TfrmMain::TreeDeptClick()
     const pTreeRec* record = TreeRecOf(node);
     if (!record || record->UpID == QLatin1String("0"))
         return;
-    frmDeptInfo->DeptID = record->ID;
-    frmDeptInfo->LoadDept();
+    frmDeptInfo->ShowDept(record->ID.toInt());
 }
