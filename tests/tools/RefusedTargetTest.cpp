@@ -12,7 +12,7 @@
 #include "reports/Output.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 
 #include <QDir>
 #include <QFile>
