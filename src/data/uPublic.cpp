@@ -43,10 +43,24 @@ void ShowSqlError(const QString& statement, const std::exception& error)
         QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok,
         QString::fromUtf8(error.what()));
 }
+// A paste can bring a NUL character into a field; the engine would take it for
+// the end of the statement. Such a text is refused before the engine sees it.
+bool RefusedForNul(const QString& statement)
+{
+    if (!statement.contains(QChar(0)))
+        return false;
+    ShowNotice(QStringLiteral("输入的文字中含有不可见的空字符（NUL，多半来自粘贴），无法保存或查询。"
+                              "请删除该字符后重新输入。"));
+    return true;
+}
 } // namespace
 
 bool OpenQuery(Query* query, const QString& statement)
 {
+    if (RefusedForNul(statement)) {
+        query->Close();
+        return false;
+    }
     try {
         query->Close();
         query->SetSQL(statement);
@@ -61,6 +75,8 @@ bool OpenQuery(Query* query, const QString& statement)
 
 bool ExecQuery(Query* query, const QString& statement)
 {
+    if (RefusedForNul(statement))
+        return false;
     try {
         query->Close();
         query->SetSQL(statement);

@@ -28,6 +28,8 @@ bool OpenQuery(platform::db::Query* query, const QString& statement);
 // Runs a statement that changes data, in a transaction committed at once. On
 // failure rolls back, shows the SQL error box and returns false.
 bool ExecQuery(platform::db::Query* query, const QString& statement);
+// Both refuse a statement whose typed text holds a NUL character with a notice
+// instead, and run nothing.
 // Loads the ID/NAME rows of a statement into a list, names trimmed, through the
 // scratch query (left open past its last row).
 void FillIdNameList(const QString& statement, platform::IdNameList& list);

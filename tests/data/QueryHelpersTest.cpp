@@ -7,7 +7,6 @@
 #include "platform/db/Transaction.h"
 
 #include <QFile>
-#include <QSqlDriver>
 
 #include <sqlite3.h>
 
@@ -192,8 +191,6 @@ TEST_F(QueryHelpers, ARefusedTextOfSeveralStatementsLeavesNoStatementBehind)
     EXPECT_FALSE(OpenQuery(DM->temQry, several));
     EXPECT_FALSE(OpenQuery(DM->temQry, QStringLiteral("SELECT FROM")));
 
-    const QVariant handle = DM->DB->Database().driver()->handle();
-    sqlite3* engine = *static_cast<sqlite3* const*>(handle.constData());
-    EXPECT_EQ(sqlite3_next_stmt(engine, nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(DM->DB->EngineHandle(), nullptr), nullptr);
     EXPECT_EQ(Desktop().Boxes().size(), 2u);
 }

@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 namespace platform::db {
 
@@ -136,6 +139,16 @@ QSqlDatabase Connection::Database()
     EnsureConnected();
     return QSqlDatabase::database(m_name, false);
 }
+
+sqlite3* Connection::EngineHandle()
+{
+    const QVariant handle = Database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("The connection is not an SQLite database."));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+int Connection::LikePatternLimit() { return sqlite3_limit(EngineHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1); }
 
 void Connection::BeginTrans()
 {

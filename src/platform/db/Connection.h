@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+struct sqlite3;
+
 namespace platform::db {
 
 // The one connection to the database file. It takes a connection string of
@@ -42,6 +44,10 @@ public:
 
     // The connected engine database; connects first if needed.
     QSqlDatabase Database();
+    // The engine's own handle of the connected database; connects first if needed.
+    sqlite3* EngineHandle();
+    // The longest LIKE pattern, in bytes, that the engine accepts.
+    int LikePatternLimit();
 
     // The engine settings made on every connection.
     static QStringList EngineSettings();
