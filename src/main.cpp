@@ -15,7 +15,9 @@ int main(int argc, char* argv[])
     if (!LockDatabase(lock))
         return 1;
     CreateInstances();
-    BackupAtStart();
+    // A damaged file is not copied over the sound backups.
+    if (CheckDatabaseAtStart())
+        BackupAtStart();
     // Fill the screen also where no window manager maximises the window.
     frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
     frmMain->showMaximized();

@@ -49,6 +49,41 @@ bool LockDatabase(platform::DatabaseLock& lock)
     return false;
 }
 
+QString NewestSoundBackup()
+{
+    const QFileInfoList newestFirst =
+        QDir(BackupFolder()).entryInfoList({QStringLiteral("DB-*.mdb")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& backup : newestFirst) {
+        if (platform::db::IntegrityProblems(backup.filePath()).isEmpty())
+            return backup.filePath();
+    }
+    return QString();
+}
+
+bool CheckDatabaseAtStart()
+{
+    if (!DM->DB->Connected())
+        return true;
+    const QStringList problems = platform::db::QuickCheckProblems(*DM->DB);
+    if (problems.isEmpty())
+        return true;
+    // The next use connects again, read-only.
+    DM->DB->Close();
+    DM->DB->SetReadOnly(true);
+
+    QString text = QStringLiteral("数据库文件已损坏（完整性检查未通过）。为免写入更多数据，本次以只读方式打开账目。");
+    const QString backup = NewestSoundBackup();
+    if (backup.isEmpty())
+        text += QStringLiteral("\r没有找到完好的备份。请退出程序，在程序目录中运行 varnholt-db check 查看损坏情况。");
+    else
+        text += QStringLiteral("\r最新的完好备份：%1\r请退出程序，在程序目录中运行：\rvarnholt-db restore %2")
+                    .arg(QDir::toNativeSeparators(backup),
+                         QFileInfo(DatabaseFilePath()).dir().relativeFilePath(backup));
+    platform::Desktop::Current().MessageBox(text, QStringLiteral("数据库错误！"), platform::Icon::Warning,
+                                            platform::Buttons::Ok, problems.join(QLatin1Char('\n')));
+    return false;
+}
+
 void BackupAtStart()
 {
     if (!DM->DB->Connected())

@@ -275,7 +275,7 @@ void TfrmMain::FormShow()
         Application::Terminate();
         return;
     }
-    if (CurUserRight == QLatin1String("2"))
+    if (CurUserRight == QLatin1String("2") || DM->DB->ReadOnly())
         SetEditRights(false);
     FinanceItem = new TFinanceItem;
     Account = new TAccount;

@@ -131,6 +131,17 @@ QStringList IntegrityProblems(const QString& filePath)
     return problems;
 }
 
+QStringList QuickCheckProblems(Connection& connection)
+{
+    QSqlQuery check(connection.Database());
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+        return {EngineMessage(check.lastError())};
+    QStringList problems;
+    while (check.next())
+        problems << check.value(0).toString();
+    return problems == QStringList{QStringLiteral("ok")} ? QStringList() : problems;
+}
+
 void KeepNewest(const QString& justMade, const QString& pattern, int keep)
 {
     const QFileInfo made(justMade);

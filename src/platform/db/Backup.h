@@ -21,6 +21,12 @@ void WriteBackup(Connection& connection, const QString& targetPath);
 // is rolled back first, as the program itself would.
 QStringList IntegrityProblems(const QString& filePath);
 
+// The engine's quick check (the structure of every page and record, without
+// comparing indexes with their tables) of the connected database: its
+// findings, empty when it is sound. A check the engine cannot finish is a
+// finding too.
+QStringList QuickCheckProblems(Connection& connection);
+
 // Flushes a file, or a folder's list of names after a rename, to disk. Fails
 // with a DbError.
 void SyncToDisk(const QString& path);

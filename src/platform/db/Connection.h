@@ -11,7 +11,7 @@ namespace platform::db {
 // The one connection to the database file. It takes a connection string of
 // "key=value" settings separated by ";"; "Data Source" names the file,
 // resolved against the current directory when connecting. The file is opened
-// read-write and never created: a missing file, a file that is not a database or
+// read-write (or read-only, when set so) and never created: a missing file, a file that is not a database or
 // one without the required tables fails to connect. Any use while not connected
 // tries to connect again.
 class Connection : public QObject {
@@ -27,6 +27,11 @@ public:
 
     // Tables that must exist for a file to count as one of our databases.
     void SetRequiredTables(const QStringList& tables) { m_requiredTables = tables; }
+
+    // Opens the file read-only from the next connection on, so that nothing can
+    // be written into it (a damaged file).
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool ReadOnly() const { return m_readOnly; }
 
     void Open();
     void Close();
@@ -59,6 +64,7 @@ private:
     QString m_connectionString;
     QStringList m_requiredTables;
     QString m_filePath;
+    bool m_readOnly = false;
     bool m_connected = false;
     bool m_inTransaction = false;
 };
