@@ -8,6 +8,7 @@
 #include "platform/db/Backup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -92,6 +93,10 @@ void BackupAtStart()
     try {
         if (!platform::db::MakeOwnerOnlyFolder(folder))
             throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
+        // A copy cut short by a crash left its part behind; this program holds
+        // the lock, so no other one is writing it.
+        for (const QString& part : QDir(folder).entryList({QStringLiteral("DB-*.mdb.part")}, QDir::Files))
+            QFile::remove(QDir(folder).filePath(part));
         const QString backup = NewAutomaticBackupPath(folder);
         platform::db::WriteBackup(*DM->DB, backup);
         platform::db::KeepNewest(backup, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);

@@ -8,18 +8,23 @@
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
+#include "platform/Application.h"
+#include "platform/DatabaseLock.h"
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
 #include "reports/uMonthReport.h"
 #include "reports/uSubjectReport.h"
+#include "shell/DataSafety.h"
 #include "shell/Main.h"
 #include "shell/uAbout.h"
 #include "shell/uLog.h"
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 namespace {
 // Keeps the finance window's frame open: closing it (Ctrl+F4, the frame's own
@@ -83,4 +88,22 @@ void DestroyInstances()
     frmDeptWasteEdit = nullptr;
     delete DM;
     DM = nullptr;
+}
+
+int RunProgram()
+{
+    platform::Application::SetTitle(QStringLiteral("Varnholt"));
+    platform::DatabaseLock lock(DatabaseFilePath());
+    if (!LockDatabase(lock))
+        return 1;
+    CreateInstances();
+    // A damaged file is not copied over the sound backups.
+    if (CheckDatabaseAtStart())
+        BackupAtStart();
+    // Fill the screen also where no window manager maximises the window.
+    frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
+    frmMain->showMaximized();
+    const int result = QApplication::exec();
+    DestroyInstances();
+    return result;
 }

@@ -33,12 +33,16 @@ QStringList Connection::OpenFiles()
     return openFiles;
 }
 
-// Every commit reaches the disk before it returns. The file is read through a
-// memory map: the books' rows lie scattered over the file, and reading them
-// page by page through system calls costs more than the rest of the query.
+// Every commit reaches the disk before it returns. With the rollback journal
+// that takes EXTRA: a commit ends by deleting the journal, and only EXTRA syncs
+// the folder after it; under FULL a power cut right after a commit can bring the
+// journal back, which then rolls the committed transaction back. The file is
+// read through a memory map: the books' rows lie scattered over the file, and
+// reading them page by page through system calls costs more than the rest of
+// the query.
 QStringList Connection::EngineSettings()
 {
-    return {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA mmap_size=1073741824")};
+    return {QStringLiteral("PRAGMA synchronous=EXTRA"), QStringLiteral("PRAGMA mmap_size=1073741824")};
 }
 
 Connection::Connection(QObject* parent) : QObject(parent)
