@@ -140,7 +140,8 @@ TEST_F(DamagedDatabase, TheBooksOpenReadOnly)
 
     Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-05"), QString::number(m_subject),
                            QStringLiteral("1"), QStringLiteral("不该写入"));
-    EXPECT_FALSE(Desktop().Boxes().empty());
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("无法写入数据库"))) << Desktop().Boxes()[0].text.toStdString();
     EXPECT_TRUE(DM->DB->ReadOnly());
     QFile f(DatabaseFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

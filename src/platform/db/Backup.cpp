@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/OutputFile.h"
 
 #include <QDir>
@@ -19,11 +20,6 @@
 namespace platform::db {
 
 namespace {
-
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
 
 QString SqlText(const QString& text)
 {
@@ -87,7 +83,7 @@ void WriteBackup(Connection& connection, const QString& targetPath)
         CreateOwnerOnlyFile(partial);
         QSqlQuery vacuum(connection.Database());
         if (!vacuum.exec(QStringLiteral("VACUUM INTO ") + SqlText(partial)))
-            throw DbError(EngineMessage(vacuum.lastError()));
+            throw EngineError(vacuum.lastError());
         // VACUUM INTO does not sync what it writes; a backup must survive a power cut.
         SyncToDisk(partial);
         Verify(partial);

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Errors.h"
+#include "platform/db/EngineError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,11 +18,6 @@
 namespace platform::db {
 
 namespace {
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
 // The files of the open connections, one entry per connection.
 QMutex openFilesMutex;
 QStringList openFiles;
@@ -83,11 +79,11 @@ void Connection::Open()
                            + (m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
         try {
             if (!db.open())
-                throw DbError(EngineMessage(db.lastError()));
+                throw EngineError(db.lastError());
             QSqlQuery pragma(db);
             for (const QString& setting : EngineSettings()) {
                 if (!pragma.exec(setting))
-                    throw DbError(EngineMessage(pragma.lastError()));
+                    throw EngineError(pragma.lastError());
             }
             CheckRequiredTables(db);
         } catch (...) {
@@ -107,7 +103,7 @@ void Connection::CheckRequiredTables(QSqlDatabase& db) const
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
-        throw DbError(EngineMessage(query.lastError()));
+        throw EngineError(query.lastError());
     QStringList present;
     while (query.next())
         present << query.value(0).toString();
@@ -158,7 +154,7 @@ void Connection::BeginTrans()
 {
     QSqlDatabase db = Database();
     if (!db.transaction())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
     m_inTransaction = true;
 }
 
@@ -166,7 +162,7 @@ void Connection::CommitTrans()
 {
     QSqlDatabase db = Database();
     if (!db.commit())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
     m_inTransaction = false;
 }
 
@@ -175,7 +171,7 @@ void Connection::RollbackTrans()
     QSqlDatabase db = Database();
     m_inTransaction = false;
     if (!db.rollback())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
 }
 
 } // namespace platform::db

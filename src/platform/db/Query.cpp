@@ -3,6 +3,7 @@
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/SqlDialect.h"
 
 #include <QSqlError>
@@ -15,11 +16,6 @@
 namespace platform::db {
 
 namespace {
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
 const QVariant& NullValue()
 {
     static const QVariant null;
@@ -44,7 +40,11 @@ public:
     }
 
     sqlite3_stmt* Get() const { return m_statement.get(); }
-    [[noreturn]] void Fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    [[noreturn]] void Fail() const
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        throw DbError(message, FailureOf(sqlite3_errcode(m_db), message));
+    }
 
 private:
     struct Finalize {
@@ -153,7 +153,7 @@ void Query::ExecSQL()
     const QString engineSql = SqlDialect::ToEngine(m_sql);
     QSqlQuery query(m_connection->Database());
     if (!query.exec(engineSql))
-        throw DbError(EngineMessage(query.lastError()));
+        throw EngineError(query.lastError());
 }
 
 void Query::Close()
