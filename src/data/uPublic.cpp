@@ -1,5 +1,6 @@
 #include "data/uPublic.h"
 
+#include "data/Audit.h"
 #include "data/dbmodule.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
@@ -111,7 +112,7 @@ bool OpenQuery(Query* query, const QString& statement)
     }
 }
 
-bool ExecQuery(Query* query, const QString& statement)
+bool ExecQuery(Query* query, const QString& statement, const Audit::Change& change)
 {
     if (RefusedForNul(statement))
         return false;
@@ -119,7 +120,9 @@ bool ExecQuery(Query* query, const QString& statement)
         query->Close();
         query->SetSQL(statement);
         platform::db::Transaction transaction(*DM->DB);
+        Audit::Trail trail(*DM->DB, change);
         query->ExecSQL();
+        trail.Record();
         transaction.Commit();
         return true;
     } catch (const std::exception& error) {

@@ -8,6 +8,10 @@ class QTreeWidget;
 class QWidget;
 class QTreeWidgetItem;
 
+namespace Audit {
+struct Change;
+}
+
 namespace platform {
 class IdNameList;
 namespace db {
@@ -25,9 +29,10 @@ void DBRollbackTrans(); // rolls back the open one, if any
 // Runs a statement that returns rows. On failure shows the SQL error box and
 // returns false, leaving the query closed.
 bool OpenQuery(platform::db::Query* query, const QString& statement);
-// Runs a statement that changes data, in a transaction committed at once. On
-// failure rolls back, shows the SQL error box and returns false.
-bool ExecQuery(platform::db::Query* query, const QString& statement);
+// Runs a statement that changes data, with its record in the audit trail, in a
+// transaction committed at once. On failure rolls back both, shows the SQL
+// error box and returns false.
+bool ExecQuery(platform::db::Query* query, const QString& statement, const Audit::Change& change);
 // Both refuse a statement whose typed text holds a NUL character with a notice
 // instead, and run nothing.
 // Loads the ID/NAME rows of a statement into a list, names trimmed, through the

@@ -36,5 +36,13 @@ bool CheckDatabaseAtStart();
 // the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"), which only the owner may
 // open; of these automatic copies the new one and the nine others written most
 // recently are kept. Does nothing while the database is not connected. A
-// failure is reported once; start-up goes on.
-void BackupAtStart();
+// failure is reported once; start-up goes on. True when the copy was made.
+bool BackupAtStart();
+
+// Brings a database of an earlier version up to this program's, in place, once
+// the automatic backup of this start has been made (backupMade). Returns false,
+// after telling the user, when the file is of a newer version, when it needs an
+// upgrade but there is no backup, or when the upgrade failed (and was rolled
+// back): the program then ends. Does nothing while the database is not
+// connected.
+bool UpgradeAtStart(bool backupMade);

@@ -17,7 +17,11 @@
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
 #include "shell/uAbout.h"
+#include "shell/uAuditLog.h"
+#include "shell/uDicUser.h"
 #include "shell/uLog.h"
+#include "shell/uSetPassword.h"
+#include "shell/uUserEdit.h"
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
 
@@ -65,6 +69,10 @@ void CreateInstances()
     frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
     frmSubjectReport = new TfrmSubjectReport(frmMain);
     frmMonthReport = new TfrmMonthReport(frmMain);
+    frmSetPassword = new TfrmSetPassword(frmMain);
+    frmUserEdit = new TfrmUserEdit(frmMain);
+    frmDicUser = new TfrmDicUser(frmMain);
+    frmAuditLog = new TfrmAuditLog(frmMain);
     frmMain->SetupReports();
 }
 
@@ -86,6 +94,10 @@ void DestroyInstances()
     frmDicSubject = nullptr;
     frmDeptFixedEdit = nullptr;
     frmDeptWasteEdit = nullptr;
+    frmSetPassword = nullptr;
+    frmUserEdit = nullptr;
+    frmDicUser = nullptr;
+    frmAuditLog = nullptr;
     delete DM;
     DM = nullptr;
 }
@@ -97,9 +109,11 @@ int RunProgram()
     if (!LockDatabase(lock))
         return 1;
     CreateInstances();
-    // A damaged file is not copied over the sound backups.
-    if (CheckDatabaseAtStart())
-        BackupAtStart();
+    // A damaged file is neither copied over the sound backups nor upgraded.
+    if (CheckDatabaseAtStart() && !UpgradeAtStart(BackupAtStart())) {
+        DestroyInstances();
+        return 1;
+    }
     // Fill the screen also where no window manager maximises the window.
     frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
     frmMain->showMaximized();

@@ -133,7 +133,8 @@ TEST_F(DamagedDatabase, TheBooksOpenReadOnly)
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
     EXPECT_TRUE(frmMain->isVisible());
     EXPECT_FALSE(frmMain->NTestBase->menuAction()->isEnabled());
-    EXPECT_FALSE(frmMain->NSystem->menuAction()->isEnabled());
+    EXPECT_FALSE(frmMain->N6->isEnabled());
+    EXPECT_FALSE(frmMain->lab_readOnly->isHidden());
     frmMain->PC->setCurrentIndex(1);
     frmMain->PC->setCurrentIndex(0);
     EXPECT_FALSE(frmMain->NnewDept->isEnabled());

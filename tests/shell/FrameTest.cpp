@@ -32,7 +32,7 @@ protected:
     TfrmMain& M() { return *frmMain; }
 };
 
-TEST_F(Frame, MenuHoldsEveryEntryInOrderWithTheHiddenOnesNeverShown)
+TEST_F(Frame, MenuHoldsEveryEntryInOrder)
 {
     EXPECT_EQ(M().windowTitle(), QStringLiteral("Varnholt"));
     EXPECT_EQ(Captions(M().menuBar()->actions()),
@@ -42,9 +42,9 @@ TEST_F(Frame, MenuHoldsEveryEntryInOrderWithTheHiddenOnesNeverShown)
               QStringList({"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "-", "导出到CSV...", "打印帐簿...",
                            "帐簿导出为PDF..."}));
     EXPECT_EQ(Captions(M().NDictionary->actions()),
-              QStringList({"科目字典", "社团列表", "- (hidden)", "用户字典 (hidden)"}));
+              QStringList({"科目字典", "社团列表", "-", "用户字典"}));
     EXPECT_EQ(M().N13->text(), QStringLiteral("用户字典"));
-    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份"}));
+    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份", "操作日志"}));
     EXPECT_EQ(M().NAbout->text(), QStringLiteral("关于"));
     EXPECT_EQ(Captions(M().pmDept->actions()),
               QStringList({"新增社团类型", "修改社团类型", "删除社团类型", "-", "新增社团", "修改社团", "删除社团"}));

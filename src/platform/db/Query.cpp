@@ -262,27 +262,4 @@ Table::Table(Connection* connection, const QString& tableName, QObject* parent)
     SetSQL(QStringLiteral("SELECT * FROM ") + tableName);
 }
 
-bool Table::Locate(const QString& fieldNames, const QStringList& values)
-{
-    RequireActive();
-    const QStringList names = fieldNames.split(QLatin1Char(';'));
-    QList<int> columns;
-    for (const QString& name : names) {
-        const int column = FieldIndex(name.trimmed());
-        if (column < 0)
-            throw DbError(QStringLiteral("Field '%1' not found").arg(name));
-        columns << column;
-    }
-    for (int row = 0; row < RecordCount(); ++row) {
-        bool match = true;
-        for (int i = 0; i < columns.size() && match; ++i)
-            match = Field(ValueAt(row, columns[i])).AsString().compare(values.value(i), Qt::CaseInsensitive) == 0;
-        if (match) {
-            MoveTo(row);
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace platform::db
