@@ -82,6 +82,7 @@ void ShowSqlError(const QString& statement, const std::exception& error)
         QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok,
         QString::fromUtf8(error.what()));
 }
+
 // A paste can bring a NUL character into a field; the engine would take it for
 // the end of the statement. Such a text is refused before the engine sees it.
 bool RefusedForNul(const QString& statement)

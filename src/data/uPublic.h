@@ -27,14 +27,13 @@ void DBCommitTrans();  // commits the open one, if any
 void DBRollbackTrans(); // rolls back the open one, if any
 
 // Runs a statement that returns rows. On failure shows the SQL error box and
-// returns false, leaving the query closed.
+// returns false, leaving the query closed. A statement whose typed text holds a
+// NUL character is refused with a notice instead (in ExecQuery too).
 bool OpenQuery(platform::db::Query* query, const QString& statement);
 // Runs a statement that changes data, with its record in the audit trail, in a
 // transaction committed at once. On failure rolls back both, shows the SQL
 // error box and returns false.
 bool ExecQuery(platform::db::Query* query, const QString& statement, const Audit::Change& change);
-// Both refuse a statement whose typed text holds a NUL character with a notice
-// instead, and run nothing.
 // Loads the ID/NAME rows of a statement into a list, names trimmed, through the
 // scratch query (left open past its last row).
 void FillIdNameList(const QString& statement, platform::IdNameList& list);
