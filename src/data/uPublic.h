@@ -41,7 +41,8 @@ void FillIdNameList(const QString& statement, platform::IdNameList& list);
 // The notice for refused input: warning icon, caption "提示"; then the focus
 // goes to the field concerned, if one is given.
 void ShowNotice(const QString& text, QWidget* field = nullptr);
-// The question before a deletion: Yes and No under "提示"; only No declines.
+// A question such as the one before a deletion: Yes and No under "提示"; only
+// No declines.
 bool Confirmed(const QString& question);
 
 // A text spliced into a statement: between single quotes, every quote inside

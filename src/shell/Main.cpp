@@ -89,6 +89,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     lab_readOnly->hide();
     statusBar()->addWidget(lab_user);
     statusBar()->addWidget(lab_readOnly);
+    CreateAccessKeys();
     ConnectHandlers();
 }
 
@@ -150,6 +151,26 @@ void TfrmMain::CreateToolBar()
     tb_search->setEnabled(NViewDeptInfo->isEnabled());
     tb_Dic_Subject->setEnabled(NDic_subject->isEnabled());
     ToolButton5->setEnabled(NDept->isEnabled());
+}
+
+// Access keys after each caption, and a shortcut for the refresh. The entries
+// that write have no shortcut here: the edit rights switch off their menus, not
+// the entries, and a shortcut would reach them all the same. Their keys are on
+// the finance window's own entries, which the rights do switch.
+void TfrmMain::CreateAccessKeys()
+{
+    const std::pair<QAction*, char> keys[] = {
+        {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'},
+        {NTestPaper->menuAction(), 'Q'},
+        {NDictionary->menuAction(), 'D'}, {NDic_subject, 'K'}, {NDept, 'L'}, {N13, 'U'},
+        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'},
+        {NAbout, 'A'},
+        {NnewDeptType, 'T'}, {NModiDeptType, 'E'}, {NDeleDeptType, 'R'},
+        {NnewDept, 'N'}, {NModiDept, 'M'}, {NDeleDept, 'D'},
+    };
+    for (const auto& [action, key] : keys)
+        action->setText(platform::WithAccessKey(action->text(), key));
+    NViewDeptInfo->setShortcut(Qt::Key_F5);
 }
 
 QWidget* TfrmMain::CreateLeftPane()
@@ -334,7 +355,12 @@ void TfrmMain::NViewDeptInfoClick() { frmDeptInfo->btn_viewClick(); }
 
 void TfrmMain::NAddDataClick() { frmDeptInfo->NNewFixedClick(); }
 void TfrmMain::N4Click() { frmDeptInfo->nNewWasteClick(); }
-void TfrmMain::NDic_subjectClick() { frmDicSubject->ShowModal(); }
+// The books show the subjects' names and kinds as the dictionary leaves them.
+void TfrmMain::NDic_subjectClick()
+{
+    frmDicSubject->ShowModal();
+    frmDeptInfo->RereadBooks();
+}
 void TfrmMain::NDeptClick() { frmDeptList->ShowModal(); }
 void TfrmMain::NAboutClick() { frmAboutBox->ShowModal(); }
 
@@ -356,15 +382,9 @@ void TfrmMain::NSetPasswordClick()
                                                 platform::Icon::Information, platform::Buttons::Ok);
 }
 
-void TfrmMain::MoveRecord(void (platform::db::Query::*step)())
-{
-    platform::db::Query* query = frmDeptInfo->ActiveGrid()->GetQuery();
-    if (query->Active())
-        (query->*step)();
-}
-
-void TfrmMain::tb_firstClick() { MoveRecord(&platform::db::Query::First); }
-void TfrmMain::tb_priorClick() { MoveRecord(&platform::db::Query::Prior); }
-void TfrmMain::tb_nextClick() { MoveRecord(&platform::db::Query::Next); }
-void TfrmMain::tb_lastClick() { MoveRecord(&platform::db::Query::Last); }
+// The buttons move in the order the grid shows, sorted or not.
+void TfrmMain::tb_firstClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::First); }
+void TfrmMain::tb_priorClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Prior); }
+void TfrmMain::tb_nextClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Next); }
+void TfrmMain::tb_lastClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Last); }
 void TfrmMain::tb_closeClick() { close(); }

@@ -130,10 +130,10 @@ protected:
 private:
     void CreateMenu();
     void CreateToolBar();
+    void CreateAccessKeys();
     QWidget* CreateLeftPane();
     QWidget* CreateSearchTab();
     void ConnectHandlers();
-    void MoveRecord(void (platform::db::Query::*step)());
 
     bool m_firstShowingDone = false;
 };

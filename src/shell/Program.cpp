@@ -105,6 +105,7 @@ void DestroyInstances()
 int RunProgram()
 {
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
+    platform::Application::SetLanguage(QLocale(QLocale::Chinese, QLocale::China));
     platform::DatabaseLock lock(DatabaseFilePath());
     if (!LockDatabase(lock))
         return 1;

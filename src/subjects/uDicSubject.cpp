@@ -5,6 +5,7 @@
 #include "data/uPublic.h"
 #include "platform/Application.h"
 #include "platform/BadgeIcon.h"
+#include "platform/Conversions.h"
 #include "subjects/uWasteItemEdit.h"
 
 #include <QHBoxLayout>
@@ -71,10 +72,45 @@ QString TfrmDicSubject::StoredKind(const QString& id)
     return DM->temQry->Fields(0).AsString();
 }
 
+bool TfrmDicSubject::EditSubject(const QString& id, const QString& storedKind)
+{
+    while (frmWasteTypeEdit->ShowModal() == platform::mrOk) {
+        const QString name = frmWasteTypeEdit->SubjectName;
+        const QString kind = frmWasteTypeEdit->SubjectInOut;
+        if (ConfirmedName(name, id) && ConfirmedKind(id, storedKind, kind))
+            return true;
+        frmWasteTypeEdit->SetSubject(name, kind);
+    }
+    return false;
+}
+
+// Names are compared as listed: trimmed, without regard to case.
+bool TfrmDicSubject::ConfirmedName(const QString& name, const QString& id) const
+{
+    for (int row = 0; row < lb_subject->count(); ++row) {
+        const bool sameName = lb_subject->item(row)->text().compare(platform::Trim(name), Qt::CaseInsensitive) == 0;
+        if (sameName && QString::number(lb_subject->IdAt(row)) != id)
+            return Confirmed(QStringLiteral("已有名为“%1”的科目，确实要再使用这个名称吗？").arg(platform::Trim(name)));
+    }
+    return true;
+}
+
+bool TfrmDicSubject::ConfirmedKind(const QString& id, const QString& storedKind, const QString& kind)
+{
+    if (id.isEmpty() || kind == storedKind)
+        return true;
+    OpenQuery(DM->temQry, QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE TYPEID=") + id);
+    const int entries = DM->temQry->Fields(0).AsInteger();
+    return entries == 0
+           || Confirmed(QStringLiteral("有%1笔流水帐目使用该科目，修改后这些帐目将由“%2”改为“%3”。确实要修改吗？")
+                            .arg(entries)
+                            .arg(storedKind, kind));
+}
+
 void TfrmDicSubject::btn_newClick()
 {
     frmWasteTypeEdit->SetSubject(QString(), QStringLiteral("支出"));
-    if (frmWasteTypeEdit->ShowModal() != platform::mrOk)
+    if (!EditSubject(QString(), QString()))
         return;
     FinanceItem->AddSubject(frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut);
     ListSubjects();
@@ -89,8 +125,9 @@ void TfrmDicSubject::btn_modiClick()
     const QString id = QString::number(lb_subject->IdAt(row));
     // The editor opens on the subject's stored kind, so that a new name alone
     // never turns an income subject into an expense one.
-    frmWasteTypeEdit->SetSubject(lb_subject->item(row)->text(), StoredKind(id));
-    if (frmWasteTypeEdit->ShowModal() != platform::mrOk)
+    const QString storedKind = StoredKind(id);
+    frmWasteTypeEdit->SetSubject(lb_subject->item(row)->text(), storedKind);
+    if (!EditSubject(id, storedKind))
         return;
     FinanceItem->ModifySubject(id, frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut);
     ListSubjects();

@@ -195,7 +195,7 @@ TEST_F(CrashTest, ProgramKilledDuringTheAutomaticBackupKeepsTheBooksAndEveryComp
         while (QDir(BackupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty()
                && waiting.elapsed() < 20000)
             QThread::usleep(200);
-        Sleep(0, 300);  // the copy of these books takes about 200 ms here
+        Sleep(0, 800);  // the copy of these books takes 200 ms or more here
         Kill(program);
         cutShort += !QDir(BackupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
 

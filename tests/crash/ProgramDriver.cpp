@@ -13,6 +13,7 @@
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
+#include "platform/Controls.h"
 #include "platform/ScriptedDesktop.h"
 #include "platform/db/DataGrid.h"
 #include "platform/db/Query.h"
@@ -80,8 +81,13 @@ void ExportAgainAndAgain(platform::ScriptedDesktop& desktop)
     frmDeptInfo->SetActiveBook(Book::CashFlow);
     QAction* exportCsv = nullptr;
     for (QAction* action : frmMain->NTestPaper->actions())
-        if (action->text() == QString::fromUtf8(reports::kExportCsvCaption))
+        if (platform::WithoutAccessKey(action->text()) == QString::fromUtf8(reports::kExportCsvCaption))
             exportCsv = action;
+    if (!exportCsv) {
+        Say(QStringLiteral("FAILED no menu entry ") + QString::fromUtf8(reports::kExportCsvCaption));
+        QCoreApplication::exit(4);
+        return;
+    }
     const QString target = QDir::current().absoluteFilePath(QStringLiteral("export.csv"));
     const int rows = frmDeptInfo->Grid(Book::CashFlow)->RowCount();
     Say(QStringLiteral("READY"));

@@ -186,7 +186,7 @@ TEST_F(QueryHelpers, ARefusedTextOfSeveralStatementsLeavesNoStatementBehind)
     EXPECT_FALSE(OpenQuery(DM->temQry, several));
     EXPECT_FALSE(OpenQuery(DM->temQry, QStringLiteral("SELECT FROM")));
 
-    EXPECT_EQ(sqlite3_next_stmt(DM->DB->EngineHandle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(platform::db::EngineHandle(DM->DB->Database()), nullptr), nullptr);
     EXPECT_EQ(Desktop().Boxes().size(), 2u);
 }
 

@@ -7,6 +7,7 @@
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "shell/Main.h"
 #include "shell/Program.h"
 #include "shell/uAbout.h"
@@ -68,7 +69,7 @@ TEST_F(MainWindow, FrameMenusAndToolBarAsTheUserSeesThem)
     QStringList visibleMenus;
     for (QAction* action : frmMain->menuBar()->actions())
         if (action->isVisible())
-            visibleMenus << action->text();
+            visibleMenus << platform::WithoutAccessKey(action->text());
     EXPECT_EQ(visibleMenus, (QStringList{QStringLiteral("财务管理"), QStringLiteral("查询统计"), QStringLiteral("字典管理"),
                                          QStringLiteral("系统"), QStringLiteral("关于")}));
     EXPECT_TRUE(frmMain->N13->isVisible());

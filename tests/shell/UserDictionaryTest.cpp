@@ -2,6 +2,7 @@
 
 #include "data/Audit.h"
 #include "data/Users.h"
+#include "platform/Controls.h"
 #include "platform/PasswordHash.h"
 #include "shell/uDicUser.h"
 #include "shell/uSetPassword.h"
@@ -60,7 +61,7 @@ protected:
 TEST_F(UserDictionary, IsTheEntryUnderDictionariesAndFollowsTheEditRights)
 {
     EXPECT_TRUE(frmMain->N13->isVisible());
-    EXPECT_EQ(frmMain->N13->text(), QStringLiteral("用户字典"));
+    EXPECT_EQ(platform::WithoutAccessKey(frmMain->N13->text()), QStringLiteral("用户字典"));
     InDictionary([] {});
     frmMain->N13->trigger();
     ASSERT_EQ(Desktop().ShownForms().size(), 2u);

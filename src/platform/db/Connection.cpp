@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/db/EngineError.h"
+#include "platform/db/ExactSumFunction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,14 @@ QStringList Connection::OpenFiles()
 {
     const QMutexLocker locker(&openFilesMutex);
     return openFiles;
+}
+
+sqlite3* EngineHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("The connection is not an SQLite database."));
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 // Every commit reaches the disk before it returns. With the rollback journal
@@ -80,6 +89,8 @@ void Connection::Open()
         try {
             if (!db.open())
                 throw EngineError(db.lastError());
+            // Before any statement: the engine refuses new functions while one is open.
+            UseExactSum(EngineHandle(db));
             QSqlQuery pragma(db);
             for (const QString& setting : EngineSettings()) {
                 if (!pragma.exec(setting))
@@ -140,15 +151,10 @@ QSqlDatabase Connection::Database()
     return QSqlDatabase::database(m_name, false);
 }
 
-sqlite3* Connection::EngineHandle()
+int Connection::LikePatternLimit()
 {
-    const QVariant handle = Database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("The connection is not an SQLite database."));
-    return *static_cast<sqlite3* const*>(handle.constData());
+    return sqlite3_limit(EngineHandle(Database()), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
 }
-
-int Connection::LikePatternLimit() { return sqlite3_limit(EngineHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1); }
 
 void Connection::BeginTrans()
 {

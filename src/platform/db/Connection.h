@@ -8,12 +8,16 @@ struct sqlite3;
 
 namespace platform::db {
 
+// The engine's own handle behind a Qt connection; raises a DbError for a
+// connection to another engine.
+sqlite3* EngineHandle(const QSqlDatabase& db);
+
 // The one connection to the database file. It takes a connection string of
 // "key=value" settings separated by ";"; "Data Source" names the file,
 // resolved against the current directory when connecting. The file is opened
 // read-write (or read-only, when set so) and never created: a missing file, a file that is not a database or
 // one without the required tables fails to connect. Any use while not connected
-// tries to connect again.
+// tries to connect again. SUM on the connection adds exactly (ExactSum).
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +53,6 @@ public:
 
     // The connected engine database; connects first if needed.
     QSqlDatabase Database();
-    // The engine's own handle of the connected database; connects first if needed.
-    sqlite3* EngineHandle();
     // The longest LIKE pattern, in bytes, that the engine accepts.
     int LikePatternLimit();
 

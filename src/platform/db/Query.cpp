@@ -120,7 +120,7 @@ void Query::Open()
 {
     Close();
     const QString engineSql = SqlDialect::ToEngine(m_sql);
-    Statement statement(m_connection->EngineHandle(), engineSql);
+    Statement statement(EngineHandle(m_connection->Database()), engineSql);
     sqlite3_stmt* prepared = statement.Get();
     const int columnCount = sqlite3_column_count(prepared);
     if (columnCount == 0)
