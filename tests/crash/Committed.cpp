@@ -6,21 +6,14 @@
 
 namespace {
 
-std::set<int> Ints(QSqlDatabase& db, const QString& statement)
+// The first column of every row.
+template <typename T>
+std::set<T> Values(QSqlDatabase& db, const QString& statement)
 {
-    std::set<int> values;
+    std::set<T> values;
     QSqlQuery query(statement, db);
     while (query.next())
-        values.insert(query.value(0).toInt());
-    return values;
-}
-
-std::set<QString> Keys(QSqlDatabase& db, const QString& statement)
-{
-    std::set<QString> values;
-    QSqlQuery query(statement, db);
-    while (query.next())
-        values.insert(query.value(0).toString());
+        values.insert(query.value(0).value<T>());
     return values;
 }
 
@@ -61,9 +54,9 @@ QString Committed::Apply(const QString& line)
 
 QStringList Committed::Missing(QSqlDatabase& db)
 {
-    const std::set<int> depts = Ints(db, QStringLiteral("SELECT ID FROM T_DEPT WHERE UPID>0"));
-    const std::set<QString> entries = Keys(db, QStringLiteral("SELECT DEPTID || ' ' || MEMO1 FROM T_WASTE_BOOK"));
-    const std::set<QString> assets = Keys(db, QStringLiteral("SELECT DEPTID || ' ' || NAME FROM T_FIXED_ASSETS"));
+    const std::set<int> depts = Values<int>(db, QStringLiteral("SELECT ID FROM T_DEPT WHERE UPID>0"));
+    const std::set<QString> entries = Values<QString>(db, QStringLiteral("SELECT DEPTID || ' ' || MEMO1 FROM T_WASTE_BOOK"));
+    const std::set<QString> assets = Values<QString>(db, QStringLiteral("SELECT DEPTID || ' ' || NAME FROM T_FIXED_ASSETS"));
     const std::map<int, qint64> amounts = Amounts(db);
 
     QStringList missing;
