@@ -195,7 +195,10 @@ TEST_F(CrashTest, ProgramKilledDuringTheAutomaticBackupKeepsTheBooksAndEveryComp
         while (QDir(BackupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty()
                && waiting.elapsed() < 20000)
             QThread::usleep(200);
-        Sleep(0, 800);  // the copy of these books takes 200 ms or more here
+        // Every other run is killed at once, so that some copies are always cut
+        // short; the others at a random moment (the copy takes 200 ms or more).
+        if (run % 2 == 1)
+            Sleep(0, 800);
         Kill(program);
         cutShort += !QDir(BackupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
 
