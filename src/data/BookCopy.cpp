@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <libpq-fe.h>
 
@@ -216,9 +215,9 @@ void CopyToServer(Connection& from, const QString& uri)
     transaction.Commit();
 }
 
-void CopyToNewFile(Connection& from, const QString& filePath)
+// Into a file just made with the schema and nothing else.
+void CopyIntoNewFile(Connection& from, const QString& filePath)
 {
-    Schema::CreateEmptyDatabase(filePath);
     try {
         const std::unique_ptr<Connection> to = Open(filePath);
         platform::db::Transaction transaction(*to);
@@ -245,34 +244,25 @@ void Copy(const QString& from, const QString& to)
     ReadOneSnapshot(*source);
     if (IsServer(to))
         CopyToServer(*source, to);
-    else
-        CopyToNewFile(*source, QDir::current().absoluteFilePath(to));
+    else {
+        const QString file = QDir::current().absoluteFilePath(to);
+        Schema::CreateEmptyDatabase(file);
+        CopyIntoNewFile(*source, file);
+    }
 }
 
 void WriteFile(Connection& from, const QString& targetPath)
 {
-    const QString target = QFileInfo(targetPath).absoluteFilePath();
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    try {
-        {
-            platform::db::Transaction reading(from);
-            ReadOneSnapshot(from);
-            CopyToNewFile(from, partial);
-        }
-        platform::db::SyncToDisk(partial);
-        const QStringList problems = platform::db::IntegrityProblems(partial);
-        if (!problems.isEmpty())
-            throw platform::DbError(problems.join(QStringLiteral("; ")));
-        if (QFileInfo::exists(target) && !QFile::remove(target))
-            throw platform::DbError(QStringLiteral("Could not replace '%1'.").arg(target));
-        if (!QFile::rename(partial, target))
-            throw platform::DbError(QStringLiteral("Could not rename '%1' to '%2'.").arg(partial, target));
-        platform::db::SyncToDisk(QFileInfo(target).absolutePath());
-    } catch (...) {
+    platform::db::WriteCheckedFile(targetPath, [&from](const QString& partial) {
+        // The new file takes the place of the empty one, readable by its owner
+        // only before any of the books is in it.
         QFile::remove(partial);
-        throw;
-    }
+        platform::db::Transaction reading(from);
+        ReadOneSnapshot(from);
+        Schema::CreateEmptyDatabase(partial);
+        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner);
+        CopyIntoNewFile(from, partial);
+    });
 }
 
 } // namespace BookCopy

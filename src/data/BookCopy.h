@@ -22,8 +22,9 @@ bool IsServer(const QString& place);
 void Copy(const QString& from, const QString& to);
 
 // The books of an open connection in a new file in the program's own format,
-// made under a temporary name, synced to disk, checked and then renamed into
-// place; a file already there is replaced. The backup of books on a server.
+// written as platform::db::WriteBackup writes a copy of a file: readable by its
+// owner only, synced, checked, then renamed into place, never over a database.
+// The backup of books on a server.
 void WriteFile(platform::db::Connection& from, const QString& targetPath);
 
 } // namespace BookCopy

@@ -14,11 +14,22 @@
 #include "platform/db/Backup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 const int kAutomaticBackupsKept = 10;
+
+// The automatic backup's name; a second start within the same second gets a
+// number, since an existing backup is never overwritten.
+QString NewAutomaticBackupPath(const QString& folder)
+{
+    QString path = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(BackupFileName(QStringLiteral("-%1-auto").arg(n)));
+    return path;
 }
+} // namespace
 
 QString DatabaseFilePath() { return QDir::current().absoluteFilePath(QStringLiteral("DB.mdb")); }
 
@@ -66,16 +77,57 @@ bool LockDatabase(platform::DatabaseLock& lock)
     return false;
 }
 
+QString NewestSoundBackup()
+{
+    const QFileInfoList newestFirst =
+        QDir(BackupFolder()).entryInfoList({QStringLiteral("DB-*.mdb")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& backup : newestFirst) {
+        if (platform::db::IntegrityProblems(backup.filePath()).isEmpty())
+            return backup.filePath();
+    }
+    return QString();
+}
+
+bool CheckDatabaseAtStart()
+{
+    // A server checks its own files; the books there are never a damaged file.
+    if (!DM->DB->Connected() || DM->DB->OnServer())
+        return true;
+    const QStringList problems = platform::db::QuickCheckProblems(*DM->DB);
+    if (problems.isEmpty())
+        return true;
+    // The next use connects again, read-only.
+    DM->DB->Close();
+    DM->DB->SetReadOnly(true);
+
+    QString text = QStringLiteral("数据库文件已损坏（完整性检查未通过）。为免写入更多数据，本次以只读方式打开账目。");
+    const QString backup = NewestSoundBackup();
+    if (backup.isEmpty())
+        text += QStringLiteral("\r没有找到完好的备份。请退出程序，在程序目录中运行 varnholt-db check 查看损坏情况。");
+    else
+        text += QStringLiteral("\r最新的完好备份：%1\r请退出程序，在程序目录中运行：\rvarnholt-db restore %2")
+                    .arg(QDir::toNativeSeparators(backup),
+                         QFileInfo(DatabaseFilePath()).dir().relativeFilePath(backup));
+    platform::Desktop::Current().MessageBox(text, QStringLiteral("数据库错误！"), platform::Icon::Warning,
+                                            platform::Buttons::Ok, problems.join(QLatin1Char('\n')));
+    return false;
+}
+
 bool BackupAtStart()
 {
     if (!DM->DB->Connected())
         return false;
     const QString folder = BackupFolder();
     try {
-        if (!QDir().mkpath(folder))
+        if (!platform::db::MakeOwnerOnlyFolder(folder))
             throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-        WriteBackupFile(QDir(folder).filePath(BackupFileName(QStringLiteral("-auto"))));
-        platform::db::KeepNewest(folder, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);
+        // A copy cut short by a crash left its part behind; this program holds
+        // the lock, so no other one is writing it.
+        for (const QString& part : QDir(folder).entryList({QStringLiteral("DB-*.mdb.part")}, QDir::Files))
+            QFile::remove(QDir(folder).filePath(part));
+        const QString backup = NewAutomaticBackupPath(folder);
+        WriteBackupFile(backup);
+        platform::db::KeepNewest(backup, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);
         return true;
     } catch (const platform::Error& e) {
         platform::Desktop::Current().MessageBox(

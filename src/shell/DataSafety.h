@@ -32,9 +32,21 @@ void WriteBackupFile(const QString& targetPath);
 // without touching the file.
 bool LockDatabase(platform::DatabaseLock& lock);
 
+// The newest copy in the backup folder, automatic or not, that passes the
+// integrity check; "" when there is none.
+QString NewestSoundBackup();
+
+// Before the automatic backup at start: the engine's quick check of the
+// connected database. A damaged file is opened again read-only, so that nothing
+// more is written into it, and the user is told, with the newest sound backup
+// and the command that restores it. Returns false for a damaged file; true when
+// it is sound or not connected.
+bool CheckDatabaseAtStart();
+
 // The automatic backup at start: a verified copy of the connected database in
-// the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"); of these automatic copies
-// the newest ten are kept. Does nothing while the database is not connected. A
+// the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"), which only the owner may
+// open; of these automatic copies the new one and the nine others written most
+// recently are kept. Does nothing while the database is not connected. A
 // failure is reported once; start-up goes on. True when the copy was made.
 bool BackupAtStart();
 

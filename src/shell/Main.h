@@ -24,6 +24,7 @@ class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;  // frees the records of the last tree
 
     // Frame and commands.
     void FormShow();

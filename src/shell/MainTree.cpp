@@ -6,6 +6,8 @@
 
 #include <QStyle>
 
+TfrmMain::~TfrmMain() { FreeTreeData(TreeDept); }
+
 void TfrmMain::LoadDeptTree()
 {
     if (TreeDept->topLevelItemCount() > 0) {

@@ -3,16 +3,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform::db {
 
 class Connection;
 
 // Writes a consistent copy of the connected database to targetPath: SQLite's
 // VACUUM INTO, which copies one snapshot of the file, never a half-written
-// state. The copy is synced to disk and verified (it opens and passes the
-// integrity check) before it appears under its name; a file there is replaced.
-// Fails with a DbError and leaves nothing behind.
+// state. The copy is readable by its owner only; it is synced to disk and
+// verified (it opens and passes the integrity check) before it appears under
+// its name; a file there is replaced, unless it is a database (see
+// RefuseDatabaseTarget). Fails with an Error and leaves nothing behind.
 void WriteBackup(Connection& connection, const QString& targetPath);
+
+// The same for a copy made another way: `write` fills the file at the path it
+// is given (an empty file readable by its owner only, beside the target), which
+// is then synced, verified and renamed into place as above.
+void WriteCheckedFile(const QString& targetPath, const std::function<void(const QString& partial)>& write);
 
 // The integrity check's findings for a database file, empty when it is sound.
 // A file that cannot be opened as a database gives one finding saying why. The
@@ -20,13 +28,25 @@ void WriteBackup(Connection& connection, const QString& targetPath);
 // is rolled back first, as the program itself would.
 QStringList IntegrityProblems(const QString& filePath);
 
+// The engine's quick check (the structure of every page and record, without
+// comparing indexes with their tables) of the connected database: its
+// findings, empty when it is sound. A check the engine cannot finish is a
+// finding too.
+QStringList QuickCheckProblems(Connection& connection);
+
 // Flushes a file, or a folder's list of names after a rename, to disk. Fails
 // with a DbError.
 void SyncToDisk(const QString& path);
 
-// Deletes all but the newest `keep` files of a folder whose names match a
-// pattern such as "DB-*.mdb". The names must sort in time order (they carry a
-// timestamp). Fails with an Error when a file cannot be deleted.
-void KeepNewest(const QString& folder, const QString& pattern, int keep);
+// Creates the folder if needed and makes it accessible to its owner only;
+// false when it cannot.
+bool MakeOwnerOnlyFolder(const QString& folder);
+
+// Rotation of backups: of the files beside justMade whose names match a pattern
+// such as "DB-*-auto.mdb", keeps justMade and the keep - 1 others written most
+// recently (by modification time: a name carries the clock's time, which may
+// have been wrong) and deletes the rest. Fails with an Error when a file cannot
+// be deleted.
+void KeepNewest(const QString& justMade, const QString& pattern, int keep);
 
 } // namespace platform::db

@@ -1,25 +1,35 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Errors.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/ExactSumFunction.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
 #include <atomic>
+#include <limits>
+
+#include <sqlite3.h>
 
 namespace platform::db {
 
 namespace {
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
+// The files of the open connections, one entry per connection.
+QMutex openFilesMutex;
+QStringList openFiles;
 } // namespace
+
+QStringList Connection::OpenFiles()
+{
+    const QMutexLocker locker(&openFilesMutex);
+    return openFiles;
+}
 
 sqlite3* EngineHandle(const QSqlDatabase& db)
 {
@@ -29,12 +39,16 @@ sqlite3* EngineHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// Every commit reaches the disk before it returns. The file is read through a
-// memory map: the books' rows lie scattered over the file, and reading them
-// page by page through system calls costs more than the rest of the query.
+// Every commit reaches the disk before it returns. With the rollback journal
+// that takes EXTRA: a commit ends by deleting the journal, and only EXTRA syncs
+// the folder after it; under FULL a power cut right after a commit can bring the
+// journal back, which then rolls the committed transaction back. The file is
+// read through a memory map: the books' rows lie scattered over the file, and
+// reading them page by page through system calls costs more than the rest of
+// the query.
 QStringList Connection::EngineSettings()
 {
-    return {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA mmap_size=1073741824")};
+    return {QStringLiteral("PRAGMA synchronous=EXTRA"), QStringLiteral("PRAGMA mmap_size=1073741824")};
 }
 
 Connection::Connection(QObject* parent) : QObject(parent)
@@ -76,16 +90,16 @@ void Connection::Open()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         db.setDatabaseName(QUrl::fromLocalFile(m_filePath).toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?mode=rw"));
+                           + (m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
         try {
             if (!db.open())
-                throw DbError(EngineMessage(db.lastError()));
+                throw EngineError(db.lastError());
             // Before any statement: the engine refuses new functions while one is open.
             UseExactSum(EngineHandle(db));
             QSqlQuery pragma(db);
             for (const QString& setting : EngineSettings()) {
                 if (!pragma.exec(setting))
-                    throw DbError(EngineMessage(pragma.lastError()));
+                    throw EngineError(pragma.lastError());
             }
             CheckRequiredTables(db);
         } catch (...) {
@@ -97,13 +111,15 @@ void Connection::Open()
     }
     m_connected = true;
     m_inTransaction = false;
+    const QMutexLocker locker(&openFilesMutex);
+    openFiles << m_filePath;
 }
 
 void Connection::CheckRequiredTables(QSqlDatabase& db) const
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
-        throw DbError(EngineMessage(query.lastError()));
+        throw EngineError(query.lastError());
     QStringList present;
     while (query.next())
         present << query.value(0).toString();
@@ -128,6 +144,8 @@ void Connection::Close()
     QSqlDatabase::removeDatabase(m_name);
     m_connected = false;
     m_inTransaction = false;
+    const QMutexLocker locker(&openFilesMutex);
+    openFiles.removeOne(m_filePath);
 }
 
 void Connection::EnsureConnected()
@@ -144,6 +162,14 @@ QSqlDatabase Connection::Database()
     return QSqlDatabase::database(m_name, false);
 }
 
+// A server takes patterns of any length.
+int Connection::LikePatternLimit()
+{
+    if (OnServer())
+        return std::numeric_limits<int>::max();
+    return sqlite3_limit(EngineHandle(Database()), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+}
+
 void Connection::BeginTrans()
 {
     if (OnServer()) {
@@ -153,7 +179,7 @@ void Connection::BeginTrans()
     }
     QSqlDatabase db = Database();
     if (!db.transaction())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
     m_inTransaction = true;
 }
 
@@ -166,7 +192,7 @@ void Connection::CommitTrans()
     }
     QSqlDatabase db = Database();
     if (!db.commit())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
     m_inTransaction = false;
 }
 
@@ -180,7 +206,7 @@ void Connection::RollbackTrans()
     QSqlDatabase db = Database();
     m_inTransaction = false;
     if (!db.rollback())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
 }
 
 } // namespace platform::db

@@ -3,25 +3,22 @@
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/PgDialect.h"
 #include "platform/db/Server.h"
 #include "platform/db/SqlDialect.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace platform::db {
 
 namespace {
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
 bool Prepared(QSqlQuery& query, const QString& statement, const QVariantList& values)
 {
     if (!query.prepare(statement))
@@ -37,47 +34,55 @@ const QVariant& NullValue()
     return null;
 }
 
-// One prepared statement, finalized when it goes out of scope.
+// One prepared statement, finalized when it goes out of scope, also when the
+// constructor refuses it.
 class Statement {
 public:
     Statement(sqlite3* db, const QString& sql) : m_db(db)
     {
         const QByteArray text = sql.toUtf8();
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, &tail) != SQLITE_OK)
+        sqlite3_stmt* prepared = nullptr;
+        const int result = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &prepared, &tail);
+        m_statement.reset(prepared);
+        if (result != SQLITE_OK)
             Fail();
         if (!QByteArray(tail).trimmed().isEmpty())
             throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
-    sqlite3_stmt* Get() const { return m_statement; }
+    sqlite3_stmt* Get() const { return m_statement.get(); }
     void Bind(const QVariantList& values) const
     {
         for (int i = 0; i < values.size(); ++i) {
             const QVariant& value = values.at(i);
             int result;
             if (value.isNull())
-                result = sqlite3_bind_null(m_statement, i + 1);
+                result = sqlite3_bind_null(Get(), i + 1);
             else if (value.typeId() == QMetaType::Double)
-                result = sqlite3_bind_double(m_statement, i + 1, value.toDouble());
+                result = sqlite3_bind_double(Get(), i + 1, value.toDouble());
             else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
-                result = sqlite3_bind_int64(m_statement, i + 1, value.toLongLong());
+                result = sqlite3_bind_int64(Get(), i + 1, value.toLongLong());
             else {
                 const QByteArray text = value.toString().toUtf8();
-                result = sqlite3_bind_text(m_statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                result = sqlite3_bind_text(Get(), i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
             if (result != SQLITE_OK)
                 Fail();
         }
     }
-    [[noreturn]] void Fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    [[noreturn]] void Fail() const
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        throw DbError(message, FailureOf(sqlite3_errcode(m_db), message));
+    }
 
 private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
     sqlite3* m_db;
-    sqlite3_stmt* m_statement = nullptr;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
 };
 
 } // namespace
@@ -211,7 +216,7 @@ void Query::ExecSQL()
     QSqlQuery query(m_connection->Database());
     const bool ran = m_parameters.isEmpty() ? query.exec(engineSql) : Prepared(query, engineSql, m_parameters);
     if (!ran)
-        throw DbError(EngineMessage(query.lastError()));
+        throw EngineError(query.lastError());
 }
 
 void Query::Close()

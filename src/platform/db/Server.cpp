@@ -19,6 +19,21 @@ QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
 } // namespace
 
+DbFailure ServerError::FailureOfState(const QString& state)
+{
+    if (state == QLatin1String("53100"))
+        return DbFailure::DiskFull;
+    if (state == QLatin1String("25006"))
+        return DbFailure::ReadOnly;
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01"))
+        return DbFailure::Locked;
+    if (state == QLatin1String("XX001") || state == QLatin1String("XX002"))
+        return DbFailure::Damaged;
+    if (state == QLatin1String("42703"))
+        return DbFailure::MissingColumn;
+    return DbFailure::Other;
+}
+
 void ServerResultDeleter::operator()(PGresult* result) const { PQclear(result); }
 
 PGconn* ConnectToServer(const QString& uri)
@@ -48,10 +63,10 @@ ServerResult ServerExec(PGconn* connection, const QString& statement, const QVar
         texts.push_back(value.isNull() ? QByteArray() : value.toString().toUtf8());
         pointers.push_back(value.isNull() ? nullptr : texts.back().constData());
     }
-    ServerResult result(values.isEmpty()
-                            ? PQexec(connection, statement.toUtf8().constData())
-                            : PQexecParams(connection, statement.toUtf8().constData(), int(pointers.size()),
-                                           nullptr, pointers.data(), nullptr, nullptr, 0));
+    // Always through the extended protocol, which takes one statement only, as
+    // the file's engine does: a text of several statements is refused whole.
+    ServerResult result(PQexecParams(connection, statement.toUtf8().constData(), int(pointers.size()), nullptr,
+                                     pointers.data(), nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;

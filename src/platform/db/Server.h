@@ -16,7 +16,13 @@ namespace platform::db {
 // SQLSTATE code ("23503" for a row another one refers to or that is missing).
 class ServerError : public DbError {
 public:
-    ServerError(QString message, QString state) : DbError(std::move(message)), m_state(std::move(state)) {}
+    ServerError(QString message, QString state)
+        : DbError(std::move(message), FailureOfState(state)), m_state(std::move(state))
+    {
+    }
+    // What made the server fail, where it is the server or its disk and not the
+    // statement, from the SQLSTATE.
+    static DbFailure FailureOfState(const QString& state);
     const QString& State() const { return m_state; }
 
 private:
