@@ -7,18 +7,29 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
+
 namespace RowStamps {
 
 namespace {
 
-// The server's version of a row: the transaction that last wrote it (xmin).
-QHash<QString, QString>& Stamps()
+const QString kFixed = QStringLiteral("T_FIXED_ASSETS");
+const QString kWaste = QStringLiteral("T_WASTE_BOOK");
+
+// The server's version of a row: the transaction that last wrote it (xmin),
+// by the row's table (0 assets, 1 entries) and key. The largest book holds
+// thousands of rows, read again at every refresh: plain numbers keep it cheap.
+QHash<qint64, quint32>& Stamps()
 {
-    static QHash<QString, QString> stamps;
+    static QHash<qint64, quint32> stamps;
     return stamps;
 }
 
-QString Key(const QString& table, const QString& id) { return table.toUpper() + QLatin1Char(':') + id; }
+qint64 Key(int table, qint64 id) { return (qint64(table) << 32) | id; }
+
+int TableIndex(const QString& table) { return table.compare(kFixed, Qt::CaseInsensitive) == 0 ? 0 : 1; }
+
+quint32 Number(const char* text) { return quint32(std::strtoul(text, nullptr, 10)); }
 
 } // namespace
 
@@ -32,24 +43,26 @@ void RememberBooksOf(int deptId)
     // Both books in one round trip.
     const platform::db::ServerResult rows = platform::db::ServerExec(
         DM->DB->ServerHandle(),
-        QStringLiteral("SELECT 'T_FIXED_ASSETS', \"ID\", xmin::text FROM \"T_FIXED_ASSETS\" WHERE \"DEPTID\" = $1"
-                       " UNION ALL SELECT 'T_WASTE_BOOK', \"ID\", xmin::text FROM \"T_WASTE_BOOK\" WHERE \"DEPTID\" = $1"),
+        QStringLiteral("SELECT 0, \"ID\", xmin::text FROM \"%1\" WHERE \"DEPTID\" = $1"
+                       " UNION ALL SELECT 1, \"ID\", xmin::text FROM \"%2\" WHERE \"DEPTID\" = $1")
+            .arg(kFixed, kWaste),
         {deptId});
-    for (int row = 0; row < PQntuples(rows.get()); ++row)
-        Stamps().insert(Key(QString::fromLatin1(PQgetvalue(rows.get(), row, 0)),
-                            QString::fromLatin1(PQgetvalue(rows.get(), row, 1))),
-                        QString::fromLatin1(PQgetvalue(rows.get(), row, 2)));
+    const int count = PQntuples(rows.get());
+    Stamps().reserve(count);
+    for (int row = 0; row < count; ++row)
+        Stamps().insert(Key(int(Number(PQgetvalue(rows.get(), row, 0))), Number(PQgetvalue(rows.get(), row, 1))),
+                        Number(PQgetvalue(rows.get(), row, 2)));
 }
 
 bool Unchanged(const QString& table, const QString& id)
 {
-    const auto remembered = Stamps().constFind(Key(table, id));
+    const auto remembered = Stamps().constFind(Key(TableIndex(table), id.toLongLong()));
     if (!DM->DB->OnServer() || remembered == Stamps().cend())
         return true;
     const platform::db::ServerResult now = platform::db::ServerExec(
         DM->DB->ServerHandle(),
         QStringLiteral("SELECT xmin::text FROM \"%1\" WHERE \"ID\" = $1 FOR UPDATE").arg(table.toUpper()), {id});
-    return PQntuples(now.get()) == 1 && QString::fromLatin1(PQgetvalue(now.get(), 0, 0)) == *remembered;
+    return PQntuples(now.get()) == 1 && Number(PQgetvalue(now.get(), 0, 0)) == *remembered;
 }
 
 } // namespace RowStamps
