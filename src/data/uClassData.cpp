@@ -1,8 +1,8 @@
 #include "data/uClassData.h"
 
 #include "data/Audit.h"
-#include "data/dbmodule.h"
 #include "data/RowStamps.h"
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Desktop.h"
 #include "platform/db/Transaction.h"

@@ -85,6 +85,7 @@ void ShowSqlError(const QString& statement, const std::exception& error)
         QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok,
         QString::fromUtf8(error.what()));
 }
+
 // A server keeps the rules the program keeps: a refusal that another desk's
 // change caused gets a notice that says so, with the server's words as detail.
 void ShowServerRefusal(const QString& statement, const platform::db::ServerError& error)
