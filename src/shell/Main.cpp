@@ -288,6 +288,9 @@ void TfrmMain::ConnectHandlers()
     click(btn_search, &TfrmMain::btn_searchClick);
 
     Application::On(TreeDept, &QTreeWidget::itemClicked, this, [this] { TreeDeptClick(); });
+    // The association shown follows the tree's selection also when the arrow
+    // keys move it, so that a new entry never goes to the previous association.
+    Application::On(TreeDept, &QTreeWidget::itemSelectionChanged, this, [this] { TreeDeptClick(); });
     Application::On(PC, &QTabWidget::currentChanged, this, [this] { PCChange(); });
 }
 

@@ -5,6 +5,7 @@
 #include "shell/Main.h"
 
 #include <QSet>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -132,6 +133,27 @@ TEST_F(DeptTree, EmptyCatalogueGivesAnEmptyTreeAndResetsTheFinanceWindow)
     EXPECT_TRUE(Desktop().Boxes().empty());
     frmMain->TreeDeptClick();
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+}
+
+// Moving through the tree with the keys shows the association reached, as a
+// click does; a type reached by the keys changes nothing.
+TEST_F(DeptTree, ArrowKeysShowTheAssociationReached)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int choir = AddDept(QStringLiteral("合唱团"), type);
+    const int drama = AddDept(QStringLiteral("话剧社"), type);
+    frmMain->LoadDeptTree();
+    Click(Node(QStringLiteral("合唱团")));
+    ASSERT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+
+    QTest::keyClick(Tree(), Qt::Key_Down);
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("话剧社"));
+    QTest::keyClick(Tree(), Qt::Key_Up);
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    QTest::keyClick(Tree(), Qt::Key_Up);
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
 TEST_F(DeptTree, ClickingAnAssociationLoadsItAndATypeChangesNothing)
