@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Server.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <memory>
@@ -49,6 +50,7 @@ TestServer::TestServer() : m_dir(QStringLiteral("/tmp/varnholt-pg-XXXXXX"))
     if (geteuid() == 0) {
         Run({QStringLiteral("chown"), QStringLiteral("postgres:"), m_dir.path()});
     }
+    StopWhenThisProgramEnds();
     const QString data = m_dir.filePath(QStringLiteral("data"));
     Run(AsServerUser({kBin + QStringLiteral("initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"),
                       QStringLiteral("varnholt"), QStringLiteral("-A"), QStringLiteral("trust"),
@@ -61,6 +63,21 @@ TestServer::TestServer() : m_dir(QStringLiteral("/tmp/varnholt-pg-XXXXXX"))
                       QStringLiteral("-k %1 -c listen_addresses='' -F").arg(m_dir.path()),
                       QStringLiteral("start")}));
     m_running = true;
+}
+
+// A test program that crashes or is killed never reaches the destructor; a
+// watcher of its own then stops the server and removes the directory.
+void TestServer::StopWhenThisProgramEnds() const
+{
+    const QString stop = AsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"),
+                                       m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                                       QStringLiteral("immediate"), QStringLiteral("stop")})
+                             .join(QLatin1Char(' '));
+    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done;"
+                                          " %3 >/dev/null 2>&1; rm -rf '%2'")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(m_dir.path(), stop);
+    QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
 TestServer::~TestServer() { Stop(); }

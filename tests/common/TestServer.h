@@ -29,6 +29,7 @@ private:
     TestServer();
     void Run(const QStringList& command) const;
     void Stop();
+    void StopWhenThisProgramEnds() const;
 
     QTemporaryDir m_dir;
     int m_schemas = 0;
