@@ -6,9 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Transaction.h"
-
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QVariantList>
 
