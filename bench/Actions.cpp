@@ -5,6 +5,7 @@
 #include "Books.h"
 #include "Floor.h"
 
+#include "data/DeptTreeModel.h"
 #include "data/uClassData.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/ScriptedDesktop.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
 
@@ -123,13 +123,7 @@ void UseDatabaseIn(const QString& dir)
     DM->DB->Open();
 }
 
-int TreeNodes()
-{
-    int nodes = 0;
-    for (QTreeWidgetItemIterator it(frmMain->TreeDept); *it; ++it)
-        ++nodes;
-    return nodes;
-}
+int TreeNodes() { return frmMain->TreeDeptModel->NodeCount(); }
 
 int GridRows()
 {
@@ -218,8 +212,11 @@ void TreeOurs(State& state, const QString& dir)
     const bool elsewhere = dir != TheSetup().workDir;
     if (elsewhere)
         UseDatabaseIn(dir);
-    for (auto _ : state)
+    // The view lays out its rows at once, as it does when it is on the screen.
+    for (auto _ : state) {
         frmMain->LoadDeptTree();
+        frmMain->TreeDept->doItemsLayout();
+    }
     FailOnBoxes(state);
     Rows(state, TreeNodes());
     if (elsewhere)

@@ -18,7 +18,9 @@ sqlite3* OpenFile(const QString& filePath)
 {
     sqlite3* db = nullptr;
     const QByteArray path = filePath.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Without the engine's own locking per call, as Qt opens the program's
+    // connection: each connection is used by one thread at a time.
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + path.toStdString() + ": " + message);

@@ -2,6 +2,7 @@
 
 #include "catalogue/uDeptList.h"
 #include "catalogue/uEdit.h"
+#include "data/DeptTreeModel.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
@@ -157,8 +158,13 @@ QWidget* TfrmMain::CreateLeftPane()
     layout->addWidget(PC);
 
     TabSheet1 = new QWidget(PC);
-    TreeDept = new QTreeWidget(TabSheet1);
+    TreeDeptModel = new TDeptTreeModel(this);
+    // Every node, type or association, shows the same picture.
+    TreeDeptModel->SetIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    TreeDept = new QTreeView(TabSheet1);
+    TreeDept->setModel(TreeDeptModel);
     TreeDept->setHeaderHidden(true);
+    TreeDept->setUniformRowHeights(true);
     TreeDept->setIndentation(19);
     TreeDept->setSortingEnabled(false);
     TreeDept->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -259,7 +265,11 @@ void TfrmMain::ConnectHandlers()
     click(tb_close, &TfrmMain::tb_closeClick);
     click(btn_search, &TfrmMain::btn_searchClick);
 
-    Application::On(TreeDept, &QTreeWidget::itemClicked, this, [this] { TreeDeptClick(); });
+    // The finance window follows the tree's current node however it moved: a
+    // click, or the arrow keys.
+    Application::On(TreeDept, &QTreeView::clicked, this, [this] { TreeDeptClick(); });
+    Application::On(TreeDept->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                    [this] { TreeDeptClick(); });
     Application::On(PC, &QTabWidget::currentChanged, this, [this] { PCChange(); });
 }
 

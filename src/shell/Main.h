@@ -3,6 +3,9 @@
 #include "platform/Controls.h"
 #include "platform/db/Query.h"
 
+class TDeptTreeModel;
+class pTreeRec;
+
 #include <QAction>
 #include <QCheckBox>
 #include <QMainWindow>
@@ -12,7 +15,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 // The main window: the frame with the menu, the tool bar, the left pane with the
 // association tree and the search, and the finance window inside.
@@ -45,6 +48,9 @@ public:
     // Association tree.
     void LoadDeptTree();
     void TreeDeptClick();
+    // The record of the tree's current node while it is selected; nullptr
+    // when the tree is empty or nothing is selected.
+    const pTreeRec* SelectedTreeRec() const;
 
     // The tree's context menu.
     void NnewDeptTypeClick();
@@ -88,7 +94,8 @@ public:
     QTabWidget* PC;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
-    QTreeWidget* TreeDept;
+    QTreeView* TreeDept;
+    TDeptTreeModel* TreeDeptModel;
     QMenu* pmDept;
     QAction* NnewDeptType;
     QAction* NModiDeptType;

@@ -46,7 +46,7 @@ TEST_F(DeptCommands, CommandsOnTheWrongNodeOrWithoutSelectionDoNothing)
     ShowTree();
     const QString before = Catalogue();
     for (const auto& c : selectionCommands) {
-        frmMain->TreeDept->setCurrentItem(nullptr);
+        frmMain->TreeDept->setCurrentIndex(QModelIndex());
         (frmMain->*c.command)();
         expectNothing(QStringLiteral("no selection, ") + QLatin1String(c.name), before);
     }
@@ -103,8 +103,8 @@ TEST_F(DeptCommands, TypeWithoutAssociationsIsDeletedOnlyAfterYes)
     frmMain->NDeleDeptTypeClick();
     EXPECT_EQ(Desktop().Boxes().size(), 2u);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(sports)).toInt(), 0);
-    EXPECT_EQ(Node(QStringLiteral("体育类")), nullptr);
-    EXPECT_NE(Node(QStringLiteral("合唱团")), nullptr);
+    EXPECT_FALSE(Node(QStringLiteral("体育类")).isValid());
+    EXPECT_TRUE(Node(QStringLiteral("合唱团")).isValid());
 }
 
 TEST_F(DeptCommands, TypeNamesAreStoredAsTypedQuotesIncluded)
@@ -132,7 +132,7 @@ TEST_F(DeptCommands, TypeNamesAreStoredAsTypedQuotesIncluded)
     frmMain->NModiDeptTypeClick();
     EXPECT_EQ(preset, QStringLiteral("O'Neil 协会"));
     EXPECT_EQ(Stored(QStringLiteral("NAME"), type), QStringLiteral("O'Brien's"));
-    EXPECT_NE(Node(QStringLiteral("O'Brien's")), nullptr);
+    EXPECT_TRUE(Node(QStringLiteral("O'Brien's")).isValid());
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
@@ -186,7 +186,7 @@ TEST_F(DeptCommands, NewAssociationStartsEmptyAndStoresWhatWasEntered)
     EXPECT_EQ(Stored(QStringLiteral("MANAGER_TEL"), chess), QStringLiteral("EXT 12A"));
     EXPECT_EQ(Stored(QStringLiteral("BASIC_THING"), chess), QStringLiteral("每周 meeting"));
     EXPECT_EQ(Stored(QStringLiteral("FOUND_DATE"), chess), QStringLiteral("2003-12-14"));
-    EXPECT_NE(Node(QStringLiteral("O'NEIL CHESS")), nullptr);
+    EXPECT_TRUE(Node(QStringLiteral("O'NEIL CHESS")).isValid());
 }
 
 TEST_F(DeptCommands, EmptyNameIsRefusedWhileOtherFieldsMayStayEmpty)
@@ -241,8 +241,8 @@ TEST_F(DeptCommands, ChangingAnAssociationShowsItsStoredValuesAndThenTheChange)
     EXPECT_EQ(Stored(QStringLiteral("BASIC_THING"), choir), QStringLiteral("第一行\n第二行"));
     EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("O'NEIL 合唱团"));
-    ASSERT_NE(Node(QStringLiteral("O'NEIL 合唱团")), nullptr);
-    EXPECT_EQ(Node(QStringLiteral("O'NEIL 合唱团"))->parent(), Node(QStringLiteral("文化类")));
+    ASSERT_TRUE(Node(QStringLiteral("O'NEIL 合唱团")).isValid());
+    EXPECT_EQ(Node(QStringLiteral("O'NEIL 合唱团")).parent(), Node(QStringLiteral("文化类")));
 
     // Opened again, the editor shows the change as stored.
     Select(QStringLiteral("O'NEIL 合唱团"));
@@ -264,6 +264,7 @@ TEST_F(DeptCommands, AssociationWhoseTypeIsGoneCannotBeConfirmedWithoutAType)
     Sql(QStringLiteral("DELETE FROM T_DEPT WHERE ID=%1").arg(sports));
     const QString before = Catalogue();
     Select(QStringLiteral("合唱团"));
+    Desktop().Clear();  // the finance window cannot show an association whose type is gone
 
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = static_cast<TfrmDeptEdit&>(form);
@@ -333,7 +334,7 @@ TEST_F(DeptCommands, CancelOrNoWritesNothingAndKeepsTheView)
         (frmMain->*c.command)();
         EXPECT_EQ(Catalogue(), before) << c.name;
         EXPECT_EQ(Desktop().Boxes().size(), c.asksYesNo ? 1u : 0u) << c.name;
-        EXPECT_EQ(frmMain->TreeDept->currentItem(), Node(QString::fromUtf8(c.node))) << c.name;
+        EXPECT_EQ(frmMain->TreeDept->currentIndex(), Node(QString::fromUtf8(c.node))) << c.name;
         EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir)) << c.name;
     }
 }
@@ -363,7 +364,7 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(choir)).toInt(), 0);
     EXPECT_EQ(BookCount(choir), 0);
     EXPECT_EQ(BookCount(chess), 2);
-    EXPECT_EQ(Node(QStringLiteral("O'Neil 合唱团")), nullptr);
+    EXPECT_FALSE(Node(QStringLiteral("O'Neil 合唱团")).isValid());
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
 }
@@ -385,5 +386,5 @@ TEST_F(DeptCommands, FailedDeletionKeepsTheAssociationWithItsBooks)
     EXPECT_EQ(Desktop().Boxes()[1].text, QStringLiteral("删除社团信息时产生错误！"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(choir)).toInt(), 1);
     EXPECT_EQ(BookCount(choir), 2);
-    EXPECT_NE(Node(QStringLiteral("合唱团")), nullptr);
+    EXPECT_TRUE(Node(QStringLiteral("合唱团")).isValid());
 }
