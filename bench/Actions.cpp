@@ -5,14 +5,15 @@
 #include "Books.h"
 #include "Floor.h"
 
+#include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/ScriptedDesktop.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
-#include "shell/dbmodule.h"
 #include "shell/uLog.h"
 
 #include <QDir>
@@ -27,55 +28,6 @@ namespace {
 
 using benchmark::State;
 
-// The program's statements, written as the windows write them.
-namespace Sql {
-
-QString Tree() { return QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"); }
-
-QString Header(const QString& id)
-{
-    return QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,A.FOUND_DATE,A.MEMO1,"
-                          "B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID AND A.ID=")
-           + id;
-}
-
-QString Fixed(const QString& condition)
-{
-    return QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1,"
-                          "B.NAME AS DEPTNAME FROM T_FIXED_ASSETS A,T_DEPT B WHERE A.DEPTID=B.ID ")
-           + condition;
-}
-
-QString Waste(const QString& condition)
-{
-    return QStringLiteral("SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,C.NAME AS DEPTNAME "
-                          "FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ")
-           + condition;
-}
-
-QString FixedSum(const QString& id)
-{
-    return QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + id;
-}
-
-QString WasteSum(const QString& id, const QString& kind)
-{
-    return QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B "
-                          "WHERE A.TYPEID=B.ID AND A.DEPTID=")
-           + id + QStringLiteral(" AND B.IN_OUT='") + kind + QLatin1Char('\'');
-}
-
-QString AmountRange(const QString& column, const QString& low, const QString& high)
-{
-    return QStringLiteral(" AND (A.%1 BETWEEN %2 AND %3) ").arg(column, low, high);
-}
-
-QString DateRange(const QString& column, const QString& begin, const QString& end)
-{
-    return QStringLiteral(" AND (A.%1 BETWEEN #%2# AND #%3#) ").arg(column, begin, end);
-}
-
-} // namespace Sql
 
 // The criteria of one search, as the user sets them on the search tab.
 struct Search {
@@ -133,11 +85,11 @@ int GridRows()
 long RefreshOnFloor(const QString& id)
 {
     Floor& floor = TheFloor();
-    const long rows = floor.Run(EngineSql(Sql::Fixed(QStringLiteral("AND A.DEPTID=") + id)))
-                      + floor.Run(EngineSql(Sql::Waste(QStringLiteral("AND A.DEPTID=") + id)));
-    floor.Run(EngineSql(Sql::FixedSum(id)));
-    floor.Run(EngineSql(Sql::WasteSum(id, QStringLiteral("收入"))));
-    floor.Run(EngineSql(Sql::WasteSum(id, QStringLiteral("支出"))));
+    const long rows = floor.Run(EngineSql(BookStatement(Book::FixedAssets, id.toInt())))
+                      + floor.Run(EngineSql(BookStatement(Book::CashFlow, id.toInt())));
+    floor.Run(EngineSql(FixedAssetsTotalStatement(id.toInt())));
+    floor.Run(EngineSql(CashFlowTotalStatement(id.toInt(), QStringLiteral("收入"))));
+    floor.Run(EngineSql(CashFlowTotalStatement(id.toInt(), QStringLiteral("支出"))));
     return rows;
 }
 
@@ -226,7 +178,7 @@ void TreeOurs(State& state, const QString& dir)
 void TreeFloor(State& state, const QString& dir)
 {
     Floor floor(dir + QStringLiteral("/DB.mdb"));
-    const std::string statement = EngineSql(Sql::Tree());
+    const std::string statement = EngineSql(DeptTreeStatement());
     long rows = 0;
     for (auto _ : state)
         rows = floor.Run(statement);
@@ -236,10 +188,8 @@ void TreeFloor(State& state, const QString& dir)
 // The finance window shows the association with the most entries.
 void LoadDeptOurs(State& state)
 {
-    for (auto _ : state) {
-        frmDeptInfo->DeptID = TheSetup().largestDept;
-        frmDeptInfo->LoadDept();
-    }
+    for (auto _ : state)
+        frmDeptInfo->ShowDept(TheSetup().largestDept.toInt());
     FailOnBoxes(state);
     Rows(state, GridRows());
 }
@@ -249,7 +199,7 @@ void LoadDeptFloor(State& state)
     const QString id = TheSetup().largestDept;
     long rows = 0;
     for (auto _ : state) {
-        TheFloor().Run(EngineSql(Sql::Header(id)));
+        TheFloor().Run(EngineSql(DeptHeaderStatement(id.toInt())));
         rows = RefreshOnFloor(id);
     }
     Rows(state, double(rows));
@@ -273,8 +223,7 @@ void SetCriteria(const Search& search)
 // What one search holds in memory once its results are shown.
 void MeasureSearchMemory(State& state)
 {
-    frmDeptInfo->qryFixed->Close();
-    frmDeptInfo->qryWaste->Close();
+    frmDeptInfo->CloseBooks();
     Memory::ResetPeak();
     const size_t inUse = Memory::InUse();
     const size_t resident = Memory::Resident();
@@ -297,17 +246,15 @@ void SearchFloor(State& state, const Search& search)
 {
     QString fixed, waste;
     if (!search.low.isEmpty()) {
-        fixed += Sql::AmountRange(QStringLiteral("FIRST_PRICE"), search.low, search.high);
-        waste += Sql::AmountRange(QStringLiteral("AMOUNT"), search.low, search.high);
+        fixed += AmountRangeCondition(Book::FixedAssets, search.low, search.high);
+        waste += AmountRangeCondition(Book::CashFlow, search.low, search.high);
     }
     if (search.begin.isValid()) {
-        const QString begin = search.begin.toString(Qt::ISODate);
-        const QString end = search.end.toString(Qt::ISODate);
-        fixed += Sql::DateRange(QStringLiteral("BEGIN_USE_DATE"), begin, end);
-        waste += Sql::DateRange(QStringLiteral("DATE"), begin, end);
+        fixed += DateRangeCondition(Book::FixedAssets, search.begin, search.end);
+        waste += DateRangeCondition(Book::CashFlow, search.begin, search.end);
     }
-    const std::string fixedSql = EngineSql(Sql::Fixed(fixed));
-    const std::string wasteSql = EngineSql(Sql::Waste(waste));
+    const std::string fixedSql = EngineSql(BookSearchStatement(Book::FixedAssets, fixed));
+    const std::string wasteSql = EngineSql(BookSearchStatement(Book::CashFlow, waste));
     Memory::ResetPeak();
     const size_t resident = Memory::Resident();
     long rows = 0;
@@ -321,8 +268,7 @@ void SearchFloor(State& state, const Search& search)
 // refresh that shows it. "rows" counts 1 when every entry written shows up.
 void WriteOurs(State& state, const QString& id)
 {
-    frmDeptInfo->DeptID = id;
-    frmDeptInfo->btn_viewClick();
+    frmDeptInfo->ShowDept(id.toInt());
     const int before = frmDeptInfo->qryWaste->RecordCount();
     for (auto _ : state) {
         Account->AddWasteEntry(id, kEntryDate, TheSetup().subjectId, kEntryAmount, kEntryMemo);

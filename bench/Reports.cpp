@@ -1,5 +1,7 @@
-// The reports on a large book: the monthly report of the last year, whose
-// carried balance sums every entry before it, and the statistics by subject.
+// The reports on a large book: the monthly report of the last years, whose
+// carried balance sums every entry before them, and the statistics by subject.
+// Each iteration shows the other of two years, so the chart is redrawn with
+// new figures every time, as when a user changes the criteria.
 #include "Reports.h"
 
 #include "Actions.h"
@@ -21,6 +23,9 @@ using benchmark::State;
 
 constexpr int kYear = 2024;  // the last year of the generated books
 
+// The year an iteration shows: the last two years in turn.
+int YearOf(long iteration) { return kYear - int(iteration % 2); }
+
 // The report's statements, as the reports write them; dept is "" or " AND A.DEPTID=n".
 QString Counted(const QString& dept)
 {
@@ -37,26 +42,26 @@ QString OfKind(const QString& kind, const QString& dept)
            + dept;
 }
 
-QString Opening(const QString& kind, const QString& dept)
+QString Opening(const QString& kind, const QString& dept, int year)
 {
     return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept)
-           + QStringLiteral(" AND A.DATE<#%1-01-01#").arg(kYear);
+           + QStringLiteral(" AND A.DATE<#%1-01-01#").arg(year);
 }
 
-QString Months(const QString& kind, const QString& dept)
+QString Months(const QString& kind, const QString& dept, int year)
 {
     return QStringLiteral("SELECT SUBSTR(A.DATE,6,2) AS MON,SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept)
            + QStringLiteral(" AND A.DATE>=#%1-01-01# AND A.DATE<#%2-01-01# GROUP BY SUBSTR(A.DATE,6,2)")
-                 .arg(kYear)
-                 .arg(kYear + 1);
+                 .arg(year)
+                 .arg(year + 1);
 }
 
-QString Subjects(const QString& dept)
+QString Subjects(const QString& dept, int year)
 {
     return QStringLiteral("SELECT B.ID,B.NAME,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + Counted(dept)
            + QStringLiteral(" AND A.DATE>=#%1-01-01# AND A.DATE<#%2-01-01# GROUP BY B.ID,B.NAME,B.IN_OUT")
-                 .arg(kYear)
-                 .arg(kYear + 1);
+                 .arg(year)
+                 .arg(year + 1);
 }
 
 std::unique_ptr<Floor> g_floor;
@@ -77,45 +82,57 @@ void MonthReportOurs(State& state, int dept)
 {
     FillDeptListWithAll(frmMonthReport->cbo_dept);
     frmMonthReport->cbo_dept->SelectId(dept);
-    frmMonthReport->spn_year->setValue(kYear);
-    for (auto _ : state)
+    long iteration = 0;
+    for (auto _ : state) {
+        frmMonthReport->spn_year->setValue(YearOf(iteration++));
         frmMonthReport->btn_queryClick();
+    }
     FailOnBoxes(state);
     state.counters["rows"] = frmMonthReport->TableModel(0)->rowCount();
 }
 
 void MonthReportFloor(State& state, int dept)
 {
-    std::vector<std::string> statements;
-    for (const QString& kind : {QStringLiteral("收入"), QStringLiteral("支出")}) {
-        statements.push_back(EngineSql(Opening(kind, DeptCondition(dept))));
-        statements.push_back(EngineSql(Months(kind, DeptCondition(dept))));
+    std::vector<std::string> statements[2];
+    for (long iteration : {0, 1}) {
+        for (const QString& kind : {QStringLiteral("收入"), QStringLiteral("支出")}) {
+            statements[iteration].push_back(EngineSql(Opening(kind, DeptCondition(dept), YearOf(iteration))));
+            statements[iteration].push_back(EngineSql(Months(kind, DeptCondition(dept), YearOf(iteration))));
+        }
     }
+    long iteration = 0;
     for (auto _ : state) {
-        for (const std::string& statement : statements)
+        for (const std::string& statement : statements[iteration++ % 2])
             g_floor->Run(statement);
     }
     state.counters["rows"] = 14;  // the carried balance, twelve months, the totals
 }
 
-void SubjectReportOurs(State& state)
+void SubjectReportOurs(State& state, int dept)
 {
     FillDeptListWithAll(frmSubjectReport->cbo_dept);
-    frmSubjectReport->DTP_begin->setDate(QDate(kYear, 1, 1));
-    frmSubjectReport->DTP_End->setDate(QDate(kYear, 12, 31));
-    for (auto _ : state)
+    frmSubjectReport->cbo_dept->SelectId(dept);
+    auto show = [](int year) {
+        frmSubjectReport->DTP_begin->setDate(QDate(year, 1, 1));
+        frmSubjectReport->DTP_End->setDate(QDate(year, 12, 31));
         frmSubjectReport->btn_queryClick();
+    };
+    long iteration = 0;
+    for (auto _ : state)
+        show(YearOf(iteration++));
+    show(kYear);  // the rows counted are the last year's, as on the floor
     FailOnBoxes(state);
     state.counters["rows"] = frmSubjectReport->TableModel(0)->rowCount();
 }
 
-void SubjectReportFloor(State& state)
+void SubjectReportFloor(State& state, int dept)
 {
-    const std::string subjects = EngineSql(Subjects(QString()));
-    long rows = 0;
+    const std::string subjects[2] = {EngineSql(Subjects(DeptCondition(dept), YearOf(0))),
+                                     EngineSql(Subjects(DeptCondition(dept), YearOf(1)))};
+    long iteration = 0;
     for (auto _ : state)
-        rows = g_floor->Run(subjects);
-    state.counters["rows"] = double(rows + 3);  // and the two subtotals and the balance
+        g_floor->Run(subjects[iteration++ % 2]);
+    state.counters["rows"] = double(g_floor->Run(subjects[0]) + 3);  // and the two subtotals and the balance
 }
 
 void Pair(const QString& action, std::function<void(State&)> ours, std::function<void(State&)> floor)
@@ -133,9 +150,12 @@ void RegisterReports(const Setup& setup)
 {
     g_floor = std::make_unique<Floor>(setup.workDir + QStringLiteral("/DB.mdb"));
     const int largest = setup.largestDept.toInt();
-    Pair(QStringLiteral("month report %1, all").arg(kYear), [](State& s) { MonthReportOurs(s, 0); },
+    Pair(QStringLiteral("month report %1-%2, all").arg(kYear - 1).arg(kYear), [](State& s) { MonthReportOurs(s, 0); },
          [](State& s) { MonthReportFloor(s, 0); });
-    Pair(QStringLiteral("month report %1, largest").arg(kYear), [largest](State& s) { MonthReportOurs(s, largest); },
+    Pair(QStringLiteral("month report %1-%2, largest").arg(kYear - 1).arg(kYear), [largest](State& s) { MonthReportOurs(s, largest); },
          [largest](State& s) { MonthReportFloor(s, largest); });
-    Pair(QStringLiteral("subject report %1, all").arg(kYear), SubjectReportOurs, SubjectReportFloor);
+    Pair(QStringLiteral("subject report %1-%2, all").arg(kYear - 1).arg(kYear), [](State& s) { SubjectReportOurs(s, 0); },
+         [](State& s) { SubjectReportFloor(s, 0); });
+    Pair(QStringLiteral("subject report %1-%2, largest").arg(kYear - 1).arg(kYear), [largest](State& s) { SubjectReportOurs(s, largest); },
+         [largest](State& s) { SubjectReportFloor(s, largest); });
 }

@@ -1,10 +1,10 @@
 #include "catalogue/uDeptEdit.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
-#include "shell/dbmodule.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

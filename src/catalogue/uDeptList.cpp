@@ -1,7 +1,7 @@
 #include "catalogue/uDeptList.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
-#include "shell/dbmodule.h"
 
 #include <QFrame>
 #include <QGuiApplication>

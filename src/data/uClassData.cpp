@@ -1,8 +1,9 @@
 #include "data/uClassData.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Desktop.h"
-#include "shell/dbmodule.h"
+#include "platform/db/Transaction.h"
 
 TAccount* Account = nullptr;
 TFinanceItem* FinanceItem = nullptr;
@@ -124,23 +125,27 @@ void TFinanceItem::Execute(const QString& statement)
 
 void TFinanceItem::DeleteDept(const QString& id)
 {
+    QString failure;
+    if (!DeleteDeptRows(id, failure))
+        platform::Desktop::Current().MessageBox(QStringLiteral("删除社团信息时产生错误！"),
+                                                QStringLiteral("提示"), platform::Icon::Warning,
+                                                platform::Buttons::Ok, failure);
+}
+
+bool TFinanceItem::DeleteDeptRows(const QString& id, QString& failure)
+{
     // Beginning the transaction is outside the error handling: if it cannot
     // begin, nothing is deleted and the error goes to the caller.
-    DBBeginTrans();
+    platform::db::Transaction transaction(*DM->DB);
     try {
         Execute(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=") + id);
         Execute(QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=") + id);
         Execute(QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id);
-        DBCommitTrans();
-    } catch (const std::exception&) {
-        try {
-            DBRollbackTrans();
-        } catch (const std::exception&) {
-            // Reported below; the transaction is gone either way.
-        }
-        platform::Desktop::Current().MessageBox(QStringLiteral("删除社团信息时产生错误！"),
-                                                QStringLiteral("提示"), platform::Icon::Warning,
-                                                platform::Buttons::Ok);
+        transaction.Commit();
+        return true;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        return false;  // the transaction rolls back as it ends
     }
 }
 

@@ -50,6 +50,9 @@ public:
 private:
     void Run();
     void Execute(const QString& statement);
+    // The three deletions of DeleteDept in one transaction; false, with the
+    // engine's reason, when it was rolled back.
+    bool DeleteDeptRows(const QString& id, QString& failure);
 };
 
 extern TAccount* Account;

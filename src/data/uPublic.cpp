@@ -1,14 +1,14 @@
 #include "data/uPublic.h"
 
 #include "data/DeptTreeModel.h"
-
+#include "data/dbmodule.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/TextHash.h"
 #include "platform/db/Query.h"
-#include "shell/dbmodule.h"
+#include "platform/db/Transaction.h"
 
 #include <unordered_map>
 
@@ -33,12 +33,14 @@ void DBRollbackTrans()
 }
 
 namespace {
-void ShowSqlError(const QString& statement)
+// The failure box of a statement; the engine's reason goes in the details.
+void ShowSqlError(const QString& statement, const std::exception& error)
 {
     platform::Desktop::Current().MessageBox(
         QStringLiteral("执行SQL语句") + QLatin1Char('\r') + statement + QLatin1Char('\r')
             + QStringLiteral("出现错误！"),
-        QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok);
+        QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok,
+        QString::fromUtf8(error.what()));
 }
 } // namespace
 
@@ -49,9 +51,9 @@ bool OpenQuery(Query* query, const QString& statement)
         query->SetSQL(statement);
         query->Open();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         query->Close();
-        ShowSqlError(statement);
+        ShowSqlError(statement, error);
         return false;
     }
 }
@@ -61,18 +63,12 @@ bool ExecQuery(Query* query, const QString& statement)
     try {
         query->Close();
         query->SetSQL(statement);
-        DBBeginTrans();
+        platform::db::Transaction transaction(*DM->DB);
         query->ExecSQL();
-        DBCommitTrans();
+        transaction.Commit();
         return true;
-    } catch (const std::exception&) {
-        try {
-            DBRollbackTrans();
-        } catch (const std::exception&) {
-            // The failure is reported below; a rollback that fails too has
-            // nothing left to undo.
-        }
-        ShowSqlError(statement);
+    } catch (const std::exception& error) {
+        ShowSqlError(statement, error);
         return false;
     }
 }

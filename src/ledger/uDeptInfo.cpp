@@ -1,5 +1,6 @@
 #include "ledger/uDeptInfo.h"
 
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptFixedEdit.h"
@@ -8,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
-#include "shell/dbmodule.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -247,6 +247,64 @@ QString TfrmDeptInfo::CurrentID(const Query* query)
     return query->FieldByName(QStringLiteral("ID")).AsString();
 }
 
+void TfrmDeptInfo::ShowDept(int deptId)
+{
+    DeptID = QString::number(deptId);
+    LoadDept();
+}
+
+int TfrmDeptInfo::ShownDeptId() const { return NoDept() ? 0 : DeptID.toInt(); }
+
+QString TfrmDeptInfo::DeptName() const { return Edt_name->text(); }
+
+QString TfrmDeptInfo::DeptTypeName() const { return Edt_typename->text(); }
+
+void TfrmDeptInfo::EnterSearchMode()
+{
+    GP_dept->hide();
+    ClearDept();
+}
+
+void TfrmDeptInfo::LeaveSearchMode()
+{
+    GP_dept->show();
+    LoadDept();
+}
+
+void TfrmDeptInfo::CloseBooks()
+{
+    qryFixed->Close();
+    qryWaste->Close();
+}
+
+void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QString& wasteStatement)
+{
+    CloseBooks();
+    if (!fixedStatement.isEmpty())
+        OpenQuery(qryFixed, fixedStatement);
+    if (!wasteStatement.isEmpty())
+        OpenQuery(qryWaste, wasteStatement);
+}
+
+void TfrmDeptInfo::SetEditing(bool enabled)
+{
+    for (QAction* action : {NNewFixed, NModiFixed, NDeleFixed, nNewWaste, nModiWaste, nDeleWaste})
+        action->setEnabled(enabled);
+}
+
+Book TfrmDeptInfo::ActiveBook() const
+{
+    return PC_date->currentIndex() == 0 ? Book::FixedAssets : Book::CashFlow;
+}
+
+void TfrmDeptInfo::SetActiveBook(Book book) { PC_date->setCurrentIndex(book == Book::FixedAssets ? 0 : 1); }
+
+DataGrid* TfrmDeptInfo::Grid(Book book) const { return book == Book::FixedAssets ? DBGrid1 : DBG; }
+
+QMenu* TfrmDeptInfo::ContextMenu(Book book) const { return book == Book::FixedAssets ? pmFixed : pmWaste; }
+
+QString TfrmDeptInfo::ActiveBookTitle() const { return PC_date->tabText(PC_date->currentIndex()); }
+
 void TfrmDeptInfo::ClearDept()
 {
     DeptID.clear();
@@ -256,18 +314,14 @@ void TfrmDeptInfo::ClearDept()
     Edt_Manager_Tel->setText(QString());
     dtp_found->setDateTime(platform::Clock::Now());
     Memo1->clear();
-    qryWaste->Close();
-    qryFixed->Close();
+    CloseBooks();
 }
 
 void TfrmDeptInfo::LoadDept()
 {
     if (DeptID.isEmpty())
         return;
-    OpenQuery(qryDept, QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,"
-                                      "A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B "
-                                      "WHERE A.UPID=B.ID AND A.ID=")
-                           + DeptID);
+    OpenQuery(qryDept, DeptHeaderStatement(DeptID.toInt()));
     qryDept->First();
     if (qryDept->Eof()) {
         platform::Desktop::Current().MessageBox(QStringLiteral("取出社团信息时发生错误！"),
@@ -287,9 +341,7 @@ void TfrmDeptInfo::LoadDept()
 
 double TfrmDeptInfo::WasteTotal(const QString& inOut)
 {
-    OpenQuery(qrySum, QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B "
-                                     "WHERE A.TYPEID=B.ID AND A.DEPTID=")
-                          + DeptID + QStringLiteral(" AND B.IN_OUT=") + QuotedStr(inOut));
+    OpenQuery(qrySum, CashFlowTotalStatement(DeptID.toInt(), inOut));
     return qrySum->Fields(0).AsFloat();
 }
 
@@ -297,16 +349,10 @@ void TfrmDeptInfo::btn_viewClick()
 {
     if (NoDept())
         return;
-    OpenQuery(qryFixed, QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,"
-                                       "A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME FROM T_FIXED_ASSETS A,"
-                                       "T_DEPT B WHERE A.DEPTID=B.ID AND A.DEPTID=")
-                            + DeptID);
-    OpenQuery(qryWaste, QStringLiteral("SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,"
-                                       "C.NAME AS DEPTNAME FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,"
-                                       "T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID AND A.DEPTID=")
-                            + DeptID);
-    OpenQuery(qrySum, QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=")
-                          + DeptID);
+    const int deptId = DeptID.toInt();
+    OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
+    OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId));
+    OpenQuery(qrySum, FixedAssetsTotalStatement(deptId));
     lab_fixed->setText(qrySum->Fields(0).AsString());
     const double income = WasteTotal(kIncome);
     Lab_Waste_in->setText(platform::FloatToStr(income));
@@ -363,7 +409,7 @@ void TfrmDeptInfo::nNewWasteClick()
 {
     if (NoDept())
         return;
-    OpenQuery(DM->temQry, QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE "));
+    OpenQuery(DM->temQry, SubjectsStatement());
     DM->temQry->First();
     if (DM->temQry->Eof()) {
         ShowNotice(QStringLiteral("没有财务科目信息，不能编辑！"));

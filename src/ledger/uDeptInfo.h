@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BookStatements.h"
 #include "platform/Controls.h"
 #include "platform/db/DataGrid.h"
 #include "platform/db/Query.h"
@@ -18,6 +19,33 @@ class TfrmDeptInfo : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmDeptInfo(QWidget* parent = nullptr);
+
+    // What the main window and the reports ask of the finance window.
+    // Shows the association: its header, both books and their totals.
+    void ShowDept(int deptId);
+    // The ID of the association shown; 0 when none is (search mode included).
+    int ShownDeptId() const;
+    QString DeptName() const;
+    QString DeptTypeName() const;
+    // Search mode: the header hidden, no association, both books empty until
+    // results are shown. Leaving it shows the header and re-reads the
+    // association, if one is set.
+    void EnterSearchMode();
+    void LeaveSearchMode();
+    // Empties both books.
+    void CloseBooks();
+    // Fills each book with its statement's rows; an empty statement leaves
+    // that book empty.
+    void ShowSearchResults(const QString& fixedStatement, const QString& wasteStatement);
+    // Switches the books' six editing commands on or off.
+    void SetEditing(bool enabled);
+    // The book on the page shown, its grid, its context menu and page title.
+    Book ActiveBook() const;
+    void SetActiveBook(Book book);
+    platform::db::DataGrid* Grid(Book book) const;
+    platform::db::DataGrid* ActiveGrid() const { return Grid(ActiveBook()); }
+    QMenu* ContextMenu(Book book) const;
+    QString ActiveBookTitle() const;
 
     void ClearDept();
     void LoadDept();

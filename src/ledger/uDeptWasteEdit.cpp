@@ -1,10 +1,10 @@
 #include "ledger/uDeptWasteEdit.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
-#include "shell/dbmodule.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -38,12 +38,13 @@ std::unique_ptr<Desktop> Desktop::Install(std::unique_ptr<Desktop> desktop)
 }
 
 int QtDesktop::MessageBox(const QString& text, const QString& caption, Icon icon,
-                          Buttons buttons)
+                          Buttons buttons, const QString& detail)
 {
     QString shown = text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(ToQt(icon), caption, shown, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    box.setDetailedText(detail);
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

@@ -22,9 +22,11 @@ public:
     virtual ~Desktop() = default;
 
     // Shows a box and returns the button pressed (mrOk, mrYes or mrNo). Line
-    // breaks in the text are single carriage returns.
+    // breaks in the text are single carriage returns. A detail, such as the
+    // database engine's own message, is offered behind the box's details
+    // button, where the user can copy it.
     virtual int MessageBox(const QString& text, const QString& caption, Icon icon,
-                           Buttons buttons) = 0;
+                           Buttons buttons, const QString& detail = QString()) = 0;
 
     // Shows the form modally and returns its modal result (mrOk or mrCancel).
     virtual int ShowModal(Form& form) = 0;
@@ -46,7 +48,7 @@ public:
 class QtDesktop : public Desktop {
 public:
     int MessageBox(const QString& text, const QString& caption, Icon icon,
-                   Buttons buttons) override;
+                   Buttons buttons, const QString& detail) override;
     int ShowModal(Form& form) override;
     QString SaveFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;

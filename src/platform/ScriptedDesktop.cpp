@@ -5,9 +5,9 @@
 namespace platform {
 
 int ScriptedDesktop::MessageBox(const QString& text, const QString& caption, Icon icon,
-                                Buttons buttons)
+                                Buttons buttons, const QString& detail)
 {
-    m_boxes.push_back({text, caption, icon, buttons});
+    m_boxes.push_back({text, caption, icon, buttons, detail});
     if (!m_answers.empty()) {
         const int answer = m_answers.front();
         m_answers.pop_front();

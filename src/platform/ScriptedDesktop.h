@@ -19,12 +19,13 @@ public:
         QString caption;
         Icon icon;
         Buttons buttons;
+        QString detail;
     };
     using FormAction = std::function<void(Form&)>;
     using PrinterAction = std::function<bool(QPrinter&)>;
 
     int MessageBox(const QString& text, const QString& caption, Icon icon,
-                   Buttons buttons) override;
+                   Buttons buttons, const QString& detail) override;
     int ShowModal(Form& form) override;
     QString SaveFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;

@@ -38,10 +38,10 @@ QStringList TotalsRow(int columns, const QString& caption, int valueColumn, cons
 platform::PrintDocument FinanceWindowDocument()
 {
     platform::PrintDocument document;
-    platform::PrintTable fixed = GridTable(frmDeptInfo->DBGrid1, QStringLiteral("固定资产"), QStringLiteral("价值"));
-    platform::PrintTable waste = GridTable(frmDeptInfo->DBG, QStringLiteral("流水帐"), QStringLiteral("金额"));
+    platform::PrintTable fixed = GridTable(frmDeptInfo->Grid(Book::FixedAssets), QStringLiteral("固定资产"), QStringLiteral("价值"));
+    platform::PrintTable waste = GridTable(frmDeptInfo->Grid(Book::CashFlow), QStringLiteral("流水帐"), QStringLiteral("金额"));
     const QString printed = QStringLiteral("制表日期：") + platform::DateToStr(platform::Clock::Now().date());
-    const int deptId = frmDeptInfo->DeptID.toInt();
+    const int deptId = frmDeptInfo->ShownDeptId();
     if (deptId <= 0) {
         document.title = QStringLiteral("检索结果");
         document.subtitles << printed;
@@ -52,7 +52,7 @@ platform::PrintDocument FinanceWindowDocument()
     document.title = QStringLiteral("社团财务帐簿");
     const auto [first, last] = reports::BookPeriod(deptId);
     document.subtitles << QStringLiteral("社团：%1    类别：%2")
-                              .arg(frmDeptInfo->Edt_name->text(), frmDeptInfo->Edt_typename->text());
+                              .arg(frmDeptInfo->DeptName(), frmDeptInfo->DeptTypeName());
     if (first.isValid())
         document.subtitles << QStringLiteral("期间：%1 至 %2").arg(platform::DateToStr(first), platform::DateToStr(last));
     document.subtitles << printed;
@@ -73,6 +73,6 @@ platform::PrintDocument FinanceWindowDocument()
 
 QString FinanceWindowFileName()
 {
-    return frmDeptInfo->DeptID.toInt() > 0 ? QStringLiteral("社团财务帐簿_") + frmDeptInfo->Edt_name->text()
+    return frmDeptInfo->ShownDeptId() > 0 ? QStringLiteral("社团财务帐簿_") + frmDeptInfo->DeptName()
                                            : QStringLiteral("检索结果");
 }

@@ -1,9 +1,9 @@
 #include "reports/ReportData.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Conversions.h"
 #include "platform/db/Query.h"
-#include "shell/dbmodule.h"
 
 #include <QHash>
 

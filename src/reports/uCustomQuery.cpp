@@ -1,12 +1,11 @@
 #include "reports/uCustomQuery.h"
 
+#include "data/BookStatements.h"
 #include "data/uPublic.h"
-#include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "reports/uReport.h"
-#include "shell/Main.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,17 +30,6 @@ bool CheckNumber(QLineEdit* edit)
 }
 
 } // namespace
-
-QString ContainsPattern(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 TfrmCustomQuery::TfrmCustomQuery(QWidget* parent)
     : Form(parent), cbo_range(new QComboBox(this)), cbo_dept(new platform::IdComboBox(this)),
@@ -103,21 +91,20 @@ TfrmCustomQuery::TfrmCustomQuery(QWidget* parent)
 void TfrmCustomQuery::FormShow()
 {
     FillDeptListWithAll(cbo_dept);
-    FillIdNameListWithAll(cbo_subject, QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE"), QStringLiteral("全部科目"));
+    FillIdNameListWithAll(cbo_subject, SubjectsStatement(), QStringLiteral("全部科目"));
 }
 
-QString TfrmCustomQuery::Conditions(const QString& dateColumn, const QString& amountColumn) const
+QString TfrmCustomQuery::Conditions(Book book) const
 {
     QString conditions;
     if (cbo_dept->currentIndex() > 0)
-        conditions += QStringLiteral(" AND A.DEPTID=%1").arg(cbo_dept->SelectedId());
+        conditions += DeptCondition(cbo_dept->SelectedId());
     if (!platform::Trim(Edt_memo->text()).isEmpty())
-        conditions += QStringLiteral(" AND A.MEMO1 LIKE %1 ESCAPE '\\'").arg(QuotedStr(ContainsPattern(Edt_memo->text())));
+        conditions += MemoContainsCondition(Edt_memo->text());
     if (cb_Money->isChecked())
-        conditions += QStringLiteral(" AND (%1 BETWEEN %2 AND %3) ").arg(amountColumn, Edt_low->text(), Edt_Hight->text());
+        conditions += AmountRangeCondition(book, Edt_low->text(), Edt_Hight->text());
     if (cb_date->isChecked())
-        conditions += QStringLiteral(" AND (%1 BETWEEN #%2# AND #%3#) ")
-                          .arg(dateColumn, platform::DateToIso(DTP_begin->date()), platform::DateToIso(DTP_End->date()));
+        conditions += DateRangeCondition(book, DTP_begin->date(), DTP_End->date());
     return conditions;
 }
 
@@ -125,42 +112,24 @@ QString TfrmCustomQuery::FixedStatement() const
 {
     if (cbo_range->currentIndex() == kRangeWaste || cbo_subject->currentIndex() > 0)
         return QString();
-    return QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1,"
-                          "B.NAME AS DEPTNAME FROM T_FIXED_ASSETS A,T_DEPT B WHERE A.DEPTID=B.ID ")
-           + Conditions(QStringLiteral("A.BEGIN_USE_DATE"), QStringLiteral("A.FIRST_PRICE"));
+    return BookSearchStatement(Book::FixedAssets, Conditions(Book::FixedAssets));
 }
 
 QString TfrmCustomQuery::WasteStatement() const
 {
     if (cbo_range->currentIndex() == kRangeFixed)
         return QString();
-    QString statement = QStringLiteral("SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,"
-                                       "C.NAME AS DEPTNAME FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C "
-                                       "WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ");
+    QString conditions;
     if (cbo_subject->currentIndex() > 0)
-        statement += QStringLiteral(" AND A.TYPEID=%1").arg(cbo_subject->SelectedId());
-    return statement + Conditions(QStringLiteral("A.DATE"), QStringLiteral("A.AMOUNT"));
+        conditions += SubjectCondition(cbo_subject->SelectedId());
+    return BookSearchStatement(Book::CashFlow, conditions + Conditions(Book::CashFlow));
 }
 
 // Checks the bounds first, so that a refused input leaves the grids as they
-// were; then puts the finance window into search mode (the search tab) and
-// fills its grids.
+// were; the caller shows the results.
 void TfrmCustomQuery::btn_searchClick()
 {
     if (cb_Money->isChecked() && !(CheckNumber(Edt_low) && CheckNumber(Edt_Hight)))
         return;
-    const QString fixedStatement = FixedStatement();
-    const QString wasteStatement = WasteStatement();
-
-    frmMain->PC->setCurrentIndex(1);
-    frmDeptInfo->GP_dept->hide();
-    frmDeptInfo->ClearDept();
-    frmDeptInfo->qryFixed->Close();
-    frmDeptInfo->qryWaste->Close();
-    if (!fixedStatement.isEmpty())
-        OpenQuery(frmDeptInfo->qryFixed, fixedStatement);
-    if (!wasteStatement.isEmpty())
-        OpenQuery(frmDeptInfo->qryWaste, wasteStatement);
-    frmDeptInfo->PC_date->setCurrentIndex(wasteStatement.isEmpty() ? 0 : 1);
     SetModalResult(platform::mrOk);
 }

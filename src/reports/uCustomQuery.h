@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BookStatements.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -8,8 +9,8 @@
 #include <QPushButton>
 
 // "自定条件查询": the search across all associations, widened by subject and
-// remarks text. Its results go into the finance window's two grids, as the
-// search tab's do, with the finance window in search mode.
+// remarks text. Closed with OK, its two statements are the search to show in
+// the finance window's grids, in search mode.
 class TfrmCustomQuery : public platform::Form {
     Q_OBJECT
 public:
@@ -39,11 +40,7 @@ protected:
     void FormShow() override;
 
 private:
-    QString Conditions(const QString& dateColumn, const QString& amountColumn) const;
+    QString Conditions(Book book) const;
 };
-
-// A LIKE pattern finding the text anywhere, with "%", "_" and the escape
-// character itself matched literally (use with ESCAPE '\').
-QString ContainsPattern(const QString& text);
 
 extern QPointer<TfrmCustomQuery> frmCustomQuery;

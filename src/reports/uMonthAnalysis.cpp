@@ -4,11 +4,10 @@
 #include "platform/Conversions.h"
 #include "reports/ReportData.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
-#include <QValueAxis>
+#include <QHorizontalBarSeries>
+
+#include <algorithm>
 
 QPointer<TfrmMonthAnalysis> frmMonthAnalysis;
 
@@ -24,52 +23,47 @@ QString Period(const QDate& first)
     return QStringLiteral("%1 至 %2").arg(DateToStr(first), DateToStr(MonthEnd(first)));
 }
 
-// Income and expense of each association, side by side.
-QChart* DeptChart(const std::vector<reports::DeptTotal>& depts, const QString& title)
+// Income and expense of the largest associations and the rest as one; the
+// first association on top.
+std::vector<reports::Bar> DeptBars(const std::vector<reports::DeptTotal>& depts)
 {
-    auto* income = new QBarSet(QStringLiteral("收入"));
-    auto* expense = new QBarSet(QStringLiteral("支出"));
-    QStringList categories;
-    double low = 0;
-    double high = 0;
-    for (const reports::DeptTotal& dept : depts) {
-        income->append(dept.totals.income);
-        expense->append(dept.totals.expense);
-        QString label = dept.name;
-        while (categories.contains(label))
-            label += QLatin1Char(' ');
-        categories << label;
-        low = std::min({low, dept.totals.income, dept.totals.expense});
-        high = std::max({high, dept.totals.income, dept.totals.expense});
-    }
-    auto* bars = new QBarSeries;
-    bars->append(income);
-    bars->append(expense);
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->addSeries(bars);
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(categories);
-    AttachAxes(chart, axisX, MoneyAxis(low, high));
-    return chart;
+    std::vector<reports::Bar> bars;
+    for (const reports::DeptTotal& dept : depts)
+        bars.push_back({dept.name, dept.totals.income, dept.totals.expense});
+    bars = reports::LargestAndOthers(bars, TfrmMonthAnalysis::kChartDepts);
+    std::reverse(bars.begin(), bars.end());
+    return bars;
 }
 
 } // namespace
 
 TfrmMonthAnalysis::TfrmMonthAnalysis(QWidget* parent)
-    : TfrmReport(QStringLiteral("本月财务分析"), parent), lab_period(new QLabel(this))
+    : TfrmReport(QStringLiteral("本月财务分析"), parent), spn_year(new QSpinBox(this)),
+      spn_month(new QSpinBox(this)), lab_period(new QLabel(this)),
+      m_bars(Chart(), new QHorizontalBarSeries, Qt::Vertical)
 {
     btn_query->setText(QStringLiteral("刷  新"));
+    spn_year->setRange(1900, 9999);
+    spn_month->setRange(1, 12);
+    AddCriterion(QStringLiteral("年度"), spn_year);
+    AddCriterion(QStringLiteral("月份"), spn_month);
     AddCriterion(QStringLiteral("本月："), lab_period);
     m_comparison = AddTable(QStringLiteral("本月与上月对比"));
     m_depts = AddTable(QStringLiteral("各社团本月收支"), true);
     m_largest = AddTable(QStringLiteral("本月金额最大的%1笔收支").arg(kLargestCount));
 }
 
-void TfrmMonthAnalysis::Refresh()
+void TfrmMonthAnalysis::FormShow()
 {
     const QDate today = platform::Clock::Now().date();
-    m_month = QDate(today.year(), today.month(), 1);
+    spn_year->setValue(today.year());
+    spn_month->setValue(today.month());
+    TfrmReport::FormShow();
+}
+
+void TfrmMonthAnalysis::Refresh()
+{
+    m_month = QDate(spn_year->value(), spn_month->value(), 1);
     const QDate previous = m_month.addMonths(-1);
     lab_period->setText(Period(m_month));
 
@@ -108,7 +102,8 @@ void TfrmMonthAnalysis::Refresh()
                                 entry.memo});
     SetTable(m_largest, largest);
 
-    SetChart(DeptChart(depts, QStringLiteral("%1年%2月 各社团收支").arg(m_month.year()).arg(m_month.month())));
+    m_bars.Show(DeptBars(depts));
+    Chart()->setTitle(QStringLiteral("%1年%2月 各社团收支").arg(m_month.year()).arg(m_month.month()));
 }
 
 QStringList TfrmMonthAnalysis::Subtitles() const

@@ -6,11 +6,11 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
 #include <QLineSeries>
 #include <QPen>
-#include <QValueAxis>
+
+#include <algorithm>
 
 QPointer<TfrmMonthReport> frmMonthReport;
 
@@ -20,47 +20,14 @@ namespace {
 
 QString MonthName(int month) { return QStringLiteral("%1月").arg(month); }
 
-QChart* MonthChart(const std::array<reports::Totals, 12>& months, double opening, const QString& title)
-{
-    auto* income = new QBarSet(QStringLiteral("收入"));
-    auto* expense = new QBarSet(QStringLiteral("支出"));
-    auto* running = new QLineSeries;
-    running->setName(QStringLiteral("累计结余"));
-    running->setPen(QPen(QColor(192, 57, 43), 2));
-    QStringList categories;
-    double balance = opening;
-    double low = 0;
-    double high = 0;
-    for (int month = 0; month < 12; ++month) {
-        const reports::Totals& totals = months[size_t(month)];
-        balance += totals.Balance();
-        income->append(totals.income);
-        expense->append(totals.expense);
-        running->append(month, balance);
-        categories << QString::number(month + 1);
-        low = std::min({low, totals.income, totals.expense, balance});
-        high = std::max({high, totals.income, totals.expense, balance});
-    }
-    auto* bars = new QBarSeries;
-    bars->append(income);
-    bars->append(expense);
-
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->addSeries(bars);
-    chart->addSeries(running);
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(categories);
-    axisX->setTitleText(QStringLiteral("月份"));
-    AttachAxes(chart, axisX, MoneyAxis(low, high));
-    return chart;
-}
+const QColor kBalanceColour(192, 57, 43);
 
 } // namespace
 
 TfrmMonthReport::TfrmMonthReport(QWidget* parent)
     : TfrmReport(QStringLiteral("月报表"), parent), spn_year(new QSpinBox(this)),
-      cbo_dept(new platform::IdComboBox(this))
+      cbo_dept(new platform::IdComboBox(this)), m_bars(Chart(), new QBarSeries, Qt::Horizontal),
+      m_running(new QLineSeries), m_runningAxis(new MoneyAxis)
 {
     spn_year->setRange(1900, 9999);
     spn_year->setValue(platform::Clock::Now().date().year());
@@ -68,6 +35,14 @@ TfrmMonthReport::TfrmMonthReport(QWidget* parent)
     AddCriterion(QStringLiteral("年度"), spn_year);
     AddCriterion(QStringLiteral("社团"), cbo_dept);
     m_table = AddTable(QString(), true);
+
+    m_bars.categories->setTitleText(QStringLiteral("月份"));
+    m_running->setName(QStringLiteral("累计结余"));
+    m_running->setPen(QPen(kBalanceColour, 2));
+    m_runningAxis->setLabelsColor(kBalanceColour);
+    m_runningAxis->setGridLineVisible(false);
+    Chart()->addAxis(m_runningAxis, Qt::AlignRight);
+    reports::AddSeries(Chart(), m_running, m_bars.categories, m_runningAxis);
 }
 
 void TfrmMonthReport::FormShow()
@@ -102,7 +77,29 @@ void TfrmMonthReport::Refresh()
                                MoneyToStr(yearTotals.expense), MoneyToStr(yearTotals.Balance()),
                                MoneyToStr(running)};
     SetTable(m_table, table);
-    SetChart(MonthChart(months, opening, QStringLiteral("%1年 %2 收支").arg(year).arg(cbo_dept->currentText())));
+    ShowChart(months, opening);
+    Chart()->setTitle(QStringLiteral("%1年 %2 收支").arg(year).arg(cbo_dept->currentText()));
+}
+
+void TfrmMonthReport::ShowChart(const std::array<reports::Totals, 12>& months, double opening)
+{
+    std::vector<reports::Bar> bars;
+    QList<QPointF> running;
+    double balance = opening;
+    double low = 0;
+    double high = 0;
+    for (int month = 0; month < 12; ++month) {
+        const reports::Totals& totals = months[size_t(month)];
+        bars.push_back({QString::number(month + 1), totals.income, totals.expense});
+        balance += totals.Balance();
+        running << QPointF(month, balance);
+        low = std::min(low, balance);
+        high = std::max(high, balance);
+    }
+    m_running->replace(running);
+    const auto [barTicks, runningTicks] = reports::AlignedAtZero(m_bars.Fill(bars), reports::WholeTicks(low, high));
+    m_bars.money->SetTicks(barTicks);
+    m_runningAxis->SetTicks(runningTicks);
 }
 
 QStringList TfrmMonthReport::Subtitles() const

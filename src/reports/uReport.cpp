@@ -13,7 +13,6 @@
 #include <QLegend>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -33,6 +32,8 @@ TfrmReport::TfrmReport(const QString& caption, QWidget* parent)
     resize(1120, 680);
 
     m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->chart()->setAnimationOptions(QChart::NoAnimation);
+    m_chartView->chart()->legend()->setAlignment(Qt::AlignBottom);
     m_chartView->setMinimumWidth(420);
     auto* tables = new QWidget(this);
     tables->setLayout(m_tableArea);
@@ -87,26 +88,6 @@ platform::PrintDocument TfrmReport::Document() const
     for (const Table& table : m_tables)
         document.tables.push_back(table.print);
     return document;
-}
-
-QValueAxis* MoneyAxis(double low, double high)
-{
-    auto* axis = new QValueAxis;
-    axis->setRange(low, high > low ? high : low + 1);
-    axis->applyNiceNumbers();
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    return axis;
-}
-
-void AttachAxes(QChart* chart, QAbstractAxis* horizontal, QAbstractAxis* vertical)
-{
-    chart->addAxis(horizontal, Qt::AlignBottom);
-    chart->addAxis(vertical, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(horizontal);
-        series->attachAxis(vertical);
-    }
-    chart->legend()->setAlignment(Qt::AlignBottom);
 }
 
 QChart* TfrmReport::Chart() const { return m_chartView->chart(); }
@@ -174,14 +155,6 @@ void TfrmReport::SetTable(int index, platform::PrintTable table)
     if (!table.totals.isEmpty())
         appendRow(table.totals, true);
     target.print = std::move(table);
-}
-
-void TfrmReport::SetChart(QChart* chart)
-{
-    QChart* old = m_chartView->chart();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    m_chartView->setChart(chart);
-    delete old;
 }
 
 void FillDeptListWithAll(platform::IdComboBox* combo)

@@ -11,17 +11,8 @@
 
 #include <vector>
 
-class QAbstractAxis;
 class QChart;
-class QValueAxis;
 class QChartView;
-
-// The money axis of a report chart: the range low to high, rounded to nice
-// numbers, labelled without decimals.
-QValueAxis* MoneyAxis(double low, double high);
-// Puts the two axes on the chart, attaches every series to both, and places the
-// legend below.
-void AttachAxes(QChart* chart, QAbstractAxis* horizontal, QAbstractAxis* vertical);
 class QVBoxLayout;
 
 // Refills an ID list from an ID/NAME statement with an entry for "all" (ID 0)
@@ -48,6 +39,7 @@ public:
     // The tables as shown, with the totals as their last row.
     QStandardItemModel* TableModel(int index) const { return m_tables[size_t(index)].model; }
     int TableCount() const { return int(m_tables.size()); }
+    // The chart beside the tables; each report puts its series in once.
     QChart* Chart() const;
 
     QPushButton* btn_query;
@@ -59,7 +51,7 @@ public:
 protected:
     TfrmReport(const QString& caption, QWidget* parent);
 
-    // Reads the figures and fills the tables (SetTable) and the chart.
+    // Reads the figures and fills the tables (SetTable) and the chart's series.
     virtual void Refresh() = 0;
     // The lines under the title: which associations and which period.
     virtual QStringList Subtitles() const = 0;
@@ -73,8 +65,6 @@ protected:
     // Adds a table under the previous one; the CSV button exports the main one.
     int AddTable(const QString& caption, bool main = false);
     void SetTable(int index, platform::PrintTable table);
-    void SetChart(QChart* chart);
-
 
 private:
     struct Table {

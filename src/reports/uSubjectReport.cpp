@@ -4,11 +4,10 @@
 #include "platform/Conversions.h"
 #include "reports/ReportData.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QChart>
 #include <QHorizontalStackedBarSeries>
-#include <QValueAxis>
+
+#include <algorithm>
 
 QPointer<TfrmSubjectReport> frmSubjectReport;
 
@@ -23,43 +22,26 @@ QString Share(double amount, double total)
     return total == 0 ? QString() : MoneyToStr(amount / total * 100.0) + QLatin1Char('%');
 }
 
-// One bar per subject, coloured by its kind; the first subject on top.
-QChart* SubjectChart(const std::vector<reports::SubjectTotal>& subjects, const QString& title)
+// One bar per subject, coloured by its kind, the largest of them and the rest
+// as one; the first subject on top.
+std::vector<reports::Bar> SubjectBars(const std::vector<reports::SubjectTotal>& subjects)
 {
-    auto* income = new QBarSet(QStringLiteral("收入"));
-    auto* expense = new QBarSet(QStringLiteral("支出"));
-    QStringList categories;
-    double low = 0;
-    double high = 0;
-    for (auto subject = subjects.rbegin(); subject != subjects.rend(); ++subject) {
-        const bool isIncome = subject->kind == kIncome;
-        income->append(isIncome ? subject->amount : 0);
-        expense->append(isIncome ? 0 : subject->amount);
-        // Two subjects may share a name; a category axis needs distinct labels.
-        QString label = subject->name;
-        while (categories.contains(label))
-            label += QLatin1Char(' ');
-        categories << label;
-        low = std::min(low, subject->amount);
-        high = std::max(high, subject->amount);
+    std::vector<reports::Bar> bars;
+    for (const reports::SubjectTotal& subject : subjects) {
+        const bool isIncome = subject.kind == kIncome;
+        bars.push_back({subject.name, isIncome ? subject.amount : 0, isIncome ? 0 : subject.amount});
     }
-    auto* bars = new QHorizontalStackedBarSeries;
-    bars->append(income);
-    bars->append(expense);
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->addSeries(bars);
-    auto* axisY = new QBarCategoryAxis;
-    axisY->append(categories);
-    AttachAxes(chart, MoneyAxis(low, high), axisY);
-    return chart;
+    bars = reports::LargestAndOthers(bars, TfrmSubjectReport::kChartSubjects);
+    std::reverse(bars.begin(), bars.end());
+    return bars;
 }
 
 } // namespace
 
 TfrmSubjectReport::TfrmSubjectReport(QWidget* parent)
     : TfrmReport(QStringLiteral("分类统计"), parent), DTP_begin(new platform::DatePicker(this)),
-      DTP_End(new platform::DatePicker(this)), cbo_dept(new platform::IdComboBox(this))
+      DTP_End(new platform::DatePicker(this)), cbo_dept(new platform::IdComboBox(this)),
+      m_bars(Chart(), new QHorizontalStackedBarSeries, Qt::Vertical)
 {
     const QDate today = platform::Clock::Now().date();
     DTP_begin->setDate(QDate(today.year(), 1, 1));
@@ -101,7 +83,8 @@ void TfrmSubjectReport::Refresh()
     }
     table.totals = QStringList{QString(), QStringLiteral("结余"), MoneyToStr(totals.Balance()), QString()};
     SetTable(m_table, table);
-    SetChart(SubjectChart(subjects, QStringLiteral("%1 各科目收支").arg(cbo_dept->currentText())));
+    m_bars.Show(SubjectBars(subjects));
+    Chart()->setTitle(QStringLiteral("%1 各科目收支").arg(cbo_dept->currentText()));
 }
 
 QStringList TfrmSubjectReport::Subtitles() const

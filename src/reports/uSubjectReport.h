@@ -1,15 +1,19 @@
 #pragma once
 
+#include "reports/ReportChart.h"
 #include "reports/uReport.h"
 
 #include <QPointer>
 
 // "分类统计": income and expense of a period per subject, for one association
-// or all, each with its share of its kind's total.
+// or all, each with its share of its kind's total. The chart shows the largest
+// subjects and the rest together as "其他".
 class TfrmSubjectReport : public TfrmReport {
     Q_OBJECT
 public:
     explicit TfrmSubjectReport(QWidget* parent = nullptr);
+
+    static constexpr int kChartSubjects = 10;
 
     platform::DatePicker* DTP_begin;
     platform::DatePicker* DTP_End;
@@ -23,6 +27,7 @@ protected:
 
 private:
     int m_table;
+    IncomeExpenseBars m_bars;
 };
 
 extern QPointer<TfrmSubjectReport> frmSubjectReport;

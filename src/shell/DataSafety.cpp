@@ -1,11 +1,11 @@
 #include "shell/DataSafety.h"
 
+#include "data/dbmodule.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseLock.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
-#include "shell/dbmodule.h"
 
 #include <QDir>
 #include <QFileInfo>

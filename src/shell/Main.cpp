@@ -3,6 +3,7 @@
 #include "catalogue/uDeptList.h"
 #include "catalogue/uEdit.h"
 #include "data/DeptTreeModel.h"
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
@@ -10,7 +11,6 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "shell/ApplicationIcon.h"
-#include "shell/dbmodule.h"
 #include "shell/uAbout.h"
 #include "shell/uLog.h"
 #include "subjects/uDicSubject.h"
@@ -90,14 +90,9 @@ void TfrmMain::CreateMenu()
     NAddData = NTestBase->addAction(StandardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("添加固定资产"));
     N4 = NTestBase->addAction(StandardIcon(QStyle::SP_FileIcon), QStringLiteral("添加流水帐目"));
 
-    // Reports that this program does not offer: the menu stays hidden.
+    // The reports, for every user; SetupReports fills the menu once the report
+    // windows exist.
     NTestPaper = menuBar()->addMenu(QStringLiteral("查询统计"));
-    NTestPaper->addAction(QStringLiteral("自定条件查询"));
-    NTestPaper->addAction(QStringLiteral("本月财务分析"));
-    NTestPaper->addAction(QStringLiteral("分类统计"));
-    NTestPaper->addSeparator();
-    NTestPaper->addAction(QStringLiteral("月报表"));
-    NTestPaper->menuAction()->setVisible(false);
 
     NDictionary = menuBar()->addMenu(QStringLiteral("字典管理"));
     NDic_subject = NDictionary->addAction(StandardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("科目字典"));
@@ -319,21 +314,16 @@ bool TfrmMain::FormCloseQuery()
 
 void TfrmMain::SetEditRights(bool enable)
 {
-    const QList<QAction*> actions = {frmDeptInfo->NNewFixed, frmDeptInfo->NModiFixed, frmDeptInfo->NDeleFixed,
-                                     frmDeptInfo->nNewWaste, frmDeptInfo->nModiWaste, frmDeptInfo->nDeleWaste,
-                                     NnewDeptType,           NModiDeptType,           NDeleDeptType,
-                                     NnewDept,               NModiDept,               NDeleDept,
+    frmDeptInfo->SetEditing(enable);
+    const QList<QAction*> actions = {NnewDeptType, NModiDeptType, NDeleDeptType,
+                                     NnewDept,     NModiDept,     NDeleDept,
                                      NTestBase->menuAction(), NDictionary->menuAction(), NSystem->menuAction()};
     for (QAction* action : actions)
         action->setEnabled(enable);
     tb_Dic_Subject->setEnabled(enable);
 }
 
-void TfrmMain::NViewDeptInfoClick()
-{
-    if (!frmDeptInfo->DeptID.isEmpty())
-        frmDeptInfo->btn_viewClick();
-}
+void TfrmMain::NViewDeptInfoClick() { frmDeptInfo->btn_viewClick(); }
 
 void TfrmMain::NAddDataClick() { frmDeptInfo->NNewFixedClick(); }
 void TfrmMain::N4Click() { frmDeptInfo->nNewWasteClick(); }
@@ -360,12 +350,7 @@ void TfrmMain::NSetPasswordClick()
 
 void TfrmMain::MoveRecord(void (platform::db::Query::*step)())
 {
-    platform::db::Query* query = nullptr;
-    switch (frmDeptInfo->PC_date->currentIndex()) {
-    case 0: query = frmDeptInfo->qryFixed; break;
-    case 1: query = frmDeptInfo->qryWaste; break;
-    default: return;
-    }
+    platform::db::Query* query = frmDeptInfo->ActiveGrid()->GetQuery();
     if (query->Active())
         (query->*step)();
 }

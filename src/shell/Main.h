@@ -64,7 +64,10 @@ public:
     void PCChange();
     void btn_searchClick();
 
-    void SetupReports();  // the reports menu and export/print of every grid (MainReports.cpp)
+    // Reports (MainReports.cpp): the menu "查询统计" and export and printing of
+    // every grid; the custom query's command.
+    void SetupReports();
+    void NCustomQueryClick();
 
     QMenu* NTestBase;
     QAction* NViewDeptInfo;

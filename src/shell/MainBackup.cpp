@@ -2,11 +2,11 @@
 // where the user chooses, proposed in the backup folder beside the database.
 #include "shell/Main.h"
 
+#include "data/dbmodule.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
-#include "shell/dbmodule.h"
 
 #include <QDir>
 

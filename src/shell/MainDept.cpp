@@ -6,12 +6,12 @@
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uEdit.h"
 #include "data/DeptTreeModel.h"
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
-#include "shell/dbmodule.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ void TfrmMain::NModiDeptClick()
                             frmDeptEdit->DeptManager, frmDeptEdit->DeptManagerTel,
                             frmDeptEdit->DeptBasicThing, FoundDateText());
     LoadDeptTree();
-    frmDeptInfo->DeptID = id;
-    frmDeptInfo->LoadDept();
+    frmDeptInfo->ShowDept(id.toInt());
 }
 
 void TfrmMain::NDeleDeptClick()

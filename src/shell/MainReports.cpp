@@ -10,8 +10,6 @@
 #include "reports/uMonthReport.h"
 #include "reports/uSubjectReport.h"
 
-#include <QMenuBar>
-
 using platform::Application;
 
 namespace {
@@ -23,13 +21,6 @@ QAction* AddEntry(QMenu* menu, const QString& caption, std::function<void()> com
     return action;
 }
 
-// The finance window's grid on its active page: the fixed assets or the
-// cash-flow entries, of the association shown or of the last search.
-platform::db::DataGrid* ActiveBookGrid()
-{
-    return frmDeptInfo->PC_date->currentIndex() == 0 ? frmDeptInfo->DBGrid1 : frmDeptInfo->DBG;
-}
-
 } // namespace
 
 // The menu "查询统计" with the reports, and export and printing of every grid.
@@ -37,33 +28,36 @@ platform::db::DataGrid* ActiveBookGrid()
 // never switch it. Runs once all windows exist.
 void TfrmMain::SetupReports()
 {
-    frmCustomQuery = new TfrmCustomQuery(this);
-    frmMonthAnalysis = new TfrmMonthAnalysis(this);
-    frmSubjectReport = new TfrmSubjectReport(this);
-    frmMonthReport = new TfrmMonthReport(this);
-
-    NTestPaper->clear();
-    AddEntry(NTestPaper, QStringLiteral("自定条件查询"), [] { frmCustomQuery->ShowModal(); });
+    AddEntry(NTestPaper, QStringLiteral("自定条件查询"), [this] { NCustomQueryClick(); });
     AddEntry(NTestPaper, QStringLiteral("本月财务分析"), [] { frmMonthAnalysis->ShowModal(); });
     AddEntry(NTestPaper, QStringLiteral("分类统计"), [] { frmSubjectReport->ShowModal(); });
     NTestPaper->addSeparator();
     AddEntry(NTestPaper, QStringLiteral("月报表"), [] { frmMonthReport->ShowModal(); });
     NTestPaper->addSeparator();
     AddEntry(NTestPaper, QString::fromUtf8(reports::kExportCsvCaption), [] {
-        platform::db::DataGrid* grid = ActiveBookGrid();
-        reports::ExportToCsv(*grid->model(), FinanceWindowFileName() + QLatin1Char('_')
-                                                  + frmDeptInfo->PC_date->tabText(frmDeptInfo->PC_date->currentIndex())
-                                                  + QStringLiteral(".csv"));
+        reports::ExportToCsv(*frmDeptInfo->ActiveGrid()->model(), FinanceWindowFileName() + QLatin1Char('_')
+                                                                      + frmDeptInfo->ActiveBookTitle()
+                                                                      + QStringLiteral(".csv"));
     });
     AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), [] { reports::PrintOnPrinter(FinanceWindowDocument()); });
     AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."),
              [] { reports::SaveAsPdf(FinanceWindowDocument(), FinanceWindowFileName() + QStringLiteral(".pdf")); });
-    if (!menuBar()->actions().contains(NTestPaper->menuAction()))
-        menuBar()->insertMenu(NAbout, NTestPaper);
-    NTestPaper->menuAction()->setVisible(true);
-    NTestPaper->setEnabled(true);
 
-    reports::AddCsvExport(frmDeptInfo->pmFixed, frmDeptInfo->DBGrid1, QStringLiteral("固定资产.csv"));
-    reports::AddCsvExport(frmDeptInfo->pmWaste, frmDeptInfo->DBG, QStringLiteral("流水帐.csv"));
+    for (const Book book : {Book::FixedAssets, Book::CashFlow})
+        reports::AddCsvExport(frmDeptInfo->ContextMenu(book), frmDeptInfo->Grid(book),
+                              book == Book::FixedAssets ? QStringLiteral("固定资产.csv") : QStringLiteral("流水帐.csv"));
     reports::AddCsvExport(frmDeptList->DBGrid1, QStringLiteral("社团列表.csv"));
+}
+
+// Shows the custom query and, when it closes with OK, its results in search
+// mode, entered as the search tab enters it; the page shown is the cash-flow
+// book unless the query reads only fixed assets.
+void TfrmMain::NCustomQueryClick()
+{
+    if (frmCustomQuery->ShowModal() != platform::mrOk)
+        return;
+    PC->setCurrentIndex(1);
+    const QString wasteStatement = frmCustomQuery->WasteStatement();
+    frmDeptInfo->ShowSearchResults(frmCustomQuery->FixedStatement(), wasteStatement);
+    frmDeptInfo->SetActiveBook(wasteStatement.isEmpty() ? Book::FixedAssets : Book::CashFlow);
 }

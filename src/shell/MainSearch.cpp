@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "data/BookStatements.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Conversions.h"
@@ -9,13 +10,6 @@
 namespace {
 
 enum SearchRange { AllBooks = 0, FixedAssetsOnly = 1, CashFlowOnly = 2 };
-
-const QString kFixedStatement = QStringLiteral(
-    "SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1,"
-    "B.NAME AS DEPTNAME FROM T_FIXED_ASSETS A,T_DEPT B WHERE A.DEPTID=B.ID ");
-const QString kWasteStatement = QStringLiteral(
-    "SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,C.NAME AS DEPTNAME "
-    "FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ");
 
 // The list item the association text stands for: the selected item while the
 // text still shows its name, otherwise the one item with that name. An editable
@@ -43,24 +37,21 @@ int ChosenAssociation(const platform::IdComboBox& list)
 void TfrmMain::PCChange()
 {
     if (PC->currentIndex() == 0) {
-        frmDeptInfo->GP_dept->show();
-        frmDeptInfo->LoadDept();
+        frmDeptInfo->LeaveSearchMode();
         if (CurUserRight == QLatin1String("1"))
             SetEditRights(true);
     } else {
-        frmDeptInfo->GP_dept->hide();
+        frmDeptInfo->EnterSearchMode();
         SetEditRights(false);
         FillIdNameList(QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0"), *cbo_dept);
         cbo_dept->setCurrentIndex(-1);
         cbo_dept->clearEditText();
-        frmDeptInfo->ClearDept();
     }
 }
 
 void TfrmMain::btn_searchClick()
 {
-    frmDeptInfo->qryFixed->Close();
-    frmDeptInfo->qryWaste->Close();
+    frmDeptInfo->CloseBooks();
     const int range = cbo_range->currentIndex();
     QString fixedCondition;
     QString wasteCondition;
@@ -71,9 +62,8 @@ void TfrmMain::btn_searchClick()
             ShowNotice(QStringLiteral("请从列表中选择社团！"), cbo_dept);
             return;
         }
-        const QString deptCondition = QStringLiteral(" AND A.DEPTID=") + QString::number(cbo_dept->IdAt(chosen));
-        fixedCondition += deptCondition;
-        wasteCondition += deptCondition;
+        fixedCondition += DeptCondition(cbo_dept->IdAt(chosen));
+        wasteCondition += DeptCondition(cbo_dept->IdAt(chosen));
     }
 
     if (cb_Money->isChecked()) {
@@ -83,23 +73,17 @@ void TfrmMain::btn_searchClick()
             ShowNotice(QStringLiteral("数量填写不正确！"), Edt_low);
             return;
         }
-        fixedCondition += QStringLiteral(" AND (A.FIRST_PRICE BETWEEN ") + low + QStringLiteral(" AND ")
-                          + high + QStringLiteral(") ");
-        wasteCondition += QStringLiteral(" AND (A.AMOUNT BETWEEN ") + low + QStringLiteral(" AND ") + high
-                          + QStringLiteral(") ");
+        fixedCondition += AmountRangeCondition(Book::FixedAssets, low, high);
+        wasteCondition += AmountRangeCondition(Book::CashFlow, low, high);
     }
 
     if (cb_date->isChecked()) {
-        const QString begin = platform::DateToIso(DTP_begin->date());
-        const QString end = platform::DateToIso(DTP_End->date());
-        fixedCondition += QStringLiteral(" AND (A.BEGIN_USE_DATE BETWEEN #") + begin + QStringLiteral("# AND #")
-                          + end + QStringLiteral("#) ");
-        wasteCondition += QStringLiteral(" AND (A.DATE BETWEEN #") + begin + QStringLiteral("# AND #") + end
-                          + QStringLiteral("#) ");
+        fixedCondition += DateRangeCondition(Book::FixedAssets, DTP_begin->date(), DTP_End->date());
+        wasteCondition += DateRangeCondition(Book::CashFlow, DTP_begin->date(), DTP_End->date());
     }
 
-    if (range == AllBooks || range == FixedAssetsOnly)
-        OpenQuery(frmDeptInfo->qryFixed, kFixedStatement + fixedCondition);
-    if (range == AllBooks || range == CashFlowOnly)
-        OpenQuery(frmDeptInfo->qryWaste, kWasteStatement + wasteCondition);
+    const bool fixed = range == AllBooks || range == FixedAssetsOnly;
+    const bool waste = range == AllBooks || range == CashFlowOnly;
+    frmDeptInfo->ShowSearchResults(fixed ? BookSearchStatement(Book::FixedAssets, fixedCondition) : QString(),
+                                   waste ? BookSearchStatement(Book::CashFlow, wasteCondition) : QString());
 }

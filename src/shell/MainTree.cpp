@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
@@ -47,9 +48,9 @@ void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const QSet<QStrin
 void TfrmMain::LoadDeptTree()
 {
     const TreeViewState before = StateOf(TreeDept, TreeDeptModel);
-    const QString shown = frmDeptInfo->DeptID;
+    const int shown = frmDeptInfo->ShownDeptId();
     try {
-        BuildDeptTree(QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"), TreeDeptModel);
+        BuildDeptTree(DeptTreeStatement(), TreeDeptModel);
     } catch (...) {
         // A statement that fails leaves the tree empty.
         TreeDeptModel->Clear();
@@ -60,10 +61,8 @@ void TfrmMain::LoadDeptTree()
     const QModelIndex current = TreeDeptModel->IndexOfID(before.current);
     if (current.isValid())
         TreeDept->setCurrentIndex(current);
-    if (frmDeptInfo->DeptID.isEmpty() && !shown.isEmpty() && TreeDeptModel->IndexOfID(shown).isValid()) {
-        frmDeptInfo->DeptID = shown;
-        frmDeptInfo->LoadDept();
-    }
+    if (frmDeptInfo->ShownDeptId() == 0 && shown > 0 && TreeDeptModel->IndexOfID(QString::number(shown)).isValid())
+        frmDeptInfo->ShowDept(shown);
 }
 
 const pTreeRec* TfrmMain::SelectedTreeRec() const
@@ -79,6 +78,5 @@ void TfrmMain::TreeDeptClick()
     const pTreeRec* record = SelectedTreeRec();
     if (!record || record->UpID == QLatin1String("0"))
         return;
-    frmDeptInfo->DeptID = record->ID;
-    frmDeptInfo->LoadDept();
+    frmDeptInfo->ShowDept(record->ID.toInt());
 }

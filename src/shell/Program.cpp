@@ -3,12 +3,16 @@
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uDeptList.h"
 #include "catalogue/uEdit.h"
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
+#include "reports/uCustomQuery.h"
+#include "reports/uMonthAnalysis.h"
+#include "reports/uMonthReport.h"
+#include "reports/uSubjectReport.h"
 #include "shell/Main.h"
-#include "shell/dbmodule.h"
 #include "shell/uAbout.h"
 #include "shell/uLog.h"
 #include "subjects/uDicSubject.h"
@@ -34,6 +38,10 @@ void CreateInstances()
     frmDicSubject = new TfrmDicSubject(frmMain);
     frmDeptFixedEdit = new TfrmDeptFixedEdit(frmMain);
     frmDeptWasteEdit = new TfrmDeptWasteEdit(frmMain);
+    frmCustomQuery = new TfrmCustomQuery(frmMain);
+    frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
+    frmSubjectReport = new TfrmSubjectReport(frmMain);
+    frmMonthReport = new TfrmMonthReport(frmMain);
     frmMain->SetupReports();
 }
 

@@ -1,8 +1,8 @@
 #include "shell/uLog.h"
 
+#include "data/dbmodule.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
-#include "shell/dbmodule.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "subjects/uDicSubject.h"
 
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "platform/Application.h"
-#include "shell/dbmodule.h"
 #include "subjects/uWasteItemEdit.h"
 
 #include <QHBoxLayout>

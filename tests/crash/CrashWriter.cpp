@@ -9,13 +9,13 @@
 //   X <dept>                   association deleted with both its books
 // A write that reports a failure prints "FAILED <message>" and ends the writer.
 // Argument: a run label that makes the names of this run unique.
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "platform/DatabaseLock.h"
 #include "platform/ScriptedDesktop.h"
 #include "platform/db/Query.h"
 #include "shell/DataSafety.h"
-#include "shell/dbmodule.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,9 +1,10 @@
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
-#include "shell/dbmodule.h"
+#include "platform/db/Transaction.h"
 
 #include <QFile>
 
@@ -16,7 +17,7 @@ QString SqlErrorText(const QString& statement)
 }
 } // namespace
 
-class QueryHelpers : public ProgramTest {};
+class QueryHelpers : public DataTest {};
 
 TEST_F(QueryHelpers, OpenQueryPositionsOnFirstRowOrPastTheEnd)
 {
@@ -42,6 +43,8 @@ TEST_F(QueryHelpers, FailedOpenShowsTheStatementAndLeavesTheQueryClosed)
     EXPECT_EQ(Desktop().Boxes()[0].text, SqlErrorText(statement));
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("错误提示"));
     EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Error);
+    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("no such table: T_DEPTX")))
+        << Desktop().Boxes()[0].detail.toStdString();
     EXPECT_THROW(DM->temQry->First(), platform::DbError);
 }
 
@@ -56,6 +59,38 @@ TEST_F(QueryHelpers, ExecQueryCommitsOrRollsBackAndReports)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 1);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, SqlErrorText(bad));
+    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("UPIDX")))
+        << Desktop().Boxes()[0].detail.toStdString();
+}
+
+TEST_F(QueryHelpers, TransactionGuardRollsBackUnlessCommitted)
+{
+    const auto count = [this] { return Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(); };
+    const auto insert = [] {
+        DM->temQry->SetSQL(QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES ('A',0)"));
+        DM->temQry->ExecSQL();
+    };
+    {
+        platform::db::Transaction transaction(*DM->DB);
+        insert();
+        EXPECT_TRUE(DM->DB->InTransaction());
+    }
+    EXPECT_FALSE(DM->DB->InTransaction());
+    EXPECT_EQ(count(), 0);
+    try {
+        platform::db::Transaction transaction(*DM->DB);
+        insert();
+        throw platform::Error(QStringLiteral("stop"));
+    } catch (const platform::Error&) {
+    }
+    EXPECT_FALSE(DM->DB->InTransaction());
+    EXPECT_EQ(count(), 0);
+    {
+        platform::db::Transaction transaction(*DM->DB);
+        insert();
+        transaction.Commit();
+    }
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(QueryHelpers, TransactionHelpersNeverNest)

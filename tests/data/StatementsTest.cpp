@@ -1,15 +1,17 @@
-// Every reading statement the program sends, run as written against a real
+// Every reading statement of the books, run as written against a real
 // database: the dialect must accept each one unchanged and return what its
 // window expects.
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
+#include "data/BookStatements.h"
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
-#include "shell/dbmodule.h"
 
 namespace {
 
 struct Expectation {
     QString statement;
+    QString text;  // the statement as it must read
     int rows;
     QString field;     // a field of the first row to check ("" for none)
     QString firstValue;
@@ -17,11 +19,11 @@ struct Expectation {
 
 } // namespace
 
-class Statements : public ProgramTest {
+class Statements : public DataTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        DataTest::SetUp();
         type = AddType(QStringLiteral("文化类"));
         otherType = AddType(QStringLiteral("A体育类"));
         dept = AddDept(QStringLiteral("合唱团"), type, QStringLiteral("2003-12-14"));
@@ -37,65 +39,9 @@ protected:
         AddEntry(otherDept, income, 50, QStringLiteral("2003-11-30"));
     }
 
-    int type = 0, otherType = 0, dept = 0, otherDept = 0, income = 0, expense = 0, asset = 0, entry = 0;
-};
-
-TEST_F(Statements, EveryReadingStatementRunsUnchangedAndReturnsItsRows)
-{
-    const QString d = QString::number(dept);
-    const QString fixedSearch = QStringLiteral(
-        "SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME "
-        "FROM T_FIXED_ASSETS A,T_DEPT B WHERE A.DEPTID=B.ID ");
-    const QString wasteSearch = QStringLiteral(
-        "SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,C.NAME AS DEPTNAME "
-        "FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ");
-    const std::vector<Expectation> cases = {
-        // association tree and commands
-        {QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"), 4, QStringLiteral("Root"), QStringLiteral("0")},
-        {QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID=0"), 2, QStringLiteral("NAME"), QStringLiteral("文化类")},
-        // association editor and list
-        {QStringLiteral("SELECT NAME,UPID,MANAGER,MANAGER_TEL,BASIC_THING,FOUND_DATE FROM T_DEPT WHERE ID=") + d, 1,
-         QStringLiteral("FOUND_DATE"), QStringLiteral("2003-12-14")},
-        {QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME "
-                        "FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID ORDER BY B.NAME "),
-         2, QStringLiteral("typename"), QStringLiteral("A体育类")},
-        // finance window
-        {QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME "
-                        "FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID AND A.ID=") + d,
-         1, QStringLiteral("TYPENAME"), QStringLiteral("文化类")},
-        {fixedSearch.trimmed() + QStringLiteral(" AND A.DEPTID=") + d, 2, QStringLiteral("DEPTNAME"), QStringLiteral("合唱团")},
-        {wasteSearch + QStringLiteral("AND A.DEPTID=") + d, 3, QStringLiteral("DEPTNAME"), QStringLiteral("合唱团")},
-        {QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + d, 1, QString(), QStringLiteral("1250.5")},
-        {QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B WHERE A.TYPEID=B.ID AND A.DEPTID=")
-             + d + QStringLiteral(" AND B.IN_OUT='收入'"),
-         1, QString(), QStringLiteral("300")},
-        {QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B WHERE A.TYPEID=B.ID AND A.DEPTID=")
-             + d + QStringLiteral(" AND B.IN_OUT='支出'"),
-         1, QString(), QStringLiteral("130.5")},
-        {QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE "), 2, QStringLiteral("NAME"), QStringLiteral("会费")},
-        // fixed-asset and cash-flow editors
-        {QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1 FROM T_FIXED_ASSETS A WHERE A.ID=")
-             + QString::number(asset),
-         1, QStringLiteral("FIRST_PRICE"), QStringLiteral("1000")},
-        {QStringLiteral("SELECT A.DATE,A.AMOUNT,A.TYPEID,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1 FROM T_WASTE_BOOK A,"
-                        "T_WASTE_BOOK_TYPE B WHERE A.TYPEID=B.ID AND A.ID=") + QString::number(entry),
-         1, QStringLiteral("IN_OUT"), QStringLiteral("收入")},
-        {QStringLiteral("SELECT IN_OUT FROM T_WASTE_BOOK_TYPE WHERE ID=") + QString::number(expense), 1, QString(), QStringLiteral("支出")},
-        // search
-        {QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0"), 2, QString(), QString()},
-        {fixedSearch, 3, QString(), QString()},
-        {wasteSearch, 4, QString(), QString()},
-        {fixedSearch + QStringLiteral(" AND A.DEPTID=") + d + QStringLiteral(" AND (A.FIRST_PRICE BETWEEN 250.5 AND 1000) "), 2, QString(), QString()},
-        {wasteSearch + QStringLiteral(" AND (A.AMOUNT BETWEEN 100 AND 300) "), 2, QString(), QString()},
-        {fixedSearch + QStringLiteral(" AND (A.BEGIN_USE_DATE BETWEEN #2003-12-01# AND #2003-12-14#) "), 2, QString(), QString()},
-        {wasteSearch + QStringLiteral(" AND (A.DATE BETWEEN #2003-12-01# AND #2003-12-14#) "), 2, QString(), QString()},
-        {wasteSearch + QStringLiteral(" AND (A.DATE BETWEEN #2003-12-14# AND #2003-12-01#) "), 0, QString(), QString()},
-        {wasteSearch + QStringLiteral(" AND (A.AMOUNT BETWEEN 300 AND 100) "), 0, QString(), QString()},
-        // subject dictionary
-        {QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE"), 2, QString(), QString()},
-    };
-    for (const Expectation& c : cases) {
-        SCOPED_TRACE(c.statement.toStdString());
+    // Runs the statement and checks its row count and first value.
+    void ExpectRows(const Expectation& c)
+    {
         ASSERT_TRUE(OpenQuery(DM->temQry, c.statement));
         EXPECT_EQ(DM->temQry->RecordCount(), c.rows);
         if (!c.firstValue.isEmpty()) {
@@ -103,7 +49,110 @@ TEST_F(Statements, EveryReadingStatementRunsUnchangedAndReturnsItsRows)
             EXPECT_EQ(field.AsString(), c.firstValue);
         }
     }
+
+    int type = 0, otherType = 0, dept = 0, otherDept = 0, income = 0, expense = 0, asset = 0, entry = 0;
+};
+
+// Each statement the windows send, beside the text it must be: a change to a
+// window's statement changes this table's left column and fails the test.
+TEST_F(Statements, EachReadingStatementHasItsExactTextAndReturnsItsRows)
+{
+    const QString d = QString::number(dept);
+    const QString fixedBase = QStringLiteral(
+        "SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME "
+        "FROM T_FIXED_ASSETS A,T_DEPT B WHERE A.DEPTID=B.ID ");
+    const QString wasteBase = QStringLiteral(
+        "SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,C.NAME AS DEPTNAME "
+        "FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ");
+    const QDate first(2003, 12, 1);
+    const QDate fourteenth(2003, 12, 14);
+    const std::vector<Expectation> cases = {
+        {DeptTreeStatement(), QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"), 4, QStringLiteral("Root"), QStringLiteral("0")},
+        {DeptHeaderStatement(dept),
+         QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME "
+                        "FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID AND A.ID=") + d,
+         1, QStringLiteral("TYPENAME"), QStringLiteral("文化类")},
+        {BookStatement(Book::FixedAssets, dept), fixedBase + QStringLiteral("AND A.DEPTID=") + d, 2,
+         QStringLiteral("DEPTNAME"), QStringLiteral("合唱团")},
+        {BookStatement(Book::CashFlow, dept), wasteBase + QStringLiteral("AND A.DEPTID=") + d, 3,
+         QStringLiteral("DEPTNAME"), QStringLiteral("合唱团")},
+        {FixedAssetsTotalStatement(dept), QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + d,
+         1, QString(), QStringLiteral("1250.5")},
+        {CashFlowTotalStatement(dept, QStringLiteral("收入")),
+         QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B WHERE A.TYPEID=B.ID AND A.DEPTID=")
+             + d + QStringLiteral(" AND B.IN_OUT='收入'"),
+         1, QString(), QStringLiteral("300")},
+        {CashFlowTotalStatement(dept, QStringLiteral("支出")),
+         QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B WHERE A.TYPEID=B.ID AND A.DEPTID=")
+             + d + QStringLiteral(" AND B.IN_OUT='支出'"),
+         1, QString(), QStringLiteral("130.5")},
+        {SubjectsStatement(), QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE "), 2, QStringLiteral("NAME"), QStringLiteral("会费")},
+        // the search and the custom query
+        {BookSearchStatement(Book::FixedAssets, QString()), fixedBase, 3, QString(), QString()},
+        {BookSearchStatement(Book::CashFlow, QString()), wasteBase, 4, QString(), QString()},
+        {BookSearchStatement(Book::FixedAssets, DeptCondition(dept) + AmountRangeCondition(Book::FixedAssets, QStringLiteral("250.5"), QStringLiteral("1000"))),
+         fixedBase + QStringLiteral(" AND A.DEPTID=") + d + QStringLiteral(" AND (A.FIRST_PRICE BETWEEN 250.5 AND 1000) "), 2, QString(), QString()},
+        {BookSearchStatement(Book::CashFlow, AmountRangeCondition(Book::CashFlow, QStringLiteral("100"), QStringLiteral("300"))),
+         wasteBase + QStringLiteral(" AND (A.AMOUNT BETWEEN 100 AND 300) "), 2, QString(), QString()},
+        {BookSearchStatement(Book::FixedAssets, DateRangeCondition(Book::FixedAssets, first, fourteenth)),
+         fixedBase + QStringLiteral(" AND (A.BEGIN_USE_DATE BETWEEN #2003-12-01# AND #2003-12-14#) "), 2, QString(), QString()},
+        {BookSearchStatement(Book::CashFlow, DateRangeCondition(Book::CashFlow, first, fourteenth)),
+         wasteBase + QStringLiteral(" AND (A.DATE BETWEEN #2003-12-01# AND #2003-12-14#) "), 2, QString(), QString()},
+        {BookSearchStatement(Book::CashFlow, DateRangeCondition(Book::CashFlow, fourteenth, first)),
+         wasteBase + QStringLiteral(" AND (A.DATE BETWEEN #2003-12-14# AND #2003-12-01#) "), 0, QString(), QString()},
+        {BookSearchStatement(Book::CashFlow, AmountRangeCondition(Book::CashFlow, QStringLiteral("300"), QStringLiteral("100"))),
+         wasteBase + QStringLiteral(" AND (A.AMOUNT BETWEEN 300 AND 100) "), 0, QString(), QString()},
+        {BookSearchStatement(Book::CashFlow, SubjectCondition(expense) + MemoContainsCondition(QStringLiteral("1%'_"))),
+         wasteBase + QStringLiteral(" AND A.TYPEID=") + QString::number(expense)
+             + QStringLiteral(" AND A.MEMO1 LIKE '%1\\%''\\_%' ESCAPE '\\'"),
+         0, QString(), QString()},
+        {BookSearchStatement(Book::CashFlow, MemoContainsCondition(QStringLiteral("会"))),
+         wasteBase + QStringLiteral(" AND A.MEMO1 LIKE '%会%' ESCAPE '\\'"), 1, QStringLiteral("AMOUNT"), QStringLiteral("300")},
+    };
+    for (const Expectation& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        EXPECT_EQ(c.statement, c.text);
+        ExpectRows(c);
+    }
     EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// The other windows' reading statements, written where they are sent: the
+// dialect must accept each one unchanged.
+TEST_F(Statements, TheOtherWindowsReadingStatementsRunUnchanged)
+{
+    const QString d = QString::number(dept);
+    const std::vector<Expectation> cases = {
+        // association commands, editor and list
+        {QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID=0"), {}, 2, QStringLiteral("NAME"), QStringLiteral("文化类")},
+        {QStringLiteral("SELECT NAME,UPID,MANAGER,MANAGER_TEL,BASIC_THING,FOUND_DATE FROM T_DEPT WHERE ID=") + d, {}, 1,
+         QStringLiteral("FOUND_DATE"), QStringLiteral("2003-12-14")},
+        {QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME "
+                        "FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID ORDER BY B.NAME "),
+         {}, 2, QStringLiteral("typename"), QStringLiteral("A体育类")},
+        // fixed-asset and cash-flow editors
+        {QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1 FROM T_FIXED_ASSETS A WHERE A.ID=")
+             + QString::number(asset),
+         {}, 1, QStringLiteral("FIRST_PRICE"), QStringLiteral("1000")},
+        {QStringLiteral("SELECT A.DATE,A.AMOUNT,A.TYPEID,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1 FROM T_WASTE_BOOK A,"
+                        "T_WASTE_BOOK_TYPE B WHERE A.TYPEID=B.ID AND A.ID=") + QString::number(entry),
+         {}, 1, QStringLiteral("IN_OUT"), QStringLiteral("收入")},
+        {QStringLiteral("SELECT IN_OUT FROM T_WASTE_BOOK_TYPE WHERE ID=") + QString::number(expense), {}, 1, QString(), QStringLiteral("支出")},
+        // search tab and subject dictionary
+        {QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0"), {}, 2, QString(), QString()},
+        {QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE"), {}, 2, QString(), QString()},
+    };
+    for (const Expectation& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        ExpectRows(c);
+    }
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+TEST(ContainsPattern, EscapesTheWildcardsAndTheEscapeCharacter)
+{
+    EXPECT_EQ(ContainsPattern(QStringLiteral("a%b_c\\d")), QStringLiteral("%a\\%b\\_c\\\\d%"));
+    EXPECT_EQ(ContainsPattern(QStringLiteral("说明")), QStringLiteral("%说明%"));
 }
 
 TEST_F(Statements, SumsOverNoRowsAreNull)

@@ -1,10 +1,10 @@
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
-#include "shell/dbmodule.h"
 
-class Writers : public ProgramTest {};
+class Writers : public DataTest {};
 
 TEST_F(Writers, EachStatementHasItsExactFormAndTakesEffect)
 {
@@ -140,6 +140,7 @@ TEST_F(Writers, DeleteDeptRemovesEverythingOrNothing)
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("删除社团信息时产生错误！"));
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Warning);
+    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("kept")));
     EXPECT_EQ(counts(gone), 112);
     EXPECT_FALSE(DM->DB->InTransaction());
 

@@ -137,6 +137,19 @@ TEST_F(DeptInfo, LoadShowsHeaderAndBothBooksOfTheAssociationOnly)
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
+// The window sends the books' statements from their one home, so that the
+// statement tests check what the window really sends.
+TEST_F(DeptInfo, ReadsThroughTheBooksStatements)
+{
+    W().ShowDept(dept);
+    EXPECT_EQ(W().qryDept->SQL(), DeptHeaderStatement(dept));
+    EXPECT_EQ(W().qryFixed->SQL(), BookStatement(Book::FixedAssets, dept));
+    EXPECT_EQ(W().qryWaste->SQL(), BookStatement(Book::CashFlow, dept));
+    EXPECT_EQ(W().qrySum->SQL(), CashFlowTotalStatement(dept, QStringLiteral("支出")));
+    EXPECT_EQ(W().ShownDeptId(), dept);
+    EXPECT_EQ(W().DeptName(), QStringLiteral("ABC合唱团"));
+}
+
 TEST_F(DeptInfo, TotalsFollowTheBooks)
 {
     struct Case {

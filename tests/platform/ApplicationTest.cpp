@@ -3,8 +3,11 @@
 #include "platform/Form.h"
 #include "platform/ScriptedDesktop.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -73,8 +76,9 @@ TEST_F(ScriptedTest, ModalFormWithoutActionIsCancelledAndAnswersFollowTheScript)
     Form form;
     EXPECT_EQ(form.ShowModal(), mrCancel);
     scripted->Answer(mrNo);
-    EXPECT_EQ(scripted->MessageBox(QStringLiteral("a\rb"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrNo);
-    EXPECT_EQ(scripted->MessageBox(QStringLiteral("c"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrYes);
+    Desktop& desktop = *scripted;
+    EXPECT_EQ(desktop.MessageBox(QStringLiteral("a\rb"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrNo);
+    EXPECT_EQ(desktop.MessageBox(QStringLiteral("c"), QStringLiteral("提示"), Icon::Question, Buttons::YesNo), mrYes);
     EXPECT_EQ(scripted->Boxes()[0].text, QStringLiteral("a\rb"));
 }
 
@@ -90,6 +94,28 @@ TEST(QtDesktopTest, RealShowEventRunsTheShowHandlerUnderTheGuard)
     EXPECT_EQ(boxes->Boxes().size(), 1u);
     form.hide();
     Desktop::Install(std::make_unique<QtDesktop>());
+}
+
+// The real box offers the detail behind its details button, and a box
+// without one has no such button.
+TEST(QtDesktopTest, MessageBoxCarriesTheDetailAsDetailedText)
+{
+    QtDesktop qtDesktop;
+    Desktop& desktop = qtDesktop;
+    QStringList seen;
+    const auto readAndClose = [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen << box->text() + QLatin1Char('|') + box->detailedText();
+        box->accept();
+    };
+    QTimer::singleShot(0, readAndClose);
+    desktop.MessageBox(QStringLiteral("a\rb"), QStringLiteral("错误提示"), Icon::Error, Buttons::Ok,
+                       QStringLiteral("no such table: T_X"));
+    QTimer::singleShot(0, readAndClose);
+    desktop.MessageBox(QStringLiteral("c"), QStringLiteral("提示"), Icon::Warning, Buttons::Ok);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a\nb|no such table: T_X"), QStringLiteral("c|")}));
 }
 
 TEST(ApplicationTerminate, IsQueuedUntilTheLoopRuns)

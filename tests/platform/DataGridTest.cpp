@@ -1,4 +1,4 @@
-#include "ProgramFixture.h"
+#include "DatabaseFixture.h"
 
 #include "data/Schema.h"
 #include "platform/Errors.h"

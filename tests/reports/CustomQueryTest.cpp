@@ -138,9 +138,3 @@ TEST_F(CustomQueryTest, BadAmountIsRefusedAndTheGridsStayAsTheyWere)
         EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
     }
 }
-
-TEST(ContainsPattern, EscapesTheWildcardsAndTheEscapeCharacter)
-{
-    EXPECT_EQ(ContainsPattern(QStringLiteral("a%b_c\\d")), QStringLiteral("%a\\%b\\_c\\\\d%"));
-    EXPECT_EQ(ContainsPattern(QStringLiteral("说明")), QStringLiteral("%说明%"));
-}

@@ -175,9 +175,53 @@ TEST_F(ReportTest, MonthAnalysisComparesTheCurrentMonthWithThePrevious)
                              {"2006-03-15", "合唱团", "器材", "支出", "1200.40", "购买谱架"},
                              {"2006-03-01", "合唱团", "拨款", "收入", "1000.00", "学校拨款"},
                              {"2006-03-10", "话剧社", "活动费", "支出", "120.50", "演出服装"}}));
-    auto* axis = qobject_cast<QBarCategoryAxis*>(frmMonthAnalysis->Chart()->axes(Qt::Horizontal).first());
+    auto* axis = qobject_cast<QBarCategoryAxis*>(frmMonthAnalysis->Chart()->axes(Qt::Vertical).first());
     ASSERT_NE(axis, nullptr);
-    EXPECT_EQ(axis->categories(), (QStringList{"合唱团", "话剧社"}));
+    EXPECT_EQ(axis->categories(), (QStringList{"话剧社", "合唱团"})) << "the first association on top";
+}
+
+TEST_F(ReportTest, MonthAnalysisShowsTheMonthChosen)
+{
+    platform::Clock::Set(QDateTime(QDate(2007, 5, 31), QTime(23, 59)));
+    const struct {
+        int year, month;
+        QString period;
+        TextRows comparison;
+        TextRows depts;
+    } cases[] = {
+        {2006, 3, "2006-03-01 至 2006-03-31",
+         {{"项目", "本月", "上月", "增减"},
+          {"收入", "1000.00", "80.00", "920.00"},
+          {"支出", "1320.90", "0.00", "1320.90"},
+          {"结余", "-320.90", "80.00", "-400.90"}},
+         {{"社团名称", "收入", "支出", "结余"},
+          {"合唱团", "1000.00", "1200.40", "-200.40"},
+          {"话剧社", "0.00", "120.50", "-120.50"},
+          {"合计", "1000.00", "1320.90", "-320.90"}}},
+        // January is compared with December of the year before.
+        {2006, 1, "2006-01-01 至 2006-01-31",
+         {{"项目", "本月", "上月", "增减"},
+          {"收入", "200.10", "100.00", "100.10"},
+          {"支出", "50.05", "0.00", "50.05"},
+          {"结余", "150.05", "100.00", "50.05"}},
+         {{"社团名称", "收入", "支出", "结余"},
+          {"合唱团", "200.10", "50.05", "150.05"},
+          {"合计", "200.10", "50.05", "150.05"}}},
+    };
+    for (const auto& c : cases) {
+        Desktop().OnModal([&](platform::Form&) {
+            EXPECT_EQ(frmMonthAnalysis->spn_year->value(), 2007) << "the current month when it opens";
+            EXPECT_EQ(frmMonthAnalysis->spn_month->value(), 5);
+            frmMonthAnalysis->spn_year->setValue(c.year);
+            frmMonthAnalysis->spn_month->setValue(c.month);
+            frmMonthAnalysis->btn_queryClick();
+        });
+        frmMonthAnalysis->ShowModal();
+        EXPECT_EQ(frmMonthAnalysis->lab_period->text(), c.period);
+        EXPECT_EQ(TableRows(*frmMonthAnalysis->TableModel(0)), c.comparison) << c.period.toStdString();
+        EXPECT_EQ(TableRows(*frmMonthAnalysis->TableModel(1)), c.depts) << c.period.toStdString();
+        EXPECT_EQ(frmMonthAnalysis->Chart()->title(), QStringLiteral("%1年%2月 各社团收支").arg(c.year).arg(c.month));
+    }
 }
 
 TEST_F(ReportTest, MonthAnalysisShowsOnlyTheTenLargestEntriesAndFollowsTheClock)

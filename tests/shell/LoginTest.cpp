@@ -1,7 +1,7 @@
 #include "ProgramFixture.h"
 
+#include "data/dbmodule.h"
 #include "platform/Errors.h"
-#include "shell/dbmodule.h"
 #include "shell/uLog.h"
 
 #include <QFile>

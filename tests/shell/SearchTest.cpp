@@ -90,6 +90,23 @@ protected:
     int chess = 0;
 };
 
+// The search sends the books' statements from their one home, each condition
+// in the order the criteria stand on the tab.
+TEST_F(SearchTest, ReadsThroughTheBooksStatements)
+{
+    SwitchTab(1);
+    frmMain->cbo_dept->setCurrentIndex(frmMain->cbo_dept->findText(QStringLiteral("棋社")));
+    SetAmount(QStringLiteral("50"), QStringLiteral("2000"));
+    SetDates(QDate(2003, 12, 1), QDate(2003, 12, 31));
+    frmMain->btn_searchClick();
+    for (const Book book : {Book::FixedAssets, Book::CashFlow}) {
+        const QString conditions = DeptCondition(chess) + AmountRangeCondition(book, QStringLiteral("50"), QStringLiteral("2000"))
+                                   + DateRangeCondition(book, QDate(2003, 12, 1), QDate(2003, 12, 31));
+        EXPECT_EQ(frmDeptInfo->Grid(book)->GetQuery()->SQL(), BookSearchStatement(book, conditions));
+        EXPECT_EQ(frmDeptInfo->Grid(book)->RowCount(), 2);
+    }
+}
+
 TEST_F(SearchTest, AllCriteriaOffListsBothBooksOfEveryAssociation)
 {
     SwitchTab(1);

@@ -1,11 +1,11 @@
 #include "FileDatabase.h"
 #include "ProgramFixture.h"
 
+#include "data/dbmodule.h"
 #include "platform/Clock.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
-#include "shell/dbmodule.h"
 
 #include <QDir>
 #include <QFile>

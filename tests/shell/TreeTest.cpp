@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString kTreeStatement = QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT");
+const QString kTreeStatement = DeptTreeStatement();
 
 // One node as the view meets it: depth, and the record's fields.
 QString NodeLine(int depth, const pTreeRec& rec)

@@ -1,4 +1,4 @@
-#include "shell/dbmodule.h"
+#include "data/dbmodule.h"
 
 #include "data/Schema.h"
 #include "platform/Desktop.h"

@@ -1,0 +1,94 @@
+#include "data/BookStatements.h"
+
+#include "data/uPublic.h"
+#include "platform/Conversions.h"
+
+namespace {
+
+QString Id(int id) { return QString::number(id); }
+
+QString AmountColumn(Book book)
+{
+    return book == Book::FixedAssets ? QStringLiteral("A.FIRST_PRICE") : QStringLiteral("A.AMOUNT");
+}
+
+QString DateColumn(Book book)
+{
+    return book == Book::FixedAssets ? QStringLiteral("A.BEGIN_USE_DATE") : QStringLiteral("A.DATE");
+}
+
+} // namespace
+
+QString DeptTreeStatement() { return QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"); }
+
+QString DeptHeaderStatement(int deptId)
+{
+    return QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,"
+                          "A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B "
+                          "WHERE A.UPID=B.ID AND A.ID=")
+           + Id(deptId);
+}
+
+QString BookSearchStatement(Book book, const QString& conditions)
+{
+    if (book == Book::FixedAssets)
+        return QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,"
+                              "A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME FROM T_FIXED_ASSETS A,"
+                              "T_DEPT B WHERE A.DEPTID=B.ID ")
+               + conditions;
+    return QStringLiteral("SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,"
+                          "C.NAME AS DEPTNAME FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,"
+                          "T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ")
+           + conditions;
+}
+
+QString BookStatement(Book book, int deptId)
+{
+    return BookSearchStatement(book, QStringLiteral("AND A.DEPTID=") + Id(deptId));
+}
+
+QString FixedAssetsTotalStatement(int deptId)
+{
+    return QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + Id(deptId);
+}
+
+QString CashFlowTotalStatement(int deptId, const QString& inOut)
+{
+    return QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B "
+                          "WHERE A.TYPEID=B.ID AND A.DEPTID=")
+           + Id(deptId) + QStringLiteral(" AND B.IN_OUT=") + QuotedStr(inOut);
+}
+
+QString SubjectsStatement() { return QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE "); }
+
+QString DeptCondition(int deptId) { return QStringLiteral(" AND A.DEPTID=") + Id(deptId); }
+
+QString SubjectCondition(int subjectId) { return QStringLiteral(" AND A.TYPEID=") + Id(subjectId); }
+
+QString MemoContainsCondition(const QString& text)
+{
+    return QStringLiteral(" AND A.MEMO1 LIKE ") + QuotedStr(ContainsPattern(text))
+           + QStringLiteral(" ESCAPE '\\'");
+}
+
+QString AmountRangeCondition(Book book, const QString& low, const QString& high)
+{
+    return QStringLiteral(" AND (%1 BETWEEN %2 AND %3) ").arg(AmountColumn(book), low, high);
+}
+
+QString DateRangeCondition(Book book, const QDate& begin, const QDate& end)
+{
+    return QStringLiteral(" AND (%1 BETWEEN #%2# AND #%3#) ")
+        .arg(DateColumn(book), platform::DateToIso(begin), platform::DateToIso(end));
+}
+
+QString ContainsPattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// The reading statements of the catalogue and of the two books, written once:
+// the finance window, the search and the custom query send them, and the tests
+// and benchmarks run them, exactly as these functions return them. IDs are
+// spliced bare, texts through QuotedStr, dates as "#yyyy-MM-dd#".
+
+enum class Book { FixedAssets, CashFlow };
+
+// Every association type and association: ID, NAME, UPID and ROOT (always 0).
+QString DeptTreeStatement();
+
+// One association with its type's name as TYPENAME.
+QString DeptHeaderStatement(int deptId);
+
+// The rows of one association's book, with the association's name as DEPTNAME;
+// cash-flow rows also carry their subject's name (TYPENAME) and kind (IN_OUT).
+QString BookStatement(Book book, int deptId);
+
+// The rows of a book across all associations, narrowed by the conditions, each
+// of which begins with " AND" (the search and the custom query).
+QString BookSearchStatement(Book book, const QString& conditions);
+
+// The total value of an association's fixed assets; NULL when it has none.
+QString FixedAssetsTotalStatement(int deptId);
+// The sum of an association's cash-flow amounts whose subject is of the kind
+// inOut ("收入" or "支出"); NULL when there are none.
+QString CashFlowTotalStatement(int deptId, const QString& inOut);
+
+// The subjects, ID and NAME.
+QString SubjectsStatement();
+
+// Conditions for BookSearchStatement.
+QString DeptCondition(int deptId);
+QString SubjectCondition(int subjectId);
+// Remarks containing the text as typed: LIKE's wildcards in it match only
+// themselves.
+QString MemoContainsCondition(const QString& text);
+// The value (fixed assets) or amount (cash flow) between two typed numbers,
+// spliced as typed; the caller has checked them.
+QString AmountRangeCondition(Book book, const QString& low, const QString& high);
+// The date put into use (fixed assets) or the entry's date between two dates,
+// both days included.
+QString DateRangeCondition(Book book, const QDate& begin, const QDate& end);
+
+// The LIKE pattern for "contains the text": the text between two "%", with "\",
+// "%" and "_" escaped by "\".
+QString ContainsPattern(const QString& text);

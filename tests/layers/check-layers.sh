@@ -1,0 +1,80 @@
+#!/bin/sh
+# Fails when a file under SRC_DIR includes a header of a higher layer, naming each
+# such file, line and header. Layers, lowest first; a folder includes only its own
+# layer or the layers below:
+#
+#   platform (with platform/db)
+#   data
+#   catalogue, ledger, subjects, tools (demo and scale data, maintenance)
+#   reports
+#   shell
+#   main.cpp, the program's entry
+#
+# A folder that is in no layer is an error too, so a new folder gets its place here.
+set -e
+src=${1:?usage: check-layers.sh SRC_DIR}
+cd "$src/.."
+top=$(basename "$src")
+find "$top" -type f \( -name '*.cpp' -o -name '*.h' \) | sort | xargs awk -v top="$top" '
+BEGIN {
+    level["platform"] = 1
+    level["data"] = 2
+    level["catalogue"] = level["ledger"] = level["subjects"] = level["tools"] = 3
+    level["reports"] = 4
+    level["shell"] = 5
+    level["main.cpp"] = 6
+}
+# The folder below the source root that a path lies in (main.cpp stands for itself).
+function folder(path) {
+    sub(/\/.*/, "", path)
+    return path
+}
+# The level of a path below the source root; 0 for a folder in no layer.
+function layer(path) {
+    return (folder(path) in level) ? level[folder(path)] : 0
+}
+function exists(path,   line, found) {
+    found = (getline line < path) >= 0
+    close(path)
+    return found
+}
+# Removes "." and ".." steps from a relative path.
+function normal(path,   parts, n, i, out, k) {
+    n = split(path, parts, "/")
+    k = 0
+    for (i = 1; i <= n; i++) {
+        if (parts[i] == "." || parts[i] == "") continue
+        if (parts[i] == ".." && k > 0) { k--; continue }
+        out[++k] = parts[i]
+    }
+    path = out[1]
+    for (i = 2; i <= k; i++) path = path "/" out[i]
+    return path
+}
+FNR == 1 {
+    file = substr(FILENAME, length(top) + 2)
+    dir = file
+    if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
+    own = layer(file)
+    if (!own) {
+        printf "%s: folder is in no layer\n", FILENAME
+        failed = 1
+    }
+}
+/^[ \t]*#[ \t]*include[ \t]*["<]/ {
+    header = $0
+    sub(/^[^"<]*["<]/, "", header)
+    sub(/[">].*$/, "", header)
+    # A header of the project, found beside the file or from the source root.
+    target = ""
+    if (dir != "" && exists(top "/" dir "/" header)) target = normal(dir "/" header)
+    else if (exists(top "/" header)) target = normal(header)
+    if (target == "" || !own) next
+    if (layer(target) > own) {
+        printf "%s:%d: includes %s: %s is a higher layer than %s\n", FILENAME, FNR,
+               header, folder(target), folder(file)
+        failed = 1
+    }
+}
+END { exit failed }
+'
