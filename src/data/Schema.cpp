@@ -67,6 +67,9 @@ void CreateDatabase(const QString& filePath, const QString& userName,
             if (!db.open())
                 throw platform::DbError(db.lastError().text());
             QSqlQuery query(db);
+            // A new file is written ahead to a log from the start, as the
+            // program's connection writes it.
+            Exec(query, QStringLiteral("PRAGMA journal_mode=WAL"));
             Exec(query, QStringLiteral("BEGIN"));
             for (const char* statement : kStatements)
                 Exec(query, QString::fromUtf8(statement));

@@ -67,6 +67,8 @@ int DatabaseTest::Insert(const QString& statement)
     return query.lastInsertId().toInt();
 }
 
+void DatabaseTest::ReleaseDatabase() { QSqlDatabase::database(m_connectionName, false).close(); }
+
 int DatabaseTest::AddType(const QString& name)
 {
     return Insert(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('%1', 0)").arg(name));

@@ -22,6 +22,9 @@ protected:
     QVariant Scalar(const QString& statement);
     // Inserts a row and returns its new ID.
     int Insert(const QString& statement);
+    // Closes the direct access (the next statement opens it again), so that
+    // the file alone holds everything written, as when no program has it open.
+    void ReleaseDatabase();
 
     // Catalogue and books in one call each; return the new ID.
     int AddType(const QString& name);

@@ -184,7 +184,8 @@ TEST_F(CrashTest, KilledWriterLeavesASoundDatabaseWithEveryCommittedWrite)
     AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     Committed committed;
     committed.AddDept(AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类"))));
-    int killedInTransaction = 0;
+    ReleaseDatabase();  // only the writer and the checks open the file
+    int killedWithLog = 0;
 
     for (int run = 0; run < kKills; ++run) {
         SCOPED_TRACE(run);
@@ -201,19 +202,24 @@ TEST_F(CrashTest, KilledWriterLeavesASoundDatabaseWithEveryCommittedWrite)
             << writer.readAllStandardError().toStdString();
         for (const QString& line : ReportedLines(writer))
             committed.Apply(line);
-        if (QFileInfo(DatabaseFilePath() + QStringLiteral("-journal")).size() > 0)
-            ++killedInTransaction;
+        // The killed writer's last commits are still in the log beside the
+        // file; the next opening takes them over.
+        if (QFileInfo(DatabaseFilePath() + QStringLiteral("-wal")).size() > 0)
+            ++killedWithLog;
 
         EXPECT_TRUE(second.TryLock()) << "the killed writer's lock is not recognised as stale";
         second.Unlock();
         VerifyDatabase(committed);
+        // Closed by the checks, the file alone holds every commit again.
+        EXPECT_FALSE(QFileInfo::exists(DatabaseFilePath() + QStringLiteral("-wal")));
         if (HasFatalFailure())
             return;
     }
-    std::cout << "kills survived: " << kKills << ", of them inside a transaction: " << killedInTransaction
+    std::cout << "kills survived: " << kKills << ", of them with commits in the log: " << killedWithLog
               << "; committed writes checked: " << committed.Writes()
               << " (association deletions: " << committed.Deletes() << ")\n";
     EXPECT_GT(committed.Writes(), kKills);
+    EXPECT_GT(killedWithLog, 0);
 }
 
 } // namespace

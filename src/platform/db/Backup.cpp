@@ -94,7 +94,7 @@ QStringList IntegrityProblems(const QString& filePath)
             QSqlQuery check(db);
             // Read as the program's own connection reads: on a large book the
             // check runs several times faster through the memory map.
-            for (const QString& setting : Connection::EngineSettings())
+            for (const QString& setting : Connection::ReadingSettings())
                 check.exec(setting);
             if (!check.exec(QStringLiteral("PRAGMA integrity_check")))
                 problems << EngineMessage(check.lastError());

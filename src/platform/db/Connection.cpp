@@ -19,13 +19,20 @@ QString EngineMessage(const QSqlError& error)
 }
 } // namespace
 
-// Every commit reaches the disk before it returns. The file is read through a
-// memory map: the books' rows lie scattered over the file, and reading them
-// page by page through system calls costs more than the rest of the query.
+// Commits are written ahead to a log beside the file ("-wal") and synced there:
+// one sync per commit instead of the rollback journal's four, and readers (a
+// backup running at the same time) never hold up a writer. Every commit reaches
+// the disk before it returns. The log is copied into the file on close.
 QStringList Connection::EngineSettings()
 {
-    return {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA mmap_size=1073741824")};
+    return QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL")}
+           + ReadingSettings();
 }
+
+// The file is read through a memory map: the books' rows lie scattered over the
+// file, and reading them page by page through system calls costs more than the
+// rest of the query.
+QStringList Connection::ReadingSettings() { return {QStringLiteral("PRAGMA mmap_size=1073741824")}; }
 
 Connection::Connection(QObject* parent) : QObject(parent)
 {
@@ -103,6 +110,11 @@ void Connection::Close()
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        // The log's commits go into the file and the log is emptied, so that the
+        // closed file alone holds every commit, even while another program
+        // still reads it. When that fails, the log stays and the next opening
+        // of the file takes its commits over.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);

@@ -41,8 +41,11 @@ public:
     // The connected engine database; connects first if needed.
     QSqlDatabase Database();
 
-    // The engine settings made on every connection.
+    // The engine settings made on every connection to the database.
     static QStringList EngineSettings();
+    // The part of them that only reading needs, for files that are only read
+    // or checked (a backup), whose journal mode must stay as it is.
+    static QStringList ReadingSettings();
 
 private:
     void CheckRequiredTables(QSqlDatabase& db) const;
