@@ -113,12 +113,15 @@ void StartFloor(State& state)
     Rows(state, 1);
 }
 
-// The automatic backup of every start: a consistent copy, synced to disk and
-// checked before it gets its name.
+// The copy the automatic backup makes in the background at start: consistent,
+// synced to disk and quick-checked before it gets its name.
 void BackupOurs(State& state)
 {
+    QDir(TheSetup().workDir).mkpath(QStringLiteral("backup"));
+    const QString copy = TheSetup().workDir + QStringLiteral("/backup/ours.mdb");
     for (auto _ : state)
-        BackupAtStart();
+        WriteBackupOf(DM->DB->FilePath(), copy);
+    QFile::remove(copy);
     FailOnBoxes(state);
     Rows(state, 1);
 }
@@ -131,7 +134,7 @@ void BackupFloor(State& state)
         QFile::remove(copy);
         TheFloor().Exec("VACUUM INTO '" + copy.toStdString() + "'");
         platform::db::SyncToDisk(copy);
-        Floor(copy).Run("PRAGMA integrity_check");
+        Floor(copy).Run("PRAGMA quick_check");
     }
     QFile::remove(copy);
     Rows(state, 1);

@@ -15,11 +15,14 @@ int main(int argc, char* argv[])
     if (!LockDatabase(lock))
         return 1;
     CreateInstances();
-    BackupAtStart();
+    // The backup is made while the user logs in and works.
+    TAutomaticBackup backup;
+    backup.Start();
     // Fill the screen also where no window manager maximises the window.
     frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
     frmMain->showMaximized();
     const int result = app.exec();
+    backup.Stop();
     DestroyInstances();
     return result;
 }

@@ -1,18 +1,37 @@
 #include "shell/DataSafety.h"
 
 #include "data/dbmodule.h"
+#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseLock.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
+#include "platform/db/Connection.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 
 namespace {
+
 const int kAutomaticBackupsKept = 10;
+const QString kAutomaticBackups = QStringLiteral("DB-*-auto.mdb");
+const int kIdleDelayMs = 60 * 1000;
+
+QString FailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
 }
+
+} // namespace
 
 QString DatabaseFilePath() { return QDir::current().absoluteFilePath(QStringLiteral("DB.mdb")); }
 
@@ -39,20 +58,123 @@ bool LockDatabase(platform::DatabaseLock& lock)
     return false;
 }
 
-void BackupAtStart()
+void WriteBackupOf(const QString& database, const QString& target, const std::atomic<bool>* stop)
+{
+    platform::db::Connection connection;
+    connection.SetConnectionString(QStringLiteral("Data Source=") + database);
+    connection.Open();
+    platform::db::WriteBackup(connection, target, stop);
+}
+
+// Compares the times the file system keeps: the database's last change (its
+// content, or its identity, as when another file was put in its place) with
+// the time the newest automatic backup was written. Commits still in the log
+// beside the database are changes too. A backup dated in the future (a clock
+// that was wrong) proves nothing.
+bool ChangedSinceNewestBackup(const QString& database, const QString& folder)
+{
+    const QFileInfoList newestFirst =
+        QDir(folder).entryInfoList({kAutomaticBackups}, QDir::Files, QDir::Time);
+    if (newestFirst.isEmpty())
+        return true;
+    const QDateTime made = newestFirst.first().lastModified();
+    if (made > QDateTime::currentDateTime())
+        return true;
+    const QFileInfo file(database);
+    return qMax(file.lastModified(), file.metadataChangeTime()) >= made
+           || QFileInfo(database + QStringLiteral("-wal")).size() > 0;
+}
+
+TAutomaticBackup::TAutomaticBackup(QObject* parent) : QObject(parent)
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(kIdleDelayMs);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        qApp->removeEventFilter(this);
+        CheckCopy(m_waitingCopy);
+    });
+}
+
+TAutomaticBackup::~TAutomaticBackup() { Stop(); }
+
+void TAutomaticBackup::Start()
 {
     if (!DM->DB->Connected())
         return;
+    const QString database = DM->DB->FilePath();
     const QString folder = BackupFolder();
-    try {
-        if (!QDir().mkpath(folder))
-            throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-        platform::db::WriteBackup(*DM->DB,
-                                  QDir(folder).filePath(BackupFileName(QStringLiteral("-auto"))));
-        platform::db::KeepNewest(folder, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);
-    } catch (const platform::Error& e) {
-        platform::Desktop::Current().MessageBox(
-            QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + e.message(),
-            QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok);
+    const QString target = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
+    auto made = std::make_shared<bool>(false);
+    m_stop = false;
+    m_running = true;
+    m_job = std::make_unique<platform::BackgroundJob>(
+        [this, database, folder, target, made] {
+            if (!ChangedSinceNewestBackup(database, folder))
+                return;
+            if (!QDir().mkpath(folder))
+                throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
+            WriteBackupOf(database, target, &m_stop);
+            *made = true;
+            platform::db::KeepNewest(folder, kAutomaticBackups, kAutomaticBackupsKept);
+        },
+        [this, target, made] { BackupEnded(*made ? target : QString()); });
+}
+
+void TAutomaticBackup::Stop()
+{
+    m_stop = true;
+    m_idle.stop();
+    qApp->removeEventFilter(this);
+    m_job.reset();
+    m_running = false;
+}
+
+bool TAutomaticBackup::Busy() const { return m_running || m_idle.isActive(); }
+
+void TAutomaticBackup::BackupEnded(const QString& copy)
+{
+    m_running = false;
+    if (const std::exception_ptr failure = m_job->Failure())
+        Report(FailureText(failure));
+    if (copy.isEmpty())
+        return;
+    m_waitingCopy = copy;
+    qApp->installEventFilter(this);
+    m_idle.start();
+}
+
+void TAutomaticBackup::CheckCopy(const QString& copy)
+{
+    auto problems = std::make_shared<QStringList>();
+    m_running = true;
+    m_job = std::make_unique<platform::BackgroundJob>(
+        [this, copy, problems] { *problems = platform::db::IntegrityProblems(copy, platform::db::CheckDepth::Full, &m_stop); },
+        [this, copy, problems] {
+            m_running = false;
+            if (!problems->isEmpty())
+                Report(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
+                           .arg(copy, problems->join(QStringLiteral("; "))));
+        });
+}
+
+bool TAutomaticBackup::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        m_idle.start();  // the idle time starts again
+        break;
+    default:
+        break;
     }
+    return false;
+}
+
+void TAutomaticBackup::Report(const QString& failure)
+{
+    platform::Desktop::Current().MessageBox(QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + failure,
+                                            QStringLiteral("错误提示"), platform::Icon::Error,
+                                            platform::Buttons::Ok);
 }

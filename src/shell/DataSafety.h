@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace platform {
+class BackgroundJob;
 class DatabaseLock;
 }
 
-// Where the database and its backups lie, and what the program does at start to
-// keep the data safe: one program per database, and a backup of every start.
+// Where the database and its backups lie, and what the program does to keep
+// the data safe: one program per database, and a backup of every start.
 
 // The database file the data module connects to: DB.mdb in the current directory.
 QString DatabaseFilePath();
@@ -21,8 +27,51 @@ QString BackupFileName(const QString& suffix = QString());
 // without touching the file.
 bool LockDatabase(platform::DatabaseLock& lock);
 
-// The automatic backup at start: a verified copy of the connected database in
-// the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"); of these automatic copies
-// the newest ten are kept. Does nothing while the database is not connected. A
-// failure is reported once; start-up goes on.
-void BackupAtStart();
+// Writes a backup of the database file through a connection of the calling
+// thread's own (see platform::db::WriteBackup).
+void WriteBackupOf(const QString& database, const QString& target, const std::atomic<bool>* stop = nullptr);
+
+// Whether the database may differ from the newest automatic backup in the
+// folder: it, or the log of its last commits, was written after that backup
+// was made, or there is no backup made at a time that has already come.
+bool ChangedSinceNewestBackup(const QString& database, const QString& folder);
+
+// The automatic backup of every start, made in the background while the user
+// logs in and works, on a connection of its own: a copy of the connected
+// database in the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb") that passes
+// the quick check; of these automatic copies the newest ten are kept. No copy
+// is made when the database has not changed since the newest one. Once the
+// program has been idle for a while (no key or mouse input), the new copy gets
+// the full integrity check in the background. A failure is reported once; the
+// program goes on.
+class TAutomaticBackup : public QObject {
+    Q_OBJECT
+public:
+    explicit TAutomaticBackup(QObject* parent = nullptr);
+    ~TAutomaticBackup() override;
+
+    // Starts the backup; does nothing while the database is not connected.
+    void Start();
+    // Stops the backup or check that runs (what it wrote goes) and waits for it.
+    void Stop();
+    // Whether the backup, or the check of its copy, runs or waits for the
+    // program to be idle.
+    bool Busy() const;
+    // How long the program must be idle before the full check; a minute unless set.
+    void SetIdleDelay(int milliseconds) { m_idle.setInterval(milliseconds); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The backup ended; copy is the new copy's path, "" when none was made.
+    void BackupEnded(const QString& copy);
+    void CheckCopy(const QString& copy);
+    void Report(const QString& failure);
+
+    std::unique_ptr<platform::BackgroundJob> m_job;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+    QTimer m_idle;
+    QString m_waitingCopy;  // the copy the full check waits for
+};

@@ -3,9 +3,9 @@
 #include "shell/Main.h"
 
 #include "data/dbmodule.h"
+#include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
-#include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
 
 #include <QDir>
@@ -21,7 +21,11 @@ void TfrmMain::N6Click()
     if (target.isEmpty())
         return;
     try {
-        platform::db::WriteBackup(*DM->DB, target);
+        // Written on a connection of its own, so that the windows go on
+        // painting while a large book is copied.
+        const QString database = DM->DB->FilePath();
+        platform::RunWithProgress(QStringLiteral("正在备份数据，请稍候……"),
+                                  [database, target] { WriteBackupOf(database, target); });
     } catch (const platform::Error& e) {
         desktop.MessageBox(QStringLiteral("数据备份失败！") + QLatin1Char('\r') + target
                                + QLatin1Char('\r') + e.message(),

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,13 +32,37 @@ QString SqlText(const QString& text)
            + QLatin1Char('\'');
 }
 
-void Verify(const QString& path)
+void Verify(const QString& path, const std::atomic<bool>* stop)
 {
-    const QStringList problems = IntegrityProblems(path);
+    const QStringList problems = IntegrityProblems(path, CheckDepth::Quick, stop);
     if (!problems.isEmpty())
         throw DbError(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
                           .arg(path, problems.join(QStringLiteral("; "))));
 }
+
+// While it lives, the engine asks `stop` now and then during a statement on
+// the connection, and ends the statement ("interrupted") once it is set.
+class StopOnRequest {
+public:
+    StopOnRequest(const QSqlDatabase& db, const std::atomic<bool>* stop)
+        : m_engine(stop ? Connection::EngineHandle(db) : nullptr)
+    {
+        if (m_engine)
+            sqlite3_progress_handler(m_engine, 1000, &Requested, const_cast<std::atomic<bool>*>(stop));
+    }
+    ~StopOnRequest()
+    {
+        if (m_engine)
+            sqlite3_progress_handler(m_engine, 0, nullptr, nullptr);
+    }
+    StopOnRequest(const StopOnRequest&) = delete;
+    StopOnRequest& operator=(const StopOnRequest&) = delete;
+
+private:
+    static int Requested(void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }
+
+    sqlite3* m_engine;
+};
 
 void MoveInPlace(const QString& from, const QString& to)
 {
@@ -59,18 +85,22 @@ void SyncToDisk(const QString& path)
         throw DbError(QStringLiteral("Could not write '%1' to disk.").arg(path));
 }
 
-void WriteBackup(Connection& connection, const QString& targetPath)
+void WriteBackup(Connection& connection, const QString& targetPath, const std::atomic<bool>* stop)
 {
     const QString target = QFileInfo(targetPath).absoluteFilePath();
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     try {
-        QSqlQuery vacuum(connection.Database());
-        if (!vacuum.exec(QStringLiteral("VACUUM INTO ") + SqlText(partial)))
-            throw DbError(EngineMessage(vacuum.lastError()));
+        {
+            const QSqlDatabase db = connection.Database();
+            const StopOnRequest stopper(db, stop);
+            QSqlQuery vacuum(db);
+            if (!vacuum.exec(QStringLiteral("VACUUM INTO ") + SqlText(partial)))
+                throw DbError(EngineMessage(vacuum.lastError()));
+        }
         // VACUUM INTO does not sync what it writes; a backup must survive a power cut.
         SyncToDisk(partial);
-        Verify(partial);
+        Verify(partial, stop);
         MoveInPlace(partial, target);
     } catch (...) {
         QFile::remove(partial);
@@ -78,7 +108,7 @@ void WriteBackup(Connection& connection, const QString& targetPath)
     }
 }
 
-QStringList IntegrityProblems(const QString& filePath)
+QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const std::atomic<bool>* stop)
 {
     if (!QFileInfo(filePath).isFile())
         return {QStringLiteral("'%1' is not a file.").arg(filePath)};
@@ -96,7 +126,9 @@ QStringList IntegrityProblems(const QString& filePath)
             // check runs several times faster through the memory map.
             for (const QString& setting : Connection::ReadingSettings())
                 check.exec(setting);
-            if (!check.exec(QStringLiteral("PRAGMA integrity_check")))
+            const StopOnRequest stopper(db, stop);
+            if (!check.exec(depth == CheckDepth::Full ? QStringLiteral("PRAGMA integrity_check")
+                                                      : QStringLiteral("PRAGMA quick_check")))
                 problems << EngineMessage(check.lastError());
             while (check.next())
                 problems << check.value(0).toString();

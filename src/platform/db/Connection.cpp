@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -33,6 +34,14 @@ QStringList Connection::EngineSettings()
 // file, and reading them page by page through system calls costs more than the
 // rest of the query.
 QStringList Connection::ReadingSettings() { return {QStringLiteral("PRAGMA mmap_size=1073741824")}; }
+
+sqlite3* Connection::EngineHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("The connection is not an SQLite database."));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 Connection::Connection(QObject* parent) : QObject(parent)
 {
@@ -111,10 +120,13 @@ void Connection::Close()
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         // The log's commits go into the file and the log is emptied, so that the
-        // closed file alone holds every commit, even while another program
-        // still reads it. When that fails, the log stays and the next opening
-        // of the file takes its commits over.
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // closed file alone holds every commit, even while another connection
+        // still has it open. Should that connection be busy with it, the log
+        // stays, without waiting, and the last connection to close, or the next
+        // to open, takes its commits over.
+        QSqlQuery checkpoint(db);
+        checkpoint.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);

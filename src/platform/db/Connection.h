@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+struct sqlite3;
+
 namespace platform::db {
 
 // The one connection to the database file. It takes a connection string of
@@ -40,6 +42,9 @@ public:
 
     // The connected engine database; connects first if needed.
     QSqlDatabase Database();
+
+    // The engine's own handle behind a Qt connection to SQLite.
+    static sqlite3* EngineHandle(const QSqlDatabase& db);
 
     // The engine settings made on every connection to the database.
     static QStringList EngineSettings();

@@ -5,7 +5,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -25,15 +24,6 @@ const QVariant& NullValue()
 {
     static const QVariant null;
     return null;
-}
-
-// The engine's own handle behind a Qt connection.
-sqlite3* EngineHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("The connection is not an SQLite database."));
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 // One prepared statement, finalized when it goes out of scope.
@@ -144,7 +134,7 @@ void Query::Open()
 {
     Close();
     const QString engineSql = SqlDialect::ToEngine(m_sql);
-    Statement statement(EngineHandle(m_connection->Database()), engineSql);
+    Statement statement(Connection::EngineHandle(m_connection->Database()), engineSql);
     sqlite3_stmt* prepared = statement.Get();
     const int columnCount = sqlite3_column_count(prepared);
     if (columnCount == 0)
@@ -277,7 +267,8 @@ struct RowReader::Engine {
 };
 
 RowReader::RowReader(Connection* connection, const QString& statement)
-    : m_engine(std::make_unique<Engine>(EngineHandle(connection->Database()), SqlDialect::ToEngine(statement))),
+    : m_engine(std::make_unique<Engine>(Connection::EngineHandle(connection->Database()),
+                                        SqlDialect::ToEngine(statement))),
       m_columns(ColumnNames(m_engine->statement.Get()))
 {
     if (m_columns.isEmpty())
