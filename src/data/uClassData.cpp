@@ -2,6 +2,7 @@
 
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
+#include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/db/Transaction.h"
 
@@ -126,7 +127,13 @@ void TFinanceItem::Execute(const QString& statement)
 void TFinanceItem::DeleteDept(const QString& id)
 {
     QString failure;
-    if (!DeleteDeptRows(id, failure))
+    bool deleted = false;
+    {
+        // An association with thousands of entries takes a second to delete.
+        const platform::BusyCursor busy;
+        deleted = DeleteDeptRows(id, failure);
+    }
+    if (!deleted)
         platform::Desktop::Current().MessageBox(QStringLiteral("删除社团信息时产生错误！"),
                                                 QStringLiteral("提示"), platform::Icon::Warning,
                                                 platform::Buttons::Ok, failure);

@@ -1,9 +1,16 @@
 #include "CatalogueFixture.h"
 
+#include "data/dbmodule.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Conversions.h"
+#include "platform/db/Connection.h"
 
+#include <QApplication>
 #include <QTest>
+
+#include <sqlite3.h>
+
+#include <vector>
 
 using platform::Icon;
 using Command = void (TfrmMain::*)();
@@ -354,7 +361,22 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     frmMain->TreeDeptClick();
     ASSERT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("O'NEIL 合唱团"));
 
+    // The cursor while the books are deleted.
+    std::vector<Qt::CursorShape> cursors;
+    sqlite3* engine = platform::db::Connection::EngineHandle(DM->DB->Database());
+    sqlite3_trace_v2(
+        engine, SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void*, void* text) {
+            if (QByteArray(static_cast<const char*>(text)).startsWith("DELETE"))
+                static_cast<std::vector<Qt::CursorShape>*>(seen)->push_back(
+                    QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+            return 0;
+        },
+        &cursors);
     frmMain->NDeleDeptClick();
+    sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+    EXPECT_EQ(cursors, std::vector<Qt::CursorShape>(3, Qt::WaitCursor));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text,
               QStringLiteral("确实要删除该社团吗？\r该社团所有财务数据也将清除！"));
