@@ -4,6 +4,7 @@
 
 #include "Books.h"
 #include "Floor.h"
+#include "Measure.h"
 
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
@@ -227,12 +228,9 @@ void SetCriteria(const Search& search)
 void MeasureSearchMemory(State& state)
 {
     frmDeptInfo->CloseBooks();
-    Memory::ResetPeak();
     const size_t inUse = Memory::InUse();
-    const size_t resident = Memory::Resident();
     frmMain->btn_searchClick();
     state.counters["held_MB"] = double(Memory::InUse() - qMin(inUse, Memory::InUse())) / 1e6;
-    state.counters["peak_MB"] = double(Memory::PeakResident() - qMin(resident, Memory::PeakResident())) / 1e6;
 }
 
 void SearchOurs(State& state, const Search& search)
@@ -258,12 +256,9 @@ void SearchFloor(State& state, const Search& search)
     }
     const std::string fixedSql = EngineSql(BookSearchStatement(Book::FixedAssets, fixed));
     const std::string wasteSql = EngineSql(BookSearchStatement(Book::CashFlow, waste));
-    Memory::ResetPeak();
-    const size_t resident = Memory::Resident();
     long rows = 0;
     for (auto _ : state)
         rows = TheFloor().Run(fixedSql) + TheFloor().Run(wasteSql);
-    state.counters["peak_MB"] = double(Memory::PeakResident() - qMin(resident, Memory::PeakResident())) / 1e6;
     Rows(state, double(rows));
 }
 
@@ -366,19 +361,11 @@ void DeleteFloor(State& state)
     Rows(state, 1);
 }
 
-benchmark::internal::Benchmark* Register(const QString& name, std::function<void(State&)> run)
-{
-    return benchmark::RegisterBenchmark(name.toUtf8().constData(),
-                                        [run = std::move(run)](State& state) { run(state); })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
 void Pair(const QString& action, std::function<void(State&)> ours, std::function<void(State&)> floor,
           int iterations = 0)
 {
-    auto* a = Register(action + QStringLiteral("/ours"), std::move(ours));
-    auto* b = Register(action + QStringLiteral("/floor"), std::move(floor));
+    auto* a = Measured(action + QStringLiteral("/ours"), std::move(ours))->UseRealTime();
+    auto* b = Measured(action + QStringLiteral("/floor"), std::move(floor))->UseRealTime();
     // A warm-up first, so that neither side pays for mapping the file's pages
     // into memory that the other side met already. The long actions run a
     // fixed number of times instead.
