@@ -10,6 +10,7 @@
 #include "data/DeptTreeModel.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
+#include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/ScriptedDesktop.h"
 #include "platform/db/Backup.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
 #include <functional>
 #include <memory>
@@ -141,7 +143,8 @@ void BackupFloor(State& state)
     Rows(state, 1);
 }
 
-// Login: the user table opened whole and searched for name and password.
+// Login: the user table opened whole, searched for the name, and the password
+// checked against its hash.
 void LoginOurs(State& state)
 {
     frmLog->Edt_username->setText(QStringLiteral("ADMIN"));
@@ -155,11 +158,20 @@ void LoginOurs(State& state)
     Rows(state, CurUserID.isEmpty() ? 0 : 1);
 }
 
+// The floor checks the password against its hash with libsodium itself: the
+// hash's deliberate cost is the login's, whoever pays it.
 void LoginFloor(State& state)
 {
     const std::string statement = EngineSql(QStringLiteral("SELECT * FROM T_user"));
-    for (auto _ : state)
+    OpenQuery(DM->temQry, QStringLiteral("SELECT PASSWORD FROM T_user WHERE NAME='ADMIN'"));
+    const QByteArray hash = DM->temQry->Fields(0).AsString().toLatin1();
+    if (sodium_init() < 0)
+        state.SkipWithError("libsodium cannot start");
+    for (auto _ : state) {
         TheFloor().Run(statement);
+        if (crypto_pwhash_str_verify(hash.constData(), "admin", 5) != 0)
+            state.SkipWithError("the password does not match its hash");
+    }
     Rows(state, 1);
 }
 

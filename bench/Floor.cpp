@@ -1,6 +1,7 @@
 #include "Floor.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/ExactSumFunction.h"
 #include "platform/db/SqlDialect.h"
 
 #include <benchmark/benchmark.h>
@@ -60,11 +61,12 @@ void ReadRow(sqlite3_stmt* statement)
 
 } // namespace
 
-// The engine set up as the program's connection sets it up.
+// The engine set up as the program's connection sets it up, with its exact SUM.
 Floor::Floor(const QString& filePath) : m_db(OpenFile(filePath))
 {
     for (const QString& setting : platform::db::Connection::EngineSettings())
         Exec(setting.toStdString());
+    platform::db::UseExactSum(m_db);
 }
 
 Floor::~Floor() { sqlite3_close(m_db); }

@@ -11,11 +11,16 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
+    platform::Application::SetLanguage(QLocale(QLocale::Chinese, QLocale::China));
     platform::DatabaseLock lock(DatabaseFilePath());
     if (!LockDatabase(lock))
         return 1;
     CreateInstances();
-    // The backup is made while the user logs in and works.
+    if (!UpgradeAtStart()) {
+        DestroyInstances();
+        return 1;
+    }
+    // The backup of this start is made while the user logs in and works.
     TAutomaticBackup backup;
     backup.Start();
     // Fill the screen also where no window manager maximises the window.

@@ -1,6 +1,15 @@
-// The command-line companion of the program: creates, checks and restores databases.
+// The command-line companion of the program: creates, checks and restores
+// databases, and keeps their users.
+#include "data/Audit.h"
+#include "data/Migration.h"
 #include "data/Schema.h"
+#include "data/Users.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/SystemUser.h"
+#include "platform/db/Backup.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "tools/DemoData.h"
 #include "tools/Maintenance.h"
 #include "tools/ScaleData.h"
@@ -8,7 +17,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -75,6 +87,111 @@ int Check(const QCommandLineParser& parser)
     return 0;
 }
 
+// The database of the user and audit commands, upgraded in place first when it
+// is of an earlier version, after a backup in the folder "backup" beside it.
+// Its writes are recorded under the operating-system account.
+std::unique_ptr<platform::db::Connection> OpenDatabase(const QCommandLineParser& parser)
+{
+    const QString file = DatabaseFile(parser);
+    auto db = std::make_unique<platform::db::Connection>();
+    db->SetConnectionString(QStringLiteral("Data Source=") + file);
+    db->SetRequiredTables(Schema::TableNames());
+    db->Open();
+    Audit::SetActor(QString(), platform::SystemUserName());
+    if (Migration::NeedsUpgrade(*db)) {
+        const QDir folder(QFileInfo(file).dir().filePath(QStringLiteral("backup")));
+        if (!QDir().mkpath(folder.path()))
+            throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder.path()));
+        const QString backup = folder.filePath(
+            QFileInfo(file).completeBaseName() + QLatin1Char('-')
+            + platform::Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral("-upgrade.mdb"));
+        platform::db::WriteBackup(*db, backup);
+        Migration::Upgrade(*db);
+        QTextStream(stdout) << "Upgraded " << file << " to version " << Schema::kVersion << "; the earlier file is kept as "
+                            << backup << ".\n";
+    }
+    return db;
+}
+
+// A refusal of the user rules, as the program's dictionary words it.
+int Refused(Users::Refusal refusal)
+{
+    if (refusal == Users::Refusal::None)
+        return 0;
+    QTextStream(stderr) << "varnholt-db: " << Users::RefusalText(refusal) << '\n';
+    return 1;
+}
+
+QString RequiredValue(const QCommandLineParser& parser, const QString& option)
+{
+    if (!parser.isSet(option))
+        throw platform::Error(QStringLiteral("--%1 is required.").arg(option));
+    return parser.value(option);
+}
+
+// The ID of the first user with the name, without regard to case; "" if none.
+QString UserId(platform::db::Connection& db, const QString& name)
+{
+    for (const Users::User& user : Users::List(db)) {
+        if (Users::NormalName(user.name).compare(Users::NormalName(name), Qt::CaseInsensitive) == 0)
+            return user.id;
+    }
+    return QString();
+}
+
+int User(const QCommandLineParser& parser, const QStringList& args)
+{
+    const QString command = args.value(1);
+    const QString name = args.value(2);
+    const std::unique_ptr<platform::db::Connection> db = OpenDatabase(parser);
+    if (command == QLatin1String("list") && args.size() == 2) {
+        QTextStream out(stdout);
+        for (const Users::User& user : Users::List(*db))
+            out << user.name << '\t' << user.right << '\n';
+        return 0;
+    }
+    if (command == QLatin1String("add") && args.size() == 3)
+        return Refused(Users::Add(*db, name, RequiredValue(parser, QStringLiteral("password")),
+                                  RequiredValue(parser, QStringLiteral("right"))));
+    const QString id = UserId(*db, name);
+    if (args.size() == 3 && id.isEmpty() && (command == QLatin1String("passwd") || command == QLatin1String("remove")))
+        return Refused(Users::Refusal::NoSuchUser);
+    if (command == QLatin1String("passwd") && args.size() == 3)
+        return Refused(Users::ResetPassword(*db, id, RequiredValue(parser, QStringLiteral("password"))));
+    if (command == QLatin1String("remove") && args.size() == 3)
+        return Refused(Users::Remove(*db, id, QString()));
+    throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list or remove NAME."));
+}
+
+// Prints the audit trail, newest first, one record a line.
+int AuditTrail(const QCommandLineParser& parser)
+{
+    Audit::Filter filter;
+    if (parser.isSet(QStringLiteral("since"))) {
+        filter.from = QDate::fromString(parser.value(QStringLiteral("since")), Qt::ISODate);
+        if (!filter.from.isValid())
+            throw platform::Error(QStringLiteral("--since takes a date YYYY-MM-DD, not '%1'.")
+                                      .arg(parser.value(QStringLiteral("since"))));
+    }
+    if (parser.isSet(QStringLiteral("user")))
+        filter.userName = parser.value(QStringLiteral("user"));
+    const std::unique_ptr<platform::db::Connection> db = OpenDatabase(parser);
+    platform::db::Query records(db.get());
+    records.SetSQL(Audit::ListStatement(filter));
+    records.Open();
+    QTextStream out(stdout);
+    const QStringList columns = {QStringLiteral("AUDIT_TIME"), QStringLiteral("USER_NAME"), QStringLiteral("ACTION"),
+                                 QStringLiteral("TABLE_NAME"), QStringLiteral("ROW_ID"),    QStringLiteral("BEFORE_VALUES"),
+                                 QStringLiteral("AFTER_VALUES")};
+    for (records.First(); !records.Eof(); records.Next()) {
+        QStringList fields;
+        for (const QString& column : columns)
+            fields << records.FieldByName(column).AsString();
+        out << fields.join(QLatin1Char('\t')) << '\n';
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -92,18 +209,30 @@ int main(int argc, char* argv[])
         "          subject or type is gone (exit 1 when anything is found)\n"
         "  restore FILE\n"
         "          put a checked backup in place of the database; the replaced\n"
-        "          file is kept beside it as <file>.replaced-YYYYMMDD-HHMMSS"));
+        "          file is kept beside it as <file>.replaced-YYYYMMDD-HHMMSS\n"
+        "  user add NAME --password P --right 1|2\n"
+        "  user passwd NAME --password P\n"
+        "  user list\n"
+        "  user remove NAME\n"
+        "          keep the users as the program's user dictionary does, with the\n"
+        "          same refusals (no duplicate names, always a user of right 1)\n"
+        "  audit [--since YYYY-MM-DD] [--user NAME]\n"
+        "          print the audit trail, newest first, tab-separated\n"
+        "The user commands' changes are recorded in the audit trail under the\n"
+        "operating-system account. A database of an earlier version is upgraded\n"
+        "first, after a backup in the folder \"backup\" beside it."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit"));
     parser.addOption({QStringLiteral("file"), QStringLiteral("Database file (default DB.mdb)."),
                       QStringLiteral("path"), QStringLiteral("DB.mdb")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN)."),
+    parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN); audit: that user's records only."),
                       QStringLiteral("name"), QStringLiteral("ADMIN")});
     parser.addOption({QStringLiteral("password"), QStringLiteral("First user's password (default admin)."),
                       QStringLiteral("password"), QStringLiteral("admin")});
     parser.addOption({QStringLiteral("right"), QStringLiteral("First user's right: 1 edit, 2 read only (default 1)."),
                       QStringLiteral("right"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in demo data.")});
+    parser.addOption({QStringLiteral("since"), QStringLiteral("audit: records from this day on."), QStringLiteral("date")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M or L."),
                       QStringLiteral("size")});
     parser.process(app);
@@ -118,6 +247,10 @@ int main(int argc, char* argv[])
             return Check(parser);
         if (args.value(0) == QLatin1String("restore") && args.size() == 2)
             return Restore(parser, args.value(1));
+        if (args.value(0) == QLatin1String("user") && args.size() >= 2)
+            return User(parser, args);
+        if (args.value(0) == QLatin1String("audit") && args.size() == 1)
+            return AuditTrail(parser);
     } catch (const platform::Error& e) {
         QTextStream(stderr) << "varnholt-db: " << e.message() << '\n';
         return 1;

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-// The one-line text prompt: an association type's name, or a new password.
+// The one-line text prompt: an association type's name.
 class TfrmEdit : public platform::Form {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "data/Schema.h"
 
+#include "data/Users.h"
 #include "platform/Errors.h"
 
 #include <QFile>
@@ -15,7 +16,7 @@ namespace {
 
 // Keys are numbered by the database and never reused (AUTOINCREMENT). Dates are
 // stored as ISO texts, so BETWEEN compares them correctly.
-const char* const kStatements[] = {
+const char* const kTables[] = {
     "CREATE TABLE T_DEPT (ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, UPID INTEGER,"
     " MANAGER TEXT, MANAGER_TEL TEXT, BASIC_THING TEXT, FOUND_DATE DATE, MEMO1 TEXT)",
     "CREATE TABLE T_FIXED_ASSETS (ID INTEGER PRIMARY KEY AUTOINCREMENT, DEPTID INTEGER,"
@@ -25,16 +26,32 @@ const char* const kStatements[] = {
     "CREATE TABLE T_WASTE_BOOK_TYPE (ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, IN_OUT TEXT)",
     "CREATE TABLE T_user (ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, PASSWORD TEXT,"
     " \"RIGHT\" TEXT)",
-    "CREATE INDEX IX_DEPT_UPID ON T_DEPT (UPID)",
-    "CREATE INDEX IX_FIXED_DEPT ON T_FIXED_ASSETS (DEPTID)",
-    "CREATE INDEX IX_FIXED_DATE ON T_FIXED_ASSETS (BEGIN_USE_DATE)",
-    "CREATE INDEX IX_FIXED_PRICE ON T_FIXED_ASSETS (FIRST_PRICE)",
-    "CREATE INDEX IX_WASTE_AMOUNT ON T_WASTE_BOOK (AMOUNT)",
-    "CREATE INDEX IX_WASTE_TYPE ON T_WASTE_BOOK (TYPEID)",
+};
+
+// Who changed what: one row per row written. The time is local, "yyyy-MM-dd
+// HH:mm:ss"; the user is the logged-in one (or, for the command-line tool, the
+// operating-system account, without an ID); DEPTID is the association the row
+// belongs to, for filtering.
+const char kAuditTable[] =
+    "CREATE TABLE T_AUDIT (ID INTEGER PRIMARY KEY AUTOINCREMENT, AUDIT_TIME TEXT, USER_ID INTEGER,"
+    " USER_NAME TEXT, ACTION TEXT, TABLE_NAME TEXT, ROW_ID INTEGER, DEPTID INTEGER,"
+    " BEFORE_VALUES TEXT, AFTER_VALUES TEXT)";
+
+// Every index of the current schema. New files get them at creation, existing
+// files at their upgrade, so both always have exactly what this list says.
+const char* const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS IX_DEPT_UPID ON T_DEPT (UPID)",
+    "CREATE INDEX IF NOT EXISTS IX_FIXED_DEPT ON T_FIXED_ASSETS (DEPTID)",
+    "CREATE INDEX IF NOT EXISTS IX_FIXED_DATE ON T_FIXED_ASSETS (BEGIN_USE_DATE)",
+    "CREATE INDEX IF NOT EXISTS IX_FIXED_PRICE ON T_FIXED_ASSETS (FIRST_PRICE)",
+    "CREATE INDEX IF NOT EXISTS IX_WASTE_AMOUNT ON T_WASTE_BOOK (AMOUNT)",
+    "CREATE INDEX IF NOT EXISTS IX_WASTE_TYPE ON T_WASTE_BOOK (TYPEID)",
     // The reports sum amounts by period, for all associations or one; these
     // hold every column such a sum reads, so it never visits the rows.
-    "CREATE INDEX IX_WASTE_DATE_SUM ON T_WASTE_BOOK (\"DATE\", DEPTID, TYPEID, AMOUNT)",
-    "CREATE INDEX IX_WASTE_DEPT_SUM ON T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT)",
+    "CREATE INDEX IF NOT EXISTS IX_WASTE_DATE_SUM ON T_WASTE_BOOK (\"DATE\", DEPTID, TYPEID, AMOUNT)",
+    "CREATE INDEX IF NOT EXISTS IX_WASTE_DEPT_SUM ON T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT)",
+    // The operation log lists the newest records first, within a period.
+    "CREATE INDEX IF NOT EXISTS IX_AUDIT_TIME ON T_AUDIT (AUDIT_TIME)",
 };
 
 void Exec(QSqlQuery& query, const QString& statement)
@@ -44,6 +61,21 @@ void Exec(QSqlQuery& query, const QString& statement)
 }
 
 } // namespace
+
+QStringList AuditTableStatements() { return {QString::fromUtf8(kAuditTable)}; }
+
+QStringList IndexStatements()
+{
+    QStringList texts;
+    for (const char* statement : kIndexes)
+        texts << QString::fromUtf8(statement);
+    return texts;
+}
+
+QStringList RetiredIndexStatements()
+{
+    return {QStringLiteral("DROP INDEX IF EXISTS IX_WASTE_DEPT"), QStringLiteral("DROP INDEX IF EXISTS IX_WASTE_DATE")};
+}
 
 QStringList TableNames()
 {
@@ -69,11 +101,14 @@ void CreateDatabase(const QString& filePath, const QString& userName,
             // program's connection writes it.
             Exec(query, QStringLiteral("PRAGMA journal_mode=WAL"));
             Exec(query, QStringLiteral("BEGIN"));
-            for (const char* statement : kStatements)
+            for (const char* statement : kTables)
                 Exec(query, QString::fromUtf8(statement));
+            for (const QString& statement : AuditTableStatements() + IndexStatements())
+                Exec(query, statement);
+            Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(kVersion));
             query.prepare(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES (?, ?, ?)"));
             query.addBindValue(userName);
-            query.addBindValue(password);
+            query.addBindValue(Users::StoredPassword(password));
             query.addBindValue(right);
             if (!query.exec())
                 throw platform::DbError(query.lastError().text());

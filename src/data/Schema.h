@@ -3,14 +3,26 @@
 #include <QString>
 #include <QStringList>
 
-// The five tables of the program's database and the indexes its statements need.
+// The tables of the program's database and the indexes its statements need.
 namespace Schema {
 
-// The tables a file must hold to be one of our databases.
-QStringList TableNames();
+// The version of the schema this program writes, kept in the file's
+// PRAGMA user_version. Files made before versions were recorded read 0.
+inline constexpr int kVersion = 1;
 
-// Creates a new database file with the schema and one user. Fails with a
-// platform::Error when the file exists already or cannot be written.
+// The tables every file of ours holds, whatever its version.
+QStringList TableNames();
+// The statements creating the audit trail T_AUDIT (since version 1).
+QStringList AuditTableStatements();
+// Every index of the current schema, each created only where it is missing.
+QStringList IndexStatements();
+// Drops the indexes earlier versions made that no statement's plan uses any
+// longer (each was a prefix of a covering index), where a file still has them.
+QStringList RetiredIndexStatements();
+
+// Creates a new database file of the current version with one user, whose
+// password is stored hashed. Fails with a platform::Error when the file exists
+// already or cannot be written.
 void CreateDatabase(const QString& filePath, const QString& userName,
                     const QString& password, const QString& right);
 

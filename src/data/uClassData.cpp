@@ -1,5 +1,6 @@
 #include "data/uClassData.h"
 
+#include "data/Audit.h"
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Background.h"
@@ -10,10 +11,15 @@ TAccount* Account = nullptr;
 TFinanceItem* FinanceItem = nullptr;
 
 namespace {
+const QString kDept = QStringLiteral("T_DEPT");
+const QString kFixed = QStringLiteral("T_FIXED_ASSETS");
+const QString kWaste = QStringLiteral("T_WASTE_BOOK");
+const QString kSubject = QStringLiteral("T_WASTE_BOOK_TYPE");
+
 QString DateLiteral(const QString& date) { return QLatin1Char('#') + date + QLatin1Char('#'); }
 } // namespace
 
-void TAccount::Run() { ExecQuery(DM->temQry, SQLText); }
+void TAccount::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
 
 void TAccount::AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
                              const QString& value, const QString& memo, const QString& date)
@@ -22,7 +28,7 @@ void TAccount::AddFixedAsset(const QString& deptID, const QString& name, const Q
               + deptID + QLatin1Char(',') + QuotedStr(name) + QLatin1Char(',') + QuotedStr(status)
               + QLatin1Char(',') + value + QLatin1Char(',') + QuotedStr(memo) + QLatin1Char(',')
               + DateLiteral(date) + QLatin1Char(')');
-    Run();
+    Run(Audit::Added(kFixed));
 }
 
 void TAccount::ModifyFixedAsset(const QString& id, const QString& deptID, const QString& name,
@@ -37,13 +43,13 @@ void TAccount::ModifyFixedAsset(const QString& id, const QString& deptID, const 
               + QStringLiteral(",[MEMO1]=") + QuotedStr(storedMemo)
               + QStringLiteral(",[BEGIN_USE_DATE]=") + DateLiteral(date)
               + QStringLiteral(" WHERE ID=") + id;
-    Run();
+    Run(Audit::Modified(kFixed, id));
 }
 
 void TAccount::DeleteFixedAsset(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE ID=") + id;
-    Run();
+    Run(Audit::Deleted(kFixed, QStringLiteral("ID=") + id));
 }
 
 void TAccount::AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
@@ -52,7 +58,7 @@ void TAccount::AddWasteEntry(const QString& deptID, const QString& date, const Q
     SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(")
               + deptID + QLatin1Char(',') + DateLiteral(date) + QLatin1Char(',') + typeID
               + QLatin1Char(',') + amount + QLatin1Char(',') + QuotedStr(memo) + QLatin1Char(')');
-    Run();
+    Run(Audit::Added(kWaste));
 }
 
 void TAccount::ModifyWasteEntry(const QString& id, const QString& deptID, const QString& date,
@@ -62,35 +68,35 @@ void TAccount::ModifyWasteEntry(const QString& id, const QString& deptID, const 
               + QStringLiteral(",[DATE]=") + DateLiteral(date) + QStringLiteral(",[TYPEID]=")
               + typeID + QStringLiteral(",[AMOUNT]=") + amount + QStringLiteral(",[MEMO1]=")
               + QuotedStr(memo) + QStringLiteral(" WHERE ID=") + id;
-    Run();
+    Run(Audit::Modified(kWaste, id));
 }
 
 void TAccount::DeleteWasteEntry(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID=") + id;
-    Run();
+    Run(Audit::Deleted(kWaste, QStringLiteral("ID=") + id));
 }
 
-void TFinanceItem::Run() { ExecQuery(DM->temQry, SQLText); }
+void TFinanceItem::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
 
 void TFinanceItem::AddDeptType(const QString& name)
 {
     SQLText = QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES (") + QuotedStr(name)
               + QStringLiteral(",0)");
-    Run();
+    Run(Audit::Added(kDept));
 }
 
 void TFinanceItem::ModifyDeptType(const QString& id, const QString& name)
 {
     SQLText = QStringLiteral("UPDATE T_DEPT SET NAME=") + QuotedStr(name)
               + QStringLiteral(" WHERE ID=") + id;
-    Run();
+    Run(Audit::Modified(kDept, id));
 }
 
 void TFinanceItem::DeleteDeptType(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id;
-    Run();
+    Run(Audit::Deleted(kDept, QStringLiteral("ID=") + id));
 }
 
 void TFinanceItem::AddDept(const QString& name, const QString& typeID, const QString& manager,
@@ -101,7 +107,7 @@ void TFinanceItem::AddDept(const QString& name, const QString& typeID, const QSt
               + QuotedStr(name) + QLatin1Char(',') + typeID + QLatin1Char(',') + QuotedStr(manager)
               + QLatin1Char(',') + QuotedStr(managerTel) + QLatin1Char(',') + QuotedStr(basicThing)
               + QLatin1Char(',') + QuotedStr(foundDate) + QLatin1Char(')');
-    Run();
+    Run(Audit::Added(kDept));
 }
 
 void TFinanceItem::ModifyDept(const QString& id, const QString& name, const QString& typeID,
@@ -113,15 +119,17 @@ void TFinanceItem::ModifyDept(const QString& id, const QString& name, const QStr
               + QStringLiteral(",MANAGER_TEL=") + QuotedStr(managerTel)
               + QStringLiteral(",BASIC_THING=") + QuotedStr(basicThing)
               + QStringLiteral(",FOUND_DATE=") + QuotedStr(foundDate) + QStringLiteral(" WHERE ID=") + id;
-    Run();
+    Run(Audit::Modified(kDept, id));
 }
 
-void TFinanceItem::Execute(const QString& statement)
+void TFinanceItem::Execute(const QString& statement, const Audit::Change& change)
 {
     SQLText = statement;
+    Audit::Trail trail(*DM->DB, change);
     DM->temQry->Close();
     DM->temQry->SetSQL(SQLText);
     DM->temQry->ExecSQL();
+    trail.Record();
 }
 
 void TFinanceItem::DeleteDept(const QString& id)
@@ -145,9 +153,11 @@ bool TFinanceItem::DeleteDeptRows(const QString& id, QString& failure)
     // begin, nothing is deleted and the error goes to the caller.
     platform::db::Transaction transaction(*DM->DB);
     try {
-        Execute(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=") + id);
-        Execute(QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=") + id);
-        Execute(QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id);
+        Execute(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=") + id,
+                Audit::Deleted(kWaste, QStringLiteral("DEPTID=") + id));
+        Execute(QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=") + id,
+                Audit::Deleted(kFixed, QStringLiteral("DEPTID=") + id));
+        Execute(QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id, Audit::Deleted(kDept, QStringLiteral("ID=") + id));
         transaction.Commit();
         return true;
     } catch (const std::exception& error) {
@@ -160,12 +170,12 @@ void TFinanceItem::AddSubject(const QString& name, const QString& inOut)
 {
     SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK_TYPE([NAME],IN_OUT) VALUES(") + QuotedStr(name)
               + QLatin1Char(',') + QuotedStr(inOut) + QLatin1Char(')');
-    Run();
+    Run(Audit::Added(kSubject));
 }
 
 void TFinanceItem::ModifySubject(const QString& id, const QString& name, const QString& inOut)
 {
     SQLText = QStringLiteral("UPDATE T_WASTE_BOOK_TYPE SET [NAME]=") + QuotedStr(name)
               + QStringLiteral(",IN_OUT=") + QuotedStr(inOut) + QStringLiteral(" WHERE ID=") + id;
-    Run();
+    Run(Audit::Modified(kSubject, id));
 }

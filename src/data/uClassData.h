@@ -2,10 +2,15 @@
 
 #include <QString>
 
+namespace Audit {
+struct Change;
+}
+
 // The record writers: every INSERT, UPDATE and DELETE of the program but the
 // password change. Values arrive as texts; texts are spliced quoted, IDs and
 // typed numbers bare, dates of the books between "#" signs. Each statement runs
-// through ExecQuery on the scratch query, in a transaction of its own.
+// through ExecQuery on the scratch query, in a transaction of its own together
+// with its record in the audit trail.
 
 // Writes the two books of an association: fixed assets and cash-flow entries.
 class TAccount {
@@ -25,7 +30,7 @@ public:
     QString SQLText;
 
 private:
-    void Run();
+    void Run(const Audit::Change& change);
 };
 
 // Writes the catalogue: association types, associations and subjects.
@@ -48,10 +53,10 @@ public:
     QString SQLText;
 
 private:
-    void Run();
-    void Execute(const QString& statement);
-    // The three deletions of DeleteDept in one transaction; false, with the
-    // engine's reason, when it was rolled back.
+    void Run(const Audit::Change& change);
+    void Execute(const QString& statement, const Audit::Change& change);
+    // The three deletions of DeleteDept, each with its records, in one
+    // transaction; false, with the engine's reason, when it was rolled back.
     bool DeleteDeptRows(const QString& id, QString& failure);
 };
 

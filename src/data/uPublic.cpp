@@ -1,5 +1,6 @@
 #include "data/uPublic.h"
 
+#include "data/Audit.h"
 #include "data/DeptTreeModel.h"
 #include "data/dbmodule.h"
 #include "platform/Controls.h"
@@ -58,13 +59,15 @@ bool OpenQuery(Query* query, const QString& statement)
     }
 }
 
-bool ExecQuery(Query* query, const QString& statement)
+bool ExecQuery(Query* query, const QString& statement, const Audit::Change& change)
 {
     try {
         query->Close();
         query->SetSQL(statement);
         platform::db::Transaction transaction(*DM->DB);
+        Audit::Trail trail(*DM->DB, change);
         query->ExecSQL();
+        trail.Record();
         transaction.Commit();
         return true;
     } catch (const std::exception& error) {

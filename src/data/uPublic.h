@@ -7,6 +7,10 @@
 class QWidget;
 class TDeptTreeModel;
 
+namespace Audit {
+struct Change;
+}
+
 namespace platform {
 class IdNameList;
 namespace db {
@@ -24,9 +28,10 @@ void DBRollbackTrans(); // rolls back the open one, if any
 // Runs a statement that returns rows. On failure shows the SQL error box and
 // returns false, leaving the query closed.
 bool OpenQuery(platform::db::Query* query, const QString& statement);
-// Runs a statement that changes data, in a transaction committed at once. On
-// failure rolls back, shows the SQL error box and returns false.
-bool ExecQuery(platform::db::Query* query, const QString& statement);
+// Runs a statement that changes data, with its record in the audit trail, in a
+// transaction committed at once. On failure rolls back both, shows the SQL
+// error box and returns false.
+bool ExecQuery(platform::db::Query* query, const QString& statement, const Audit::Change& change);
 // Loads the ID/NAME rows of a statement into a list, names trimmed, through the
 // scratch query (left open past its last row).
 void FillIdNameList(const QString& statement, platform::IdNameList& list);
@@ -34,7 +39,8 @@ void FillIdNameList(const QString& statement, platform::IdNameList& list);
 // The notice for refused input: warning icon, caption "提示"; then the focus
 // goes to the field concerned, if one is given.
 void ShowNotice(const QString& text, QWidget* field = nullptr);
-// The question before a deletion: Yes and No under "提示"; only No declines.
+// A question such as the one before a deletion: Yes and No under "提示"; only
+// No declines.
 bool Confirmed(const QString& question);
 
 // A text spliced into a statement: between single quotes, every quote inside

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
+#include "platform/ExactSum.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -27,18 +28,30 @@ namespace {
 const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
 
-QLabel* TotalLabel(QWidget* parent, const QString& caption)
+platform::FigureLabel* TotalLabel(QWidget* parent, const QString& caption)
 {
-    auto* label = new QLabel(QStringLiteral("0000"), parent);
+    auto* label = new platform::FigureLabel(caption, QStringLiteral("0000"), parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     label->setPalette(palette);
-    label->setAccessibleName(caption);
     return label;
 }
+
+// Stands before a book's totals while they are those of search results.
+QLabel* FoundLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::darkBlue);
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+QString FoundText(int rows) { return QStringLiteral("检索结果（共%1条）：").arg(rows); }
 
 platform::UpperCaseEdit* ReadOnlyEdit(QWidget* parent)
 {
@@ -51,27 +64,29 @@ struct Column {
     const char* field;
     const char* title;
     int width;  // 0: takes the rest of the grid's width
+    bool number = false;
 };
 
 void AddColumns(DataGrid* grid, std::initializer_list<Column> columns)
 {
     int index = 0;
     for (const Column& column : columns) {
-        grid->AddColumn(QString::fromLatin1(column.field), QString::fromUtf8(column.title));
+        grid->AddColumn(QString::fromLatin1(column.field), QString::fromUtf8(column.title),
+                        (column.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         if (column.width > 0)
             grid->setColumnWidth(index, column.width);
         ++index;
     }
 }
 
-// A total as its label shows it (15 significant digits). The balance is taken
-// from the totals as shown, so that books that balance read "0" and not the
-// binary rounding left over from summing amounts such as 0.1 and 0.2.
-double AsShown(double total)
+// Adds a value of a result as the engine's SUM takes it: an integer as an
+// integer, NULL left out.
+void AddValue(platform::ExactSum& sum, const QVariant& value)
 {
-    double shown = total;
-    platform::TryStrToFloat(platform::FloatToStr(total), shown);
-    return shown;
+    if (value.typeId() == QMetaType::LongLong)
+        sum.AddInteger(value.toLongLong());
+    else if (!value.isNull())
+        sum.Add(value.toDouble());
 }
 
 QWidget* GridPage(QWidget* totals, DataGrid* grid)
@@ -158,8 +173,10 @@ QWidget* TfrmDeptInfo::BuildFixedPage()
     auto* totals = new QWidget;
     auto* row = new QHBoxLayout(totals);
     row->setContentsMargins(0, 0, 0, 0);
+    lab_fixedFound = FoundLabel(totals);
     Label1 = new QLabel(QStringLiteral("资产总计："), totals);
     lab_fixed = TotalLabel(totals, Label1->text());
+    row->addWidget(lab_fixedFound);
     row->addWidget(Label1);
     row->addWidget(lab_fixed);
     row->addStretch(1);
@@ -169,7 +186,7 @@ QWidget* TfrmDeptInfo::BuildFixedPage()
     AddColumns(DBGrid1, {{"DEPTNAME", "社团名称", 160},
                          {"NAME", "名称", 180},
                          {"BEGIN_USE_DATE", "开始使用时间", 110},
-                         {"FIRST_PRICE", "价值", 100},
+                         {"FIRST_PRICE", "价值", 100, true},
                          {"STATUS", "状态", 70},
                          {"MEMO1", "说明", 0}});
     return GridPage(totals, DBGrid1);
@@ -180,13 +197,15 @@ QWidget* TfrmDeptInfo::BuildWastePage()
     auto* totals = new QWidget;
     auto* row = new QHBoxLayout(totals);
     row->setContentsMargins(0, 0, 0, 0);
+    lab_wasteFound = FoundLabel(totals);
     Label2 = new QLabel(QStringLiteral("收入总计："), totals);
     Lab_Waste_in = TotalLabel(totals, Label2->text());
     Label6 = new QLabel(QStringLiteral("支出总计："), totals);
     Lab_Waste_out = TotalLabel(totals, Label6->text());
     Label3 = new QLabel(QStringLiteral("合计："), totals);
     Lab_Waste = TotalLabel(totals, Label3->text());
-    for (QLabel* label : {Label2, Lab_Waste_in, Label6, Lab_Waste_out, Label3, Lab_Waste}) {
+    for (QLabel* label : {lab_wasteFound, Label2, static_cast<QLabel*>(Lab_Waste_in), Label6,
+                          static_cast<QLabel*>(Lab_Waste_out), Label3, static_cast<QLabel*>(Lab_Waste)}) {
         row->addWidget(label);
         if (label == Lab_Waste_in || label == Lab_Waste_out)
             row->addSpacing(24);
@@ -197,7 +216,7 @@ QWidget* TfrmDeptInfo::BuildWastePage()
     DBG->SetQuery(qryWaste);
     AddColumns(DBG, {{"DEPTNAME", "社团名称", 160},
                      {"DATE", "日期", 110},
-                     {"AMOUNT", "金额", 100},
+                     {"AMOUNT", "金额", 100, true},
                      {"TYPENAME", "科目名称", 150},
                      {"IN_OUT", "收入/支出", 80},
                      {"MEMO1", "说明", 0}});
@@ -205,16 +224,25 @@ QWidget* TfrmDeptInfo::BuildWastePage()
     return GridPage(totals, DBG);
 }
 
+// Each book's new, modify and delete, also from the keyboard while its grid
+// has the focus: Insert, F2 and Delete.
 void TfrmDeptInfo::BuildMenus()
 {
+    const auto entry = [](QMenu* menu, DataGrid* grid, const char* caption, char accessKey, Qt::Key shortcut) {
+        QAction* action = menu->addAction(platform::WithAccessKey(QString::fromUtf8(caption), accessKey));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        grid->addAction(action);
+        return action;
+    };
     pmFixed = new QMenu(this);
-    NNewFixed = pmFixed->addAction(QStringLiteral("新增固定资产"));
-    NModiFixed = pmFixed->addAction(QStringLiteral("修改固定资产"));
-    NDeleFixed = pmFixed->addAction(QStringLiteral("删除固定资产"));
+    NNewFixed = entry(pmFixed, DBGrid1, "新增固定资产", 'N', Qt::Key_Insert);
+    NModiFixed = entry(pmFixed, DBGrid1, "修改固定资产", 'M', Qt::Key_F2);
+    NDeleFixed = entry(pmFixed, DBGrid1, "删除固定资产", 'D', Qt::Key_Delete);
     pmWaste = new QMenu(this);
-    nNewWaste = pmWaste->addAction(QStringLiteral("新增流水帐目"));
-    nModiWaste = pmWaste->addAction(QStringLiteral("修改流水帐目"));
-    nDeleWaste = pmWaste->addAction(QStringLiteral("删除流水帐目"));
+    nNewWaste = entry(pmWaste, DBG, "新增流水帐目", 'N', Qt::Key_Insert);
+    nModiWaste = entry(pmWaste, DBG, "修改流水帐目", 'M', Qt::Key_F2);
+    nDeleWaste = entry(pmWaste, DBG, "删除流水帐目", 'D', Qt::Key_Delete);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     DBG->setContextMenuPolicy(Qt::CustomContextMenu);
 }
@@ -263,6 +291,7 @@ void TfrmDeptInfo::EnterSearchMode()
 {
     GP_dept->hide();
     ClearDept();
+    ShowFoundTotals();
 }
 
 void TfrmDeptInfo::LeaveSearchMode()
@@ -275,6 +304,8 @@ void TfrmDeptInfo::CloseBooks()
 {
     qryFixed->Close();
     qryWaste->Close();
+    if (m_showingFound)
+        ShowFoundTotals();
 }
 
 void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QString& wasteStatement)
@@ -284,6 +315,64 @@ void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QStrin
         OpenQuery(qryFixed, fixedStatement);
     if (!wasteStatement.isEmpty())
         OpenQuery(qryWaste, wasteStatement);
+    ShowFoundTotals();
+}
+
+// Sums of the rows found, so that the totals never show one association's
+// figures beside the rows of others.
+void TfrmDeptInfo::ShowFoundTotals()
+{
+    platform::ExactSum fixed;
+    const int price = qryFixed->FieldIndex(QStringLiteral("FIRST_PRICE"));
+    for (int row = 0; row < qryFixed->RecordCount(); ++row)
+        AddValue(fixed, qryFixed->ValueAt(row, price));
+    platform::ExactSum incomeSum;
+    platform::ExactSum expenseSum;
+    const int amount = qryWaste->FieldIndex(QStringLiteral("AMOUNT"));
+    const int kind = qryWaste->FieldIndex(QStringLiteral("IN_OUT"));
+    for (int row = 0; row < qryWaste->RecordCount(); ++row) {
+        const QString inOut = qryWaste->ValueAt(row, kind).toString();
+        if (inOut == kIncome)
+            AddValue(incomeSum, qryWaste->ValueAt(row, amount));
+        else if (inOut == kExpense)
+            AddValue(expenseSum, qryWaste->ValueAt(row, amount));
+    }
+    const int fixedRows = qryFixed->RecordCount();
+    lab_fixed->setText(fixedRows == 0 ? QString() : platform::FloatToStr(fixed.Value()));
+    const double income = incomeSum.Value();
+    const double expense = expenseSum.Value();
+    Lab_Waste_in->setText(platform::FloatToStr(income));
+    Lab_Waste_out->setText(platform::FloatToStr(expense));
+    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+    lab_fixedFound->setText(FoundText(fixedRows));
+    lab_wasteFound->setText(FoundText(qryWaste->RecordCount()));
+    MarkTotalsFound(true);
+}
+
+// The marks are the labels before the totals and, for a screen reader, the
+// description of each total.
+void TfrmDeptInfo::MarkTotalsFound(bool found)
+{
+    m_showingFound = found;
+    lab_fixedFound->setVisible(found);
+    lab_wasteFound->setVisible(found);
+    lab_fixed->setAccessibleDescription(found ? lab_fixedFound->text() : QString());
+    for (QLabel* total : {Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        total->setAccessibleDescription(found ? lab_wasteFound->text() : QString());
+}
+
+void TfrmDeptInfo::RereadBooks()
+{
+    if (!NoDept()) {
+        RefreshInPlace();
+        return;
+    }
+    if (!m_showingFound)
+        return;
+    KeepingPlaces([this] {
+        ShowSearchResults(qryFixed->Active() ? qryFixed->SQL() : QString(),
+                          qryWaste->Active() ? qryWaste->SQL() : QString());
+    });
 }
 
 void TfrmDeptInfo::SetEditing(bool enabled)
@@ -352,13 +441,28 @@ void TfrmDeptInfo::btn_viewClick()
     const int deptId = DeptID.toInt();
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId));
+    MarkTotalsFound(false);
     OpenQuery(qrySum, FixedAssetsTotalStatement(deptId));
     lab_fixed->setText(qrySum->Fields(0).AsString());
     const double income = WasteTotal(kIncome);
     Lab_Waste_in->setText(platform::FloatToStr(income));
     const double expense = WasteTotal(kExpense);
     Lab_Waste_out->setText(platform::FloatToStr(expense));
-    Lab_Waste->setText(platform::FloatToStr(AsShown(income) - AsShown(expense)));
+    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+}
+
+void TfrmDeptInfo::RefreshInPlace()
+{
+    KeepingPlaces([this] { btn_viewClick(); });
+}
+
+void TfrmDeptInfo::KeepingPlaces(const std::function<void()>& reread)
+{
+    const DataGrid::Place fixedPlace = DBGrid1->CurrentPlace(QStringLiteral("ID"));
+    const DataGrid::Place wastePlace = DBG->CurrentPlace(QStringLiteral("ID"));
+    reread();
+    DBGrid1->ReturnTo(fixedPlace);
+    DBG->ReturnTo(wastePlace);
 }
 
 void TfrmDeptInfo::NNewFixedClick()
@@ -372,7 +476,7 @@ void TfrmDeptInfo::NNewFixedClick()
     const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
     Account->AddFixedAsset(DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
                            edit.FixedMemo, edit.FixedDate);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::NModiFixedClick()
@@ -389,7 +493,7 @@ void TfrmDeptInfo::NModiFixedClick()
     const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
     Account->ModifyFixedAsset(id, DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
                               edit.FixedMemo, edit.FixedDate);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::NDeleFixedClick()
@@ -402,7 +506,7 @@ void TfrmDeptInfo::NDeleFixedClick()
     if (!Confirmed(QStringLiteral("确实要删除该固定资产数据吗？")))
         return;
     Account->DeleteFixedAsset(id);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::nNewWasteClick()
@@ -421,7 +525,7 @@ void TfrmDeptInfo::nNewWasteClick()
         return;
     const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
     Account->AddWasteEntry(DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount, edit.WasteMemo);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::nModiWasteClick()
@@ -438,7 +542,7 @@ void TfrmDeptInfo::nModiWasteClick()
     const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
     Account->ModifyWasteEntry(id, DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount,
                               edit.WasteMemo);
-    btn_viewClick();
+    RefreshInPlace();
 }
 
 void TfrmDeptInfo::nDeleWasteClick()
@@ -451,5 +555,5 @@ void TfrmDeptInfo::nDeleWasteClick()
     if (!Confirmed(QStringLiteral("确实要删除该财务流水帐数据吗？")))
         return;
     Account->DeleteWasteEntry(id);
-    btn_viewClick();
+    RefreshInPlace();
 }

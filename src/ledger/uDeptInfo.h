@@ -13,6 +13,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <functional>
+
 // The association finance window: one association's header, its two books and
 // their totals. Its grids also show the search results.
 class TfrmDeptInfo : public QWidget {
@@ -37,6 +39,9 @@ public:
     // Fills each book with its statement's rows; an empty statement leaves
     // that book empty.
     void ShowSearchResults(const QString& fixedStatement, const QString& wasteStatement);
+    // Reads the books shown anew, the association's with its totals or the
+    // search results with theirs; each grid stays on the row it showed.
+    void RereadBooks();
     // Switches the books' six editing commands on or off.
     void SetEditing(bool enabled);
     // The book on the page shown, its grid, its context menu and page title.
@@ -73,13 +78,17 @@ public:
     QWidget* TabSheet1;
     QWidget* TabSheet2;
     QLabel* Label1;
-    QLabel* lab_fixed;
+    platform::FigureLabel* lab_fixed;
     QLabel* Label2;
     QLabel* Label6;
     QLabel* Label3;
-    QLabel* Lab_Waste_in;
-    QLabel* Lab_Waste_out;
-    QLabel* Lab_Waste;
+    platform::FigureLabel* Lab_Waste_in;
+    platform::FigureLabel* Lab_Waste_out;
+    platform::FigureLabel* Lab_Waste;
+    // Before the totals while they are the figures of search results: how
+    // many rows each book found.
+    QLabel* lab_fixedFound;
+    QLabel* lab_wasteFound;
     platform::db::DataGrid* DBGrid1;
     platform::db::DataGrid* DBG;
     platform::db::Query* qryDept;
@@ -110,6 +119,18 @@ private:
     // The sum of the cash-flow entries of one subject kind ("收入" or "支出");
     // no entries sum to 0.
     double WasteTotal(const QString& inOut);
+    // Re-reads the association's books and totals after a write; each grid
+    // stays on its row, or the row's neighbour when the row is gone.
+    void RefreshInPlace();
+    // Runs the re-read of the books; each grid then shows the row, found by
+    // its ID, that it showed before, or that row's neighbour.
+    void KeepingPlaces(const std::function<void()>& reread);
+    // The totals of the rows the books show as search results, marked so.
+    void ShowFoundTotals();
+    // Marks the totals as those of search results, or as the association's.
+    void MarkTotalsFound(bool found);
+
+    bool m_showingFound = false;
 };
 
 extern TfrmDeptInfo* frmDeptInfo;

@@ -4,6 +4,8 @@
 #include "platform/Errors.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace platform {
 
@@ -24,6 +26,19 @@ void Application::SetTitle(const QString& title)
 }
 
 QString Application::Title() { return g_title; }
+
+bool Application::SetLanguage(const QLocale& locale)
+{
+    QLocale::setDefault(locale);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    static QTranslator translator;
+    QCoreApplication::removeTranslator(&translator);
+    if (!translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
 
 void Application::Terminate()
 {

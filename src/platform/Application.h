@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -11,6 +12,14 @@ class Application {
 public:
     static void SetTitle(const QString& title);
     static QString Title();
+
+    // The language of Qt's own texts and of the widgets' dates and numbers,
+    // whatever the machine's locale says: Qt's translation for it (standard
+    // buttons, file and print dialogs) and the locale for calendars. Qt's own
+    // dialogs stand in for the native ones, which would follow the machine's
+    // locale. Call it before the windows are made. False when Qt has no
+    // translation for the language; the rest applies all the same.
+    static bool SetLanguage(const QLocale& locale);
 
     // Ends the program as soon as control returns to the event loop.
     static void Terminate();

@@ -3,9 +3,11 @@
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 
 namespace platform {
@@ -58,7 +60,13 @@ void SetPasswordChar(QLineEdit* edit, bool masked)
     edit->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-IdComboBox::IdComboBox(QWidget* parent) : QComboBox(parent) {}
+IdComboBox::IdComboBox(QWidget* parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        m_picked = index == m_listRow || m_stepping ? index : -1;
+        m_listRow = -1;
+    });
+}
 
 void IdComboBox::ClearItems() { clear(); }
 
@@ -78,6 +86,38 @@ bool IdComboBox::SelectId(int id)
     const int index = findData(id);
     setCurrentIndex(index);
     return index >= 0;
+}
+
+int IdComboBox::PickedIndex() const
+{
+    const int index = currentIndex();
+    return index >= 0 && index == m_picked && itemText(index) == currentText() ? index : -1;
+}
+
+// The list reports the row chosen in it only by closing and then selecting
+// that row; any other selection (completion, Enter on typed text) follows no
+// closing of the list.
+void IdComboBox::hidePopup()
+{
+    m_listRow = view()->currentIndex().row();
+    QComboBox::hidePopup();
+}
+
+void IdComboBox::keyPressEvent(QKeyEvent* event)
+{
+    m_listRow = -1;
+    m_stepping = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (!m_stepping && !event->text().isEmpty())
+        m_picked = -1;
+    QComboBox::keyPressEvent(event);
+    m_stepping = false;
+}
+
+void IdComboBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    m_listRow = -1;
+    m_picked = -1;
+    QComboBox::inputMethodEvent(event);
 }
 
 IdListBox::IdListBox(QWidget* parent) : QListWidget(parent)
@@ -113,6 +153,7 @@ DatePicker::DatePicker(QWidget* parent) : QDateTimeEdit(parent)
     setCalendarPopup(true);
     setMinimumDate(QDate(100, 1, 1));
     setDateTime(QDateTime::currentDateTime());
+    lineEdit()->installEventFilter(this);
 }
 
 void MakeDisplayOnly(QLineEdit* edit)
@@ -138,10 +179,17 @@ void DatePicker::keyPressEvent(QKeyEvent* event)
 {
     const bool opensCalendar = event->key() == Qt::Key_F4
                                || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier);
-    if (!opensCalendar) {
+    if (opensCalendar)
+        OpenCalendar();
+    else if (event->text() == QLatin1String("-"))
+        TypeSeparator();
+    else
         QDateTimeEdit::keyPressEvent(event);
-        return;
-    }
+    event->accept();
+}
+
+void DatePicker::OpenCalendar()
+{
     // Qt opens the calendar only from a press on the drop-down arrow.
     QStyleOptionComboBox option;
     option.initFrom(this);
@@ -150,10 +198,62 @@ void DatePicker::keyPressEvent(QKeyEvent* event)
     const QPointF at = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     mousePressEvent(&press);
-    event->accept();
+}
+
+// A "-" moves on to the next part. Qt moves on by itself once a part is
+// complete ("2025", "09"), and then has the next part selected: a "-" typed
+// right after that stands for the move already made and must not skip a part.
+void DatePicker::TypeSeparator()
+{
+    const int index = currentSectionIndex();
+    const bool movedOnAlready = index > 0 && lineEdit()->hasSelectedText()
+                                && lineEdit()->selectedText() == sectionText(currentSection());
+    if (!movedOnAlready && index + 1 < sectionCount())
+        QDateTimeEdit::focusNextPrevChild(true);
+}
+
+void DatePicker::focusInEvent(QFocusEvent* event)
+{
+    m_enteredByClick = event->reason() == Qt::MouseFocusReason;
+    QDateTimeEdit::focusInEvent(event);
+}
+
+// The click that brings the focus in leaves the cursor where it fell; the year
+// is selected instead, as when tabbing in, so that a typed date fills the field.
+bool DatePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && m_enteredByClick) {
+        m_enteredByClick = false;
+        setCurrentSectionIndex(0);
+        setSelectedSection(sectionAt(0));
+    }
+    return QDateTimeEdit::eventFilter(watched, event);
 }
 
 bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
+FigureLabel::FigureLabel(const QString& caption, const QString& figure, QWidget* parent)
+    : QLabel(parent), m_caption(caption)
+{
+    setText(figure);
+}
+
+void FigureLabel::setText(const QString& figure)
+{
+    QLabel::setText(figure);
+    setAccessibleName(m_caption + figure);
+}
+
+QString WithAccessKey(const QString& caption, char key)
+{
+    return caption + QStringLiteral("(&") + QLatin1Char(key) + QLatin1Char(')');
+}
+
+QString WithoutAccessKey(const QString& text)
+{
+    static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)$"));
+    return QString(text).remove(accessKey);
+}
 
 QLabel* CaptionFor(QWidget* field, const QString& caption, QWidget* parent)
 {

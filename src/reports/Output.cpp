@@ -1,6 +1,7 @@
 #include "reports/Output.h"
 
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "platform/Desktop.h"
 #include "platform/TablePrinter.h"
 #include "platform/db/CsvExport.h"
@@ -15,7 +16,7 @@ namespace reports {
 namespace {
 QAction* CsvAction(QObject* parent, QAbstractItemView* view, const QString& proposedName)
 {
-    auto* action = new QAction(QString::fromUtf8(kExportCsvCaption), parent);
+    auto* action = new QAction(platform::WithAccessKey(QString::fromUtf8(kExportCsvCaption), 'E'), parent);
     platform::Application::On(action, &QAction::triggered, view, [view, proposedName] {
         ExportToCsv(*view->model(), proposedName);
     });

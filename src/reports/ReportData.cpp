@@ -3,6 +3,7 @@
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Conversions.h"
+#include "platform/ExactSum.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
@@ -55,9 +56,9 @@ QString DateCondition(const QString& column, const QDate& from, const QDate& to)
 void Add(Totals& totals, const QString& kind, double amount)
 {
     if (kind == kIncome)
-        totals.income += amount;
+        totals.income = platform::ExactTotal({totals.income, amount});
     else if (kind == kExpense)
-        totals.expense += amount;
+        totals.expense = platform::ExactTotal({totals.expense, amount});
 }
 
 // Runs a statement and calls visit for each row. A failed statement has been
@@ -76,6 +77,14 @@ double Amount(const Query& query) { return query.FieldByName(QStringLiteral("TOT
 QString Text(const Query& query, const QString& field) { return query.FieldByName(field).AsString(); }
 
 } // namespace
+
+double Totals::Balance() const { return platform::ExactTotal({income, -expense}); }
+
+void Totals::Add(const Totals& other)
+{
+    income = platform::ExactTotal({income, other.income});
+    expense = platform::ExactTotal({expense, other.expense});
+}
 
 Totals CashTotals(int deptId, const QDate& from, const QDate& to)
 {

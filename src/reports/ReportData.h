@@ -13,10 +13,13 @@
 // days; an invalid date leaves that end open.
 namespace reports {
 
+// Sums and balances are exact decimal sums of the amounts as typed (ExactSum).
 struct Totals {
     double income = 0;
     double expense = 0;
-    double Balance() const { return income - expense; }
+    double Balance() const;
+    // Adds another period's or association's figures.
+    void Add(const Totals& other);
 };
 
 // Income and expense of the cash-flow entries in a period.

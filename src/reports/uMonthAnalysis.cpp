@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
+#include "platform/ExactSum.h"
 #include "reports/ReportData.h"
 
 #include <QChart>
@@ -74,7 +75,7 @@ void TfrmMonthAnalysis::Refresh()
                                     QStringLiteral("增减")};
     comparison.rightAligned = {1, 2, 3};
     auto line = [](const QString& name, double current, double last) {
-        return QStringList{name, MoneyToStr(current), MoneyToStr(last), MoneyToStr(current - last)};
+        return QStringList{name, MoneyToStr(current), MoneyToStr(last), MoneyToStr(platform::ExactTotal({current, -last}))};
     };
     comparison.rows.push_back(line(QStringLiteral("收入"), now.income, before.income));
     comparison.rows.push_back(line(QStringLiteral("支出"), now.expense, before.expense));

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
+#include "platform/ExactSum.h"
 #include "reports/ReportData.h"
 
 #include <QBarCategoryAxis>
@@ -67,9 +68,8 @@ void TfrmMonthReport::Refresh()
     double running = opening;
     for (int month = 0; month < 12; ++month) {
         const reports::Totals& totals = months[size_t(month)];
-        running += totals.Balance();
-        yearTotals.income += totals.income;
-        yearTotals.expense += totals.expense;
+        running = platform::ExactTotal({running, totals.Balance()});
+        yearTotals.Add(totals);
         table.rows.push_back({MonthName(month + 1), MoneyToStr(totals.income), MoneyToStr(totals.expense),
                               MoneyToStr(totals.Balance()), MoneyToStr(running)});
     }
@@ -91,7 +91,7 @@ void TfrmMonthReport::ShowChart(const std::array<reports::Totals, 12>& months, d
     for (int month = 0; month < 12; ++month) {
         const reports::Totals& totals = months[size_t(month)];
         bars.push_back({QString::number(month + 1), totals.income, totals.expense});
-        balance += totals.Balance();
+        balance = platform::ExactTotal({balance, totals.Balance()});
         running << QPointF(month, balance);
         low = std::min(low, balance);
         high = std::max(high, balance);

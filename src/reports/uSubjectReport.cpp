@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
+#include "platform/ExactSum.h"
 #include "reports/ReportData.h"
 
 #include <QChart>
@@ -64,9 +65,11 @@ void TfrmSubjectReport::Refresh()
     const int deptId = cbo_dept->currentIndex() >= 0 ? cbo_dept->SelectedId() : 0;
     const std::vector<reports::SubjectTotal> subjects =
         reports::SubjectTotals(deptId, DTP_begin->date(), DTP_End->date());
-    reports::Totals totals;
+    platform::ExactSum incomeSum;
+    platform::ExactSum expenseSum;
     for (const reports::SubjectTotal& subject : subjects)
-        (subject.kind == kIncome ? totals.income : totals.expense) += subject.amount;
+        (subject.kind == kIncome ? incomeSum : expenseSum).Add(subject.amount);
+    const reports::Totals totals{incomeSum.Value(), expenseSum.Value()};
 
     platform::PrintTable table;
     table.titles = QStringList{QStringLiteral("收入/支出"), QStringLiteral("科目名称"), QStringLiteral("金额"),

@@ -1,11 +1,15 @@
 #include "shell/DataSafety.h"
 
+#include "data/Audit.h"
+#include "data/Migration.h"
+#include "data/Schema.h"
 #include "data/dbmodule.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseLock.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
+#include "platform/SystemUser.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Connection.h"
 
@@ -19,6 +23,23 @@ namespace {
 const int kAutomaticBackupsKept = 10;
 const QString kAutomaticBackups = QStringLiteral("DB-*-auto.mdb");
 const int kIdleDelayMs = 60 * 1000;
+
+void ReportBackupFailure(const QString& failure)
+{
+    platform::Desktop::Current().MessageBox(QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + failure,
+                                            QStringLiteral("错误提示"), platform::Icon::Error,
+                                            platform::Buttons::Ok);
+}
+
+// The automatic copy of the database, and the rotation of the automatic copies.
+void WriteAutomaticBackup(const QString& database, const QString& folder, const QString& target,
+                          const std::atomic<bool>* stop)
+{
+    if (!QDir().mkpath(folder))
+        throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
+    WriteBackupOf(database, target, stop);
+    platform::db::KeepNewest(folder, kAutomaticBackups, kAutomaticBackupsKept);
+}
 
 QString FailureText(const std::exception_ptr& failure)
 {
@@ -111,11 +132,8 @@ void TAutomaticBackup::Start()
         [this, database, folder, target, made] {
             if (!ChangedSinceNewestBackup(database, folder))
                 return;
-            if (!QDir().mkpath(folder))
-                throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-            WriteBackupOf(database, target, &m_stop);
+            WriteAutomaticBackup(database, folder, target, &m_stop);
             *made = true;
-            platform::db::KeepNewest(folder, kAutomaticBackups, kAutomaticBackupsKept);
         },
         [this, target, made] { BackupEnded(*made ? target : QString()); });
 }
@@ -135,7 +153,7 @@ void TAutomaticBackup::BackupEnded(const QString& copy)
 {
     m_running = false;
     if (const std::exception_ptr failure = m_job->Failure())
-        Report(FailureText(failure));
+        ReportBackupFailure(FailureText(failure));
     if (copy.isEmpty())
         return;
     m_waitingCopy = copy;
@@ -152,7 +170,7 @@ void TAutomaticBackup::CheckCopy(const QString& copy)
         [this, copy, problems] {
             m_running = false;
             if (!problems->isEmpty())
-                Report(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
+                ReportBackupFailure(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
                            .arg(copy, problems->join(QStringLiteral("; "))));
         });
 }
@@ -172,9 +190,55 @@ bool TAutomaticBackup::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
-void TAutomaticBackup::Report(const QString& failure)
+
+
+namespace {
+
+// The automatic backup of this start, made before the file is changed: the
+// upgrade waits for it, with a busy indicator. A failure is reported.
+bool BackupBeforeUpgrade()
 {
-    platform::Desktop::Current().MessageBox(QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + failure,
-                                            QStringLiteral("错误提示"), platform::Icon::Error,
+    const QString database = DM->DB->FilePath();
+    const QString folder = BackupFolder();
+    const QString target = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
+    try {
+        platform::RunWithProgress(QStringLiteral("正在备份数据，请稍候……"),
+                                  [&] { WriteAutomaticBackup(database, folder, target, nullptr); });
+        return true;
+    } catch (const platform::Error& e) {
+        ReportBackupFailure(e.message());
+        return false;
+    }
+}
+
+void ShowStartRefusal(const QString& text)
+{
+    platform::Desktop::Current().MessageBox(text + QLatin1Char('\r') + QStringLiteral("程序将退出。"),
+                                            QStringLiteral("数据库错误！"), platform::Icon::Error,
                                             platform::Buttons::Ok);
+}
+} // namespace
+
+bool UpgradeAtStart()
+{
+    if (!DM->DB->Connected())
+        return true;
+    try {
+        if (!Migration::NeedsUpgrade(*DM->DB))
+            return true;
+        if (!BackupBeforeUpgrade()) {
+            ShowStartRefusal(QStringLiteral("数据库文件需要升级，但未能先做备份，数据库未作任何改动。"));
+            return false;
+        }
+        Audit::SetActor(QString(), platform::SystemUserName());
+        Migration::Upgrade(*DM->DB);
+        return true;
+    } catch (const Migration::NewerFileError& e) {
+        ShowStartRefusal(QStringLiteral("数据库文件由更新版本的程序建立（格式版本 %1），本程序只能使用格式版本 %2 及以前的文件。")
+                             .arg(e.FileVersion())
+                             .arg(Schema::kVersion));
+    } catch (const platform::Error& e) {
+        ShowStartRefusal(QStringLiteral("数据库升级失败，数据库未作任何改动：") + e.message());
+    }
+    return false;
 }

@@ -67,7 +67,6 @@ private:
     // The backup ended; copy is the new copy's path, "" when none was made.
     void BackupEnded(const QString& copy);
     void CheckCopy(const QString& copy);
-    void Report(const QString& failure);
 
     std::unique_ptr<platform::BackgroundJob> m_job;
     std::atomic<bool> m_stop{false};
@@ -75,3 +74,11 @@ private:
     QTimer m_idle;
     QString m_waitingCopy;  // the copy the full check waits for
 };
+
+// Brings a database of an earlier version up to this program's, in place,
+// after the automatic backup of this start has been made and checked: the
+// upgrade waits for it. Returns false, after telling the user, when the file is
+// of a newer version, when it needs an upgrade but the backup failed, or when
+// the upgrade failed (and was rolled back): the program then ends. Does nothing
+// while the database is not connected.
+bool UpgradeAtStart();

@@ -1,8 +1,8 @@
 #include "shell/Main.h"
 
 #include "catalogue/uDeptList.h"
-#include "catalogue/uEdit.h"
 #include "data/DeptTreeModel.h"
+#include "data/Users.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
@@ -12,7 +12,10 @@
 #include "platform/Desktop.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/uAbout.h"
+#include "shell/uAuditLog.h"
+#include "shell/uDicUser.h"
 #include "shell/uLog.h"
+#include "shell/uSetPassword.h"
 #include "subjects/uDicSubject.h"
 
 #include <QCloseEvent>
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -80,6 +84,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     layout->addWidget(CreateLeftPane());
     layout->addWidget(ClientArea, 1);
     setCentralWidget(central);
+    lab_user = new QLabel(this);
+    lab_readOnly = new QLabel(QStringLiteral("只读"), this);
+    lab_readOnly->setStyleSheet(QStringLiteral("QLabel { color: #b03a2e; font-weight: bold; }"));
+    lab_readOnly->hide();
+    statusBar()->addWidget(lab_user);
+    statusBar()->addWidget(lab_readOnly);
+    CreateAccessKeys();
     ConnectHandlers();
 }
 
@@ -97,13 +108,13 @@ void TfrmMain::CreateMenu()
     NDictionary = menuBar()->addMenu(QStringLiteral("字典管理"));
     NDic_subject = NDictionary->addAction(StandardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("科目字典"));
     NDept = NDictionary->addAction(StandardIcon(QStyle::SP_DirIcon), QStringLiteral("社团列表"));
-    NDictionary->addSeparator()->setVisible(false);
-    N13 = NDictionary->addAction(QStringLiteral("用户字典"));
-    N13->setVisible(false);
+    NDictionary->addSeparator();
+    N13 = NDictionary->addAction(StandardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("用户字典"));
 
     NSystem = menuBar()->addMenu(QStringLiteral("系统"));
     NSetPassword = NSystem->addAction(StandardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("修改密码"));
     N6 = NSystem->addAction(StandardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("数据备份"));
+    NAuditLog = NSystem->addAction(StandardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("操作日志"));
 
     NAbout = menuBar()->addAction(QStringLiteral("关于"));
 }
@@ -141,6 +152,26 @@ void TfrmMain::CreateToolBar()
     tb_search->setEnabled(NViewDeptInfo->isEnabled());
     tb_Dic_Subject->setEnabled(NDic_subject->isEnabled());
     ToolButton5->setEnabled(NDept->isEnabled());
+}
+
+// Access keys after each caption, and a shortcut for the refresh. The entries
+// that write have no shortcut here: the edit rights switch off their menus, not
+// the entries, and a shortcut would reach them all the same. Their keys are on
+// the finance window's own entries, which the rights do switch.
+void TfrmMain::CreateAccessKeys()
+{
+    const std::pair<QAction*, char> keys[] = {
+        {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'},
+        {NTestPaper->menuAction(), 'Q'},
+        {NDictionary->menuAction(), 'D'}, {NDic_subject, 'K'}, {NDept, 'L'}, {N13, 'U'},
+        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'},
+        {NAbout, 'A'},
+        {NnewDeptType, 'T'}, {NModiDeptType, 'E'}, {NDeleDeptType, 'R'},
+        {NnewDept, 'N'}, {NModiDept, 'M'}, {NDeleDept, 'D'},
+    };
+    for (const auto& [action, key] : keys)
+        action->setText(platform::WithAccessKey(action->text(), key));
+    NViewDeptInfo->setShortcut(Qt::Key_F5);
 }
 
 QWidget* TfrmMain::CreateLeftPane()
@@ -229,8 +260,10 @@ void TfrmMain::ConnectHandlers()
     on(N4, &TfrmMain::N4Click);
     on(NDic_subject, &TfrmMain::NDic_subjectClick);
     on(NDept, &TfrmMain::NDeptClick);
+    on(N13, &TfrmMain::N13Click);
     on(NSetPassword, &TfrmMain::NSetPasswordClick);
     on(N6, &TfrmMain::N6Click);
+    on(NAuditLog, &TfrmMain::NAuditLogClick);
     on(NAbout, &TfrmMain::NAboutClick);
     on(NnewDeptType, &TfrmMain::NnewDeptTypeClick);
     on(NModiDeptType, &TfrmMain::NModiDeptTypeClick);
@@ -287,6 +320,11 @@ void TfrmMain::FormShow()
     }
     if (CurUserRight == QLatin1String("2"))
         SetEditRights(false);
+    // The operation log is for users who may edit, never for any other right.
+    if (CurUserRight != Users::kEditRight)
+        NAuditLog->setEnabled(false);
+    lab_user->setText(QStringLiteral("当前用户：") + CurUserName);
+    lab_readOnly->setVisible(CurUserRight == Users::kReadOnlyRight);
     FinanceItem = new TFinanceItem;
     Account = new TAccount;
     cbo_range->setCurrentIndex(0);
@@ -317,7 +355,7 @@ void TfrmMain::SetEditRights(bool enable)
     frmDeptInfo->SetEditing(enable);
     const QList<QAction*> actions = {NnewDeptType, NModiDeptType, NDeleDeptType,
                                      NnewDept,     NModiDept,     NDeleDept,
-                                     NTestBase->menuAction(), NDictionary->menuAction(), NSystem->menuAction()};
+                                     NTestBase->menuAction(), NDictionary->menuAction(), N6, NAuditLog};
     for (QAction* action : actions)
         action->setEnabled(enable);
     tb_Dic_Subject->setEnabled(enable);
@@ -327,36 +365,36 @@ void TfrmMain::NViewDeptInfoClick() { frmDeptInfo->btn_viewClick(); }
 
 void TfrmMain::NAddDataClick() { frmDeptInfo->NNewFixedClick(); }
 void TfrmMain::N4Click() { frmDeptInfo->nNewWasteClick(); }
-void TfrmMain::NDic_subjectClick() { frmDicSubject->ShowModal(); }
+// The books show the subjects' names and kinds as the dictionary leaves them.
+void TfrmMain::NDic_subjectClick()
+{
+    frmDicSubject->ShowModal();
+    frmDeptInfo->RereadBooks();
+}
 void TfrmMain::NDeptClick() { frmDeptList->ShowModal(); }
 void TfrmMain::NAboutClick() { frmAboutBox->ShowModal(); }
 
+void TfrmMain::N13Click() { frmDicUser->ShowModal(); }
+void TfrmMain::NAuditLogClick() { frmAuditLog->ShowModal(); }
+
+// The current password and the new one twice; a failed write is reported by
+// the top-level error report and leaves the stored password as it was.
 void TfrmMain::NSetPasswordClick()
 {
-    frmEdit->SetContent(QString());
-    platform::SetPasswordChar(frmEdit->Edt_content, true);
-    // The prompt is unmasked again however the change ends.
-    struct Unmask {
-        ~Unmask() { platform::SetPasswordChar(frmEdit->Edt_content, false); }
-    } unmask;
-    if (frmEdit->ShowModal() != platform::mrOk)
+    frmSetPassword->SetOwnChange(CurUserID);
+    if (frmSetPassword->ShowModal() != platform::mrOk)
         return;
-    const QString statement = QStringLiteral("UPDATE T_USER SET [PASSWORD]=") + QuotedStr(frmEdit->Content)
-                              + QStringLiteral(" WHERE ID=") + CurUserID;
-    if (ExecQuery(DM->temQry, statement))
+    const Users::Refusal refusal = Users::ChangeOwnPassword(*DM->DB, CurUserID, frmSetPassword->NewPassword);
+    if (refusal != Users::Refusal::None)
+        ShowNotice(Users::RefusalText(refusal));  // the user was deleted meanwhile
+    else
         platform::Desktop::Current().MessageBox(QStringLiteral("系统使用密码修改成功！"), QStringLiteral("提示"),
                                                 platform::Icon::Information, platform::Buttons::Ok);
 }
 
-void TfrmMain::MoveRecord(void (platform::db::Query::*step)())
-{
-    platform::db::Query* query = frmDeptInfo->ActiveGrid()->GetQuery();
-    if (query->Active())
-        (query->*step)();
-}
-
-void TfrmMain::tb_firstClick() { MoveRecord(&platform::db::Query::First); }
-void TfrmMain::tb_priorClick() { MoveRecord(&platform::db::Query::Prior); }
-void TfrmMain::tb_nextClick() { MoveRecord(&platform::db::Query::Next); }
-void TfrmMain::tb_lastClick() { MoveRecord(&platform::db::Query::Last); }
+// The buttons move in the order the grid shows, sorted or not.
+void TfrmMain::tb_firstClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::First); }
+void TfrmMain::tb_priorClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Prior); }
+void TfrmMain::tb_nextClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Next); }
+void TfrmMain::tb_lastClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Last); }
 void TfrmMain::tb_closeClick() { close(); }

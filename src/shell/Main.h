@@ -8,6 +8,7 @@ class pTreeRec;
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
@@ -36,8 +37,10 @@ public:
     void N4Click();
     void NDic_subjectClick();
     void NDeptClick();
+    void N13Click();
     void NSetPasswordClick();
     void N6Click();
+    void NAuditLogClick();
     void NAboutClick();
     void tb_firstClick();
     void tb_priorClick();
@@ -80,6 +83,7 @@ public:
     QMenu* NSystem;
     QAction* NSetPassword;
     QAction* N6;
+    QAction* NAuditLog;
     QMenu* NTestPaper;
     QAction* NAbout;
 
@@ -118,6 +122,9 @@ public:
     QPushButton* btn_search;
 
     QMdiArea* ClientArea;
+    // The status bar: who is logged in, and "只读" for a read-only user.
+    QLabel* lab_user;
+    QLabel* lab_readOnly;
 
     // The first showing runs FormShow (the login) before the window appears; a
     // cancelled login ends the program without showing it.
@@ -129,10 +136,10 @@ protected:
 private:
     void CreateMenu();
     void CreateToolBar();
+    void CreateAccessKeys();
     QWidget* CreateLeftPane();
     QWidget* CreateSearchTab();
     void ConnectHandlers();
-    void MoveRecord(void (platform::db::Query::*step)());
 
     bool m_firstShowingDone = false;
 };

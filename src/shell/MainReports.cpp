@@ -3,6 +3,7 @@
 #include "catalogue/uDeptList.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "reports/BookPrint.h"
 #include "reports/Output.h"
 #include "reports/uCustomQuery.h"
@@ -14,9 +15,11 @@ using platform::Application;
 
 namespace {
 
-QAction* AddEntry(QMenu* menu, const QString& caption, std::function<void()> command)
+QAction* AddEntry(QMenu* menu, const QString& caption, char accessKey, std::function<void()> command,
+                  const QKeySequence& shortcut = QKeySequence())
 {
-    QAction* action = menu->addAction(caption);
+    QAction* action = menu->addAction(platform::WithAccessKey(caption, accessKey));
+    action->setShortcut(shortcut);
     Application::On(action, &QAction::triggered, menu, std::move(command));
     return action;
 }
@@ -28,19 +31,23 @@ QAction* AddEntry(QMenu* menu, const QString& caption, std::function<void()> com
 // never switch it. Runs once all windows exist.
 void TfrmMain::SetupReports()
 {
-    AddEntry(NTestPaper, QStringLiteral("自定条件查询"), [this] { NCustomQueryClick(); });
-    AddEntry(NTestPaper, QStringLiteral("本月财务分析"), [] { frmMonthAnalysis->ShowModal(); });
-    AddEntry(NTestPaper, QStringLiteral("分类统计"), [] { frmSubjectReport->ShowModal(); });
+    AddEntry(NTestPaper, QStringLiteral("自定条件查询"), 'C', [this] { NCustomQueryClick(); }, QKeySequence::Find);
+    AddEntry(NTestPaper, QStringLiteral("本月财务分析"), 'A', [] { frmMonthAnalysis->ShowModal(); });
+    AddEntry(NTestPaper, QStringLiteral("分类统计"), 'S', [] { frmSubjectReport->ShowModal(); });
     NTestPaper->addSeparator();
-    AddEntry(NTestPaper, QStringLiteral("月报表"), [] { frmMonthReport->ShowModal(); });
+    AddEntry(NTestPaper, QStringLiteral("月报表"), 'M', [] { frmMonthReport->ShowModal(); });
     NTestPaper->addSeparator();
-    AddEntry(NTestPaper, QString::fromUtf8(reports::kExportCsvCaption), [] {
-        reports::ExportToCsv(*frmDeptInfo->ActiveGrid()->model(), FinanceWindowFileName() + QLatin1Char('_')
-                                                                      + frmDeptInfo->ActiveBookTitle()
-                                                                      + QStringLiteral(".csv"));
-    });
-    AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), [] { reports::PrintOnPrinter(FinanceWindowDocument()); });
-    AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."),
+    AddEntry(
+        NTestPaper, QString::fromUtf8(reports::kExportCsvCaption), 'E',
+        [] {
+            reports::ExportToCsv(*frmDeptInfo->ActiveGrid()->model(), FinanceWindowFileName() + QLatin1Char('_')
+                                                                          + frmDeptInfo->ActiveBookTitle()
+                                                                          + QStringLiteral(".csv"));
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_E));
+    AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), 'P', [] { reports::PrintOnPrinter(FinanceWindowDocument()); },
+             QKeySequence::Print);
+    AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."), 'D',
              [] { reports::SaveAsPdf(FinanceWindowDocument(), FinanceWindowFileName() + QStringLiteral(".pdf")); });
 
     for (const Book book : {Book::FixedAssets, Book::CashFlow})

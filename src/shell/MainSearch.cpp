@@ -11,16 +11,15 @@ namespace {
 
 enum SearchRange { AllBooks = 0, FixedAssetsOnly = 1, CashFlowOnly = 2 };
 
-// The list item the association text stands for: the selected item while the
-// text still shows its name, otherwise the one item with that name. An editable
-// combo box keeps its selection while the user types over it, so the selection
-// alone does not say what the user meant. -1 when the text names no item, or
-// several, so that a typed name never silently picks a different association.
+// The list item the association text stands for: the item the user picked
+// from the list while the text still shows its name, otherwise the one item
+// with that name. -1 when the text names no item, or several, so that a typed
+// name never silently picks one of two associations that share it.
 int ChosenAssociation(const platform::IdComboBox& list)
 {
+    if (list.PickedIndex() >= 0)
+        return list.PickedIndex();
     const QString text = platform::Trim(list.currentText());
-    if (list.currentIndex() >= 0 && list.itemText(list.currentIndex()) == text)
-        return list.currentIndex();
     int found = -1;
     for (int index = 0; index < list.count(); ++index) {
         if (list.itemText(index) != text)

@@ -14,7 +14,11 @@
 #include "reports/uSubjectReport.h"
 #include "shell/Main.h"
 #include "shell/uAbout.h"
+#include "shell/uAuditLog.h"
+#include "shell/uDicUser.h"
 #include "shell/uLog.h"
+#include "shell/uSetPassword.h"
+#include "shell/uUserEdit.h"
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
 
@@ -42,6 +46,10 @@ void CreateInstances()
     frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
     frmSubjectReport = new TfrmSubjectReport(frmMain);
     frmMonthReport = new TfrmMonthReport(frmMain);
+    frmSetPassword = new TfrmSetPassword(frmMain);
+    frmUserEdit = new TfrmUserEdit(frmMain);
+    frmDicUser = new TfrmDicUser(frmMain);
+    frmAuditLog = new TfrmAuditLog(frmMain);
     frmMain->SetupReports();
 }
 
@@ -63,6 +71,10 @@ void DestroyInstances()
     frmDicSubject = nullptr;
     frmDeptFixedEdit = nullptr;
     frmDeptWasteEdit = nullptr;
+    frmSetPassword = nullptr;
+    frmUserEdit = nullptr;
+    frmDicUser = nullptr;
+    frmAuditLog = nullptr;
     delete DM;
     DM = nullptr;
 }

@@ -1,8 +1,12 @@
 #include "shell/uLog.h"
 
+#include "data/Audit.h"
+#include "data/Users.h"
 #include "data/dbmodule.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
+#include "platform/Errors.h"
+#include "platform/PasswordHash.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +15,7 @@
 
 QString CurUserID;
 QString CurUserRight;
+QString CurUserName;
 TfrmLog* frmLog = nullptr;
 
 namespace {
@@ -74,15 +79,41 @@ void TfrmLog::btn_okClick()
     if (!tab_user->Active())
         tab_user->Open();
     const QString name = platform::Trim(Edt_username->text());
-    if (tab_user->Locate(QStringLiteral("NAME;PASSWORD"), {name, Edt_password->text()})) {
+    if (LocateUser(name, Edt_password->text())) {
         CurUserID = tab_user->FieldByName(QStringLiteral("ID")).AsString();
         CurUserRight = tab_user->FieldByName(QStringLiteral("RIGHT")).AsString();
+        CurUserName = tab_user->FieldByName(QStringLiteral("NAME")).AsString();
+        Audit::SetActor(CurUserID, CurUserName);
+        if (!platform::IsPasswordHash(tab_user->FieldByName(QStringLiteral("PASSWORD")).AsString()))
+            StoreHashOfPlainPassword();
         SetModalResult(platform::mrOk);
         return;
     }
     platform::Desktop::Current().MessageBox(QStringLiteral("输入的密码不正确！"), QStringLiteral("登录失败"),
                                             platform::Icon::Error, platform::Buttons::Ok);
     Edt_password->setFocus();
+}
+
+bool TfrmLog::LocateUser(const QString& name, const QString& password)
+{
+    for (int row = 0; row < tab_user->RecordCount(); ++row) {
+        tab_user->MoveTo(row);
+        if (tab_user->FieldByName(QStringLiteral("NAME")).AsString().compare(name, Qt::CaseInsensitive) == 0
+            && Users::PasswordMatches(tab_user->FieldByName(QStringLiteral("PASSWORD")).AsString(), password))
+            return true;
+    }
+    return false;
+}
+
+void TfrmLog::StoreHashOfPlainPassword()
+{
+    try {
+        Users::HashPlainPassword(*DM->DB, CurUserID, Edt_password->text());
+    } catch (const platform::Error&) {
+        // The password matched: the user is in. A file that cannot take the
+        // write now (read-only, full) keeps the row as it is, and the next
+        // login tries again.
+    }
 }
 
 void TfrmLog::btn_cancelClick() { SetModalResult(platform::mrCancel); }

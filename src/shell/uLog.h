@@ -9,6 +9,7 @@
 // The logged-in user: empty until the login succeeds, then set once.
 extern QString CurUserID;
 extern QString CurUserRight;
+extern QString CurUserName;
 
 // The login window, shown modally at the main window's first showing.
 class TfrmLog : public platform::Form {
@@ -29,6 +30,13 @@ public:
     QPushButton* btn_ok;
     QPushButton* btn_cancel;
     platform::db::Table* tab_user;
+
+private:
+    // Moves tab_user to the first row, in the table's order, whose name equals
+    // the typed one and whose password matches, both without regard to case.
+    bool LocateUser(const QString& name, const QString& password);
+    // A password still kept as typed is replaced by its hash.
+    void StoreHashOfPlainPassword();
 };
 
 extern TfrmLog* frmLog;

@@ -4,62 +4,14 @@
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "platform/Application.h"
+#include "platform/BadgeIcon.h"
+#include "platform/Conversions.h"
 #include "subjects/uWasteItemEdit.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 TfrmDicSubject* frmDicSubject = nullptr;
-
-namespace {
-
-enum class Glyph { Plus, Pencil, Exit };
-
-// A round badge with a white glyph, drawn at the sizes a button asks for.
-QIcon BadgeIcon(const QColor& color, Glyph glyph)
-{
-    QIcon icon;
-    for (int size : {16, 24, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 16.0, size / 16.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        switch (glyph) {
-        case Glyph::Plus:
-            painter.drawLine(QPointF(8, 4), QPointF(8, 12));
-            painter.drawLine(QPointF(4, 8), QPointF(12, 8));
-            break;
-        case Glyph::Pencil:
-            painter.drawLine(QPointF(5, 11), QPointF(11, 5));
-            painter.setPen(QPen(Qt::white, 1.2));
-            painter.drawLine(QPointF(4, 12), QPointF(6.5, 12));
-            break;
-        case Glyph::Exit: {
-            QPainterPath arrow;
-            arrow.moveTo(12, 8);
-            arrow.lineTo(4.5, 8);
-            arrow.moveTo(7.5, 5);
-            arrow.lineTo(4.5, 8);
-            arrow.lineTo(7.5, 11);
-            painter.drawPath(arrow);
-            break;
-        }
-        }
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 TfrmDicSubject::TfrmDicSubject(QWidget* parent)
     : Form(parent), lb_subject(new platform::IdListBox(this)),
@@ -74,9 +26,9 @@ TfrmDicSubject::TfrmDicSubject(QWidget* parent)
     lb_subject->setFont(bold);
     lb_subject->setSortingEnabled(false);
     lb_subject->setAccessibleName(windowTitle());
-    btn_new->setIcon(BadgeIcon(QColor(0x2e, 0x8b, 0x57), Glyph::Plus));
-    btn_modi->setIcon(BadgeIcon(QColor(0x1e, 0x6f, 0xb8), Glyph::Pencil));
-    btn_close->setIcon(BadgeIcon(QColor(0xb0, 0x3a, 0x2e), Glyph::Exit));
+    btn_new->setIcon(platform::BadgeIcon(QColor(0x2e, 0x8b, 0x57), platform::Glyph::Plus));
+    btn_modi->setIcon(platform::BadgeIcon(QColor(0x1e, 0x6f, 0xb8), platform::Glyph::Pencil));
+    btn_close->setIcon(platform::BadgeIcon(QColor(0xb0, 0x3a, 0x2e), platform::Glyph::Exit));
     for (QPushButton* button : {btn_new, btn_modi, btn_close})
         button->setAutoDefault(false);
     BuildLayout();
@@ -120,10 +72,45 @@ QString TfrmDicSubject::StoredKind(const QString& id)
     return DM->temQry->Fields(0).AsString();
 }
 
+bool TfrmDicSubject::EditSubject(const QString& id, const QString& storedKind)
+{
+    while (frmWasteTypeEdit->ShowModal() == platform::mrOk) {
+        const QString name = frmWasteTypeEdit->SubjectName;
+        const QString kind = frmWasteTypeEdit->SubjectInOut;
+        if (ConfirmedName(name, id) && ConfirmedKind(id, storedKind, kind))
+            return true;
+        frmWasteTypeEdit->SetSubject(name, kind);
+    }
+    return false;
+}
+
+// Names are compared as listed: trimmed, without regard to case.
+bool TfrmDicSubject::ConfirmedName(const QString& name, const QString& id) const
+{
+    for (int row = 0; row < lb_subject->count(); ++row) {
+        const bool sameName = lb_subject->item(row)->text().compare(platform::Trim(name), Qt::CaseInsensitive) == 0;
+        if (sameName && QString::number(lb_subject->IdAt(row)) != id)
+            return Confirmed(QStringLiteral("已有名为“%1”的科目，确实要再使用这个名称吗？").arg(platform::Trim(name)));
+    }
+    return true;
+}
+
+bool TfrmDicSubject::ConfirmedKind(const QString& id, const QString& storedKind, const QString& kind)
+{
+    if (id.isEmpty() || kind == storedKind)
+        return true;
+    OpenQuery(DM->temQry, QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE TYPEID=") + id);
+    const int entries = DM->temQry->Fields(0).AsInteger();
+    return entries == 0
+           || Confirmed(QStringLiteral("有%1笔流水帐目使用该科目，修改后这些帐目将由“%2”改为“%3”。确实要修改吗？")
+                            .arg(entries)
+                            .arg(storedKind, kind));
+}
+
 void TfrmDicSubject::btn_newClick()
 {
     frmWasteTypeEdit->SetSubject(QString(), QStringLiteral("支出"));
-    if (frmWasteTypeEdit->ShowModal() != platform::mrOk)
+    if (!EditSubject(QString(), QString()))
         return;
     FinanceItem->AddSubject(frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut);
     ListSubjects();
@@ -138,8 +125,9 @@ void TfrmDicSubject::btn_modiClick()
     const QString id = QString::number(lb_subject->IdAt(row));
     // The editor opens on the subject's stored kind, so that a new name alone
     // never turns an income subject into an expense one.
-    frmWasteTypeEdit->SetSubject(lb_subject->item(row)->text(), StoredKind(id));
-    if (frmWasteTypeEdit->ShowModal() != platform::mrOk)
+    const QString storedKind = StoredKind(id);
+    frmWasteTypeEdit->SetSubject(lb_subject->item(row)->text(), storedKind);
+    if (!EditSubject(id, storedKind))
         return;
     FinanceItem->ModifySubject(id, frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut);
     ListSubjects();

@@ -363,7 +363,7 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
 
     // The cursor while the books are deleted.
     std::vector<Qt::CursorShape> cursors;
-    sqlite3* engine = platform::db::Connection::EngineHandle(DM->DB->Database());
+    sqlite3* engine = platform::db::EngineHandle(DM->DB->Database());
     sqlite3_trace_v2(
         engine, SQLITE_TRACE_STMT,
         [](unsigned, void* seen, void*, void* text) {

@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 
+#include "data/Audit.h"
 #include "data/Schema.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
@@ -24,6 +25,7 @@ void DatabaseTest::SetUp()
     platform::Desktop::Install(std::move(desktop));
     platform::Application::SetTitle(QStringLiteral("Varnholt"));
     platform::Application::ResetTerminated();
+    Audit::SetActor(QString(), QString());
 
     m_connectionName = QStringLiteral("fixture-") + QUuid::createUuid().toString();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);

@@ -9,6 +9,7 @@ void ProgramTest::SetUp()
     DatabaseTest::SetUp();
     CurUserID.clear();
     CurUserRight.clear();
+    CurUserName.clear();
     CreateInstances();
     FinanceItem = new TFinanceItem;
     Account = new TAccount;

@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 
+#include "data/Audit.h"
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Controls.h"
@@ -50,11 +51,13 @@ TEST_F(QueryHelpers, FailedOpenShowsTheStatementAndLeavesTheQueryClosed)
 
 TEST_F(QueryHelpers, ExecQueryCommitsOrRollsBackAndReports)
 {
-    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("UPDATE T_DEPT SET NAME='X' WHERE ID=99")));
-    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES ('A',0)")));
+    const QString dept = QStringLiteral("T_DEPT");
+    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("UPDATE T_DEPT SET NAME='X' WHERE ID=99"),
+                          Audit::Modified(dept, QStringLiteral("99"))));
+    EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES ('A',0)"), Audit::Added(dept)));
     EXPECT_FALSE(DM->DB->InTransaction());
     const QString bad = QStringLiteral("INSERT INTO T_DEPT(NAME,UPIDX) VALUES ('B',0)");
-    EXPECT_FALSE(ExecQuery(DM->temQry, bad));
+    EXPECT_FALSE(ExecQuery(DM->temQry, bad, Audit::Added(dept)));
     EXPECT_FALSE(DM->DB->InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 1);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
@@ -125,17 +128,6 @@ TEST_F(QueryHelpers, FillIdNameListTrimsNamesAndKeepsEqualOnes)
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_THROW(FillIdNameList(QStringLiteral("SELECT ID,NAME FROM NOPE"), list), platform::DbError);
     EXPECT_EQ(Desktop().Boxes().size(), 1u);
-}
-
-TEST_F(QueryHelpers, TableLocateIsCaseInsensitiveAndWholeValue)
-{
-    Insert(QStringLiteral("INSERT INTO T_user (NAME,PASSWORD,\"RIGHT\") VALUES ('guest','Secret','2')"));
-    platform::db::Table table(DM->DB, QStringLiteral("T_user"));
-    table.Open();
-    EXPECT_TRUE(table.Locate(QStringLiteral("NAME;PASSWORD"), {QStringLiteral("GUEST"), QStringLiteral("SECRET")}));
-    EXPECT_EQ(table.FieldByName(QStringLiteral("RIGHT")).AsString(), QStringLiteral("2"));
-    EXPECT_FALSE(table.Locate(QStringLiteral("NAME;PASSWORD"), {QStringLiteral("GUES"), QStringLiteral("Secret")}));
-    EXPECT_FALSE(table.Locate(QStringLiteral("NAME;PASSWORD"), {QStringLiteral("guest"), QStringLiteral("Secret ")}));
 }
 
 TEST_F(QueryHelpers, NullsReadAsEmptyZeroAndDateZero)

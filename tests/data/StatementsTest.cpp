@@ -166,10 +166,3 @@ TEST_F(Statements, SumsOverNoRowsAreNull)
                                           + QString::number(empty) + QStringLiteral(" AND B.IN_OUT='收入'")));
     EXPECT_EQ(DM->temQry->Fields(0).AsFloat(), 0.0);
 }
-
-TEST_F(Statements, PasswordChangeAddressesTheLoginTable)
-{
-    ASSERT_TRUE(ExecQuery(DM->temQry, QStringLiteral("UPDATE T_USER SET [PASSWORD]=") + QuotedStr(QStringLiteral("it's"))
-                                          + QStringLiteral(" WHERE ID=1")));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=1")).toString(), QStringLiteral("it's"));
-}

@@ -4,7 +4,10 @@
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "platform/Form.h"
+
+#include <QAccessible>
 
 using platform::db::DataGrid;
 
@@ -99,7 +102,7 @@ TEST_F(DeptInfo, WindowShowsItsCaptionsAndStartsOnTheCashFlowTab)
     auto captions = [](const QMenu* menu) {
         QStringList list;
         for (const QAction* action : menu->actions())
-            list << action->text();
+            list << platform::WithoutAccessKey(action->text());
         return list;
     };
     // Below a separator the reports add their export entry.
@@ -449,4 +452,111 @@ TEST_F(DeptInfo, NewCashFlowEntryNeedsASubject)
     ASSERT_EQ(W().DBG->RowCount(), 1);
     EXPECT_EQ(W().DBG->CellBackground(0, 0), kOtherColor);
     EXPECT_EQ(Totals(), QStringList({"", "0", "120.5", "-120.5"}));
+}
+
+namespace {
+// "INSERT INTO ... SELECT <values> FROM N" with N counting 1 to count.
+QString Repeated(int count, const QString& insert)
+{
+    return QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<%1) ").arg(count)
+           + insert;
+}
+} // namespace
+
+// Cent amounts whose binary sum leaves residue ("5398339.99999992") show the
+// exact decimal sum, and so does the balance taken from them.
+TEST_F(DeptInfo, CentAmountsSumToTheExactDecimalInTheLabels)
+{
+    const int income = AddSubject(QStringLiteral("会费"), kIncome);
+    const int expense = AddSubject(QStringLiteral("活动费"), kExpense);
+    Sql(Repeated(1000, QStringLiteral("INSERT INTO T_WASTE_BOOK (DEPTID,\"DATE\",TYPEID,AMOUNT,MEMO1)"
+                                      " SELECT %1,'2004-01-01',%2,5398.34,'' FROM N").arg(dept).arg(income)));
+    Sql(Repeated(1000, QStringLiteral("INSERT INTO T_WASTE_BOOK (DEPTID,\"DATE\",TYPEID,AMOUNT,MEMO1)"
+                                      " SELECT %1,'2004-01-02',%2,0.1,'' FROM N").arg(dept).arg(expense)));
+    Sql(Repeated(1000, QStringLiteral("INSERT INTO T_FIXED_ASSETS (DEPTID,NAME,BEGIN_USE_DATE,STATUS,FIRST_PRICE)"
+                                      " SELECT %1,'椅子','2004-01-01','良好',0.1 FROM N").arg(dept)));
+    Show(dept);
+    EXPECT_EQ(Totals(), QStringList({"100", "5398340", "100", "5398240"}));
+}
+
+// A screen reader hears each total with its caption, the figure kept current;
+// search results are described as such.
+TEST_F(DeptInfo, EachTotalIsNamedWithItsCaptionAndFigure)
+{
+    const auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    const auto description = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+    };
+    EXPECT_EQ(name(W().Lab_Waste_in), QStringLiteral("收入总计：0000"));
+    AddEntry(dept, AddSubject(QStringLiteral("会费"), kIncome), 100.5, QStringLiteral("2004-01-01"));
+    AddEntry(dept, AddSubject(QStringLiteral("活动费"), kExpense), 20, QStringLiteral("2004-01-02"));
+    AddFixed(dept, QStringLiteral("钢琴"), 30, QStringLiteral("2004-09-01"));
+    Show(dept);
+
+    const std::pair<QWidget*, const char*> totals[] = {{W().lab_fixed, "资产总计：30"},
+                                                       {W().Lab_Waste_in, "收入总计：100.5"},
+                                                       {W().Lab_Waste_out, "支出总计：20"},
+                                                       {W().Lab_Waste, "合计：80.5"}};
+    for (const auto& [label, expected] : totals) {
+        EXPECT_EQ(name(label), QString::fromUtf8(expected));
+        EXPECT_EQ(description(label), QString());
+    }
+
+    W().EnterSearchMode();
+    W().ShowSearchResults(QString(), BookSearchStatement(Book::CashFlow, QStringLiteral(" AND A.AMOUNT>50")));
+    EXPECT_EQ(name(W().Lab_Waste_out), QStringLiteral("支出总计：0"));
+    EXPECT_EQ(description(W().Lab_Waste_out), QStringLiteral("检索结果（共1条）："));
+    EXPECT_EQ(name(W().lab_wasteFound), QStringLiteral("检索结果（共1条）："));
+    EXPECT_EQ(name(W().lab_fixed), QStringLiteral("资产总计："));
+    EXPECT_EQ(description(W().lab_fixed), QStringLiteral("检索结果（共0条）："));
+}
+
+// After a write and the re-read, each grid stays on the row it showed, found
+// by its ID, also in an order the user sorted; a deleted row leaves its
+// neighbour current.
+TEST_F(DeptInfo, AfterAWriteEachGridKeepsItsPlace)
+{
+    const int income = AddSubject(QStringLiteral("会费"), kIncome);
+    std::vector<int> assets;
+    std::vector<int> entries;
+    for (int i = 0; i < 4; ++i) {
+        assets.push_back(AddFixed(dept, QStringLiteral("物品%1").arg(i), 40 - i, QStringLiteral("2004-09-01")));
+        entries.push_back(AddEntry(dept, income, 10 + i, QStringLiteral("2004-01-0%1").arg(i + 1)));
+    }
+    Show(dept);
+    const auto current = [](const DataGrid* grid) { return grid->GetQuery()->FieldByName(QStringLiteral("ID")).AsInteger(); };
+    W().qryFixed->MoveTo(2);
+    W().qryWaste->MoveTo(1);
+
+    Desktop().OnModal([](platform::Form& form) {
+        auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
+        edit.Edt_AMOUNT->setText(QStringLiteral("99"));
+        edit.btn_OK->click();
+    });
+    W().nModiWaste->trigger();
+    EXPECT_EQ(current(W().DBG), entries[1]);
+    EXPECT_EQ(W().DBG->currentIndex().row(), 1);
+    EXPECT_EQ(current(W().DBGrid1), assets[2]);
+
+    W().nDeleWaste->trigger();
+    EXPECT_EQ(current(W().DBG), entries[2]) << "the row below";
+    W().qryWaste->MoveTo(W().qryWaste->RecordCount() - 1);
+    W().nDeleWaste->trigger();
+    EXPECT_EQ(current(W().DBG), entries[2]) << "the row above the last";
+
+    W().DBGrid1->sortByColumn(3, Qt::AscendingOrder);  // by value: 物品3 first
+    ASSERT_EQ(W().DBGrid1->CellText(0, 1), QStringLiteral("物品3"));
+    W().DBGrid1->MoveCurrent(DataGrid::Step::Last);
+    ASSERT_EQ(current(W().DBGrid1), assets[0]);
+    Desktop().OnModal([](platform::Form& form) {
+        auto& edit = dynamic_cast<TfrmDeptFixedEdit&>(form);
+        edit.Edt_Price->setText(QStringLiteral("37.5"));
+        edit.btn_OK->click();
+    });
+    W().NModiFixed->trigger();
+    EXPECT_EQ(current(W().DBGrid1), assets[0]);
+    EXPECT_EQ(W().DBGrid1->CellText(W().DBGrid1->currentIndex().row(), 3), QStringLiteral("37.5"));
+    EXPECT_EQ(W().DBGrid1->currentIndex().row(), 1) << "its place in the sorted order";
 }

@@ -4,7 +4,13 @@
 #include "platform/ScriptedDesktop.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -124,4 +130,34 @@ TEST(ApplicationTerminate, IsQueuedUntilTheLoopRuns)
     Application::Terminate();
     EXPECT_TRUE(Application::Terminated());
     Application::ResetTerminated();
+}
+
+// Qt's own texts, its dialogs and its calendars are Chinese whatever the
+// machine's locale: the test programs run under LANG=C.UTF-8.
+TEST(Language, QtsButtonsDialogsAndCalendarAreChineseWhateverTheLocale)
+{
+    EXPECT_NE(QLocale::system().language(), QLocale::Chinese);
+    ASSERT_TRUE(Application::SetLanguage(QLocale(QLocale::Chinese, QLocale::China)));
+
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+    QFileDialog files;
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_EQ(files.labelText(QFileDialog::FileName), QStringLiteral("文件名称(&N)："));
+    EXPECT_EQ(files.labelText(QFileDialog::Accept), QStringLiteral("保存(&S)"));
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    EXPECT_EQ(print.windowTitle(), QStringLiteral("打印"));
+
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2025, 9, 1));
+    auto* month = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("九月"));
+    EXPECT_EQ(calendar.locale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+
+    Application::SetLanguage(QLocale::c());  // the other tests as they were
 }

@@ -1,11 +1,51 @@
 #include "platform/Controls.h"
 #include "platform/Errors.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace platform;
+
+namespace {
+
+// Types the text as the keyboard does: each character to the widget that has
+// the focus at that moment.
+void TypeIntoFocus(const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c == QLatin1Char('-') ? Qt::Key_Minus : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+// A picker between two edits in a shown window, as on a form.
+struct PickerOnAForm {
+    PickerOnAForm()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* widget : {static_cast<QWidget*>(before), static_cast<QWidget*>(picker),
+                                static_cast<QWidget*>(after)})
+            layout->addWidget(widget);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        picker->setDate(QDate(2010, 6, 7));
+    }
+
+    QWidget window;
+    QLineEdit* before = new QLineEdit;
+    DatePicker* picker = new DatePicker;
+    QLineEdit* after = new QLineEdit;
+};
+
+} // namespace
 
 TEST(UpperCaseEdit, CapitalisesLatinLettersTypedAndSet)
 {
@@ -68,6 +108,49 @@ TEST(DatePicker, TabLeavesThePicker)
     EXPECT_EQ(window.focusWidget(), next);
 }
 
+// Qt moves on by itself once a part is complete; the "-" typed after it must
+// neither skip the next part nor leave the picker for the next field.
+TEST(DatePicker, TakesAWholeTypedDateWhetherTabbedOrClickedInto)
+{
+    const std::pair<const char*, QDate> dates[] = {
+        {"2025-09-01", QDate(2025, 9, 1)}, {"2025-9-1", QDate(2025, 9, 1)},
+        {"1999-12-31", QDate(1999, 12, 31)}, {"2024-1-15", QDate(2024, 1, 15)},
+    };
+    for (const bool byClick : {false, true}) {
+        for (const auto& [typed, expected] : dates) {
+            SCOPED_TRACE(std::string(typed) + (byClick ? " clicked" : " tabbed"));
+            PickerOnAForm form;
+            form.before->setFocus();
+            if (byClick) {
+                QLineEdit* text = form.picker->findChild<QLineEdit*>();
+                QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() - 30, text->height() / 2));
+            } else {
+                QTest::keyClick(form.before, Qt::Key_Tab);
+            }
+            ASSERT_EQ(QApplication::focusWidget(), form.picker);
+            TypeIntoFocus(QString::fromLatin1(typed));
+            EXPECT_EQ(QApplication::focusWidget(), form.picker);
+            QTest::keyClick(form.picker, Qt::Key_Tab);
+            EXPECT_EQ(form.picker->date(), expected);
+            EXPECT_EQ(form.after->text(), QString());
+            EXPECT_EQ(QApplication::focusWidget(), form.after);
+        }
+    }
+}
+
+// Once the picker has the focus, a click puts the cursor where it falls, so
+// that the day alone can be changed.
+TEST(DatePicker, ASecondClickEditsThePartClickedOn)
+{
+    PickerOnAForm form;
+    QLineEdit* text = form.picker->findChild<QLineEdit*>();
+    const QPoint onTheDay(text->width() - 30, text->height() / 2);
+    QTest::mouseClick(text, Qt::LeftButton, {}, onTheDay);
+    ASSERT_EQ(form.picker->currentSection(), QDateTimeEdit::YearSection);
+    QTest::mouseClick(text, Qt::LeftButton, {}, onTheDay);
+    EXPECT_EQ(form.picker->currentSection(), QDateTimeEdit::DaySection);
+}
+
 TEST(DatePicker, F4OpensTheCalendar)
 {
     DatePicker picker;
@@ -76,6 +159,61 @@ TEST(DatePicker, F4OpensTheCalendar)
     auto* calendar = picker.calendarWidget();
     ASSERT_NE(calendar, nullptr);
     EXPECT_TRUE(calendar->isVisible());
+}
+
+// Picking an item means choosing it in the list or with the arrow keys; an
+// item that completion selected for typed text is never a pick.
+TEST(IdComboBox, KnowsAPickedItemFromACompletedName)
+{
+    QWidget window;
+    auto* combo = new IdComboBox(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(combo);
+    layout->addWidget(elsewhere);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    for (const auto& [name, id] : {std::pair{"甲社", 1}, std::pair{"登山社", 2}, std::pair{"登山社", 3}})
+        combo->AddItem(QString::fromUtf8(name), id);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto restart = [&] {
+        combo->setCurrentIndex(-1);
+        combo->clearEditText();
+        combo->setFocus();
+    };
+
+    restart();
+    TypeIntoFocus(QStringLiteral("登山社"));
+    elsewhere->setFocus();  // completion selects the first 登山社 on leaving
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->PickedIndex(), -1);
+
+    restart();
+    TypeIntoFocus(QStringLiteral("登山"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(combo->PickedIndex(), -1);
+
+    restart();
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    const QPoint second = list->visualRect(list->model()->index(2, 0)).center();
+    QTest::mouseMove(list->viewport(), second);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(combo->PickedIndex(), 2);
+    elsewhere->setFocus();
+    EXPECT_EQ(combo->PickedIndex(), 2);
+
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo->PickedIndex(), -1);
+
+    restart();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->PickedIndex(), 1);
 }
 
 TEST(CaptionFor, GivesTheFieldItsCaptionAsAccessibleName)

@@ -6,6 +6,7 @@
 #include "platform/db/DataGrid.h"
 #include "platform/db/Query.h"
 
+#include <QHeaderView>
 #include <QTest>
 
 using namespace platform::db;
@@ -79,4 +80,57 @@ TEST_F(QueryAndGrid, GridShowsTheResultFollowsTheCursorAndMovesItOnClick)
     EXPECT_EQ(query.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("乙"));
     query.Close();
     EXPECT_EQ(grid.RowCount(), 0);
+}
+
+// A click on a column title sorts the rows already read: numbers by value,
+// then the other way, then back to the result's order. The current record
+// stays current, and the record buttons move in the order shown.
+TEST_F(QueryAndGrid, ColumnTitleClicksSortTheRowsShown)
+{
+    Sql(QStringLiteral("UPDATE T_DEPT SET MEMO1='9' WHERE NAME='甲'"));
+    Sql(QStringLiteral("UPDATE T_DEPT SET MEMO1='10' WHERE NAME='乙'"));
+    Sql(QStringLiteral("UPDATE T_DEPT SET MEMO1='8.5' WHERE NAME='丙'"));
+    Query query(&connection);
+    DataGrid grid;
+    grid.SetQuery(&query);
+    grid.AddColumn(QStringLiteral("NAME"), QStringLiteral("社团名称"));
+    grid.AddColumn(QStringLiteral("N"), QStringLiteral("数"), Qt::AlignRight | Qt::AlignVCenter);
+    query.SetSQL(QStringLiteral("SELECT NAME,CAST(MEMO1 AS REAL) AS N FROM T_DEPT WHERE UPID>0 ORDER BY ID"));
+    query.Open();
+    grid.resize(400, 300);
+    grid.show();
+    const auto shown = [&] {
+        QStringList names;
+        for (int row = 0; row < grid.RowCount(); ++row)
+            names << grid.CellText(row, 0);
+        return names;
+    };
+    EXPECT_EQ(grid.model()->data(grid.model()->index(0, 1), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+    query.MoveTo(1);  // 乙
+    QHeaderView* titles = grid.horizontalHeader();
+    const QPoint numberTitle(titles->sectionViewportPosition(1) + 10, titles->height() / 2);
+
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, numberTitle);
+    EXPECT_EQ(shown(), (QStringList{"丙", "甲", "乙"}));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("乙"));
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, numberTitle);
+    EXPECT_EQ(shown(), (QStringList{"乙", "甲", "丙"}));
+
+    grid.MoveCurrent(DataGrid::Step::Next);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("甲"));
+    grid.MoveCurrent(DataGrid::Step::Last);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("丙"));
+    const DataGrid::Place place = grid.CurrentPlace(QStringLiteral("NAME"));
+
+    query.Open();  // read anew: still sorted, on the first row shown
+    EXPECT_EQ(shown(), (QStringList{"乙", "甲", "丙"}));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("乙"));
+    grid.ReturnTo(place);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, numberTitle);
+    EXPECT_EQ(shown(), (QStringList{"甲", "乙", "丙"}));
+    EXPECT_EQ(query.SQL(), QStringLiteral("SELECT NAME,CAST(MEMO1 AS REAL) AS N FROM T_DEPT WHERE UPID>0 ORDER BY ID"));
 }

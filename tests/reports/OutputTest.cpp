@@ -4,6 +4,7 @@
 #include "catalogue/uDeptList.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "reports/BookPrint.h"
 #include "reports/uMonthAnalysis.h"
@@ -86,7 +87,7 @@ TEST_F(ReportTest, ReportsMenuIsThereForEveryUserWhateverTheEditRights)
     ASSERT_TRUE(bar->actions().contains(frmMain->NTestPaper->menuAction()));
     QStringList captions;
     for (QAction* action : frmMain->NTestPaper->actions())
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        captions << (action->isSeparator() ? QStringLiteral("-") : platform::WithoutAccessKey(action->text()));
     EXPECT_EQ(captions, (QStringList{"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "-",
                                      "导出到CSV...", "打印帐簿...", "帐簿导出为PDF..."}));
     for (const bool rights : {false, true}) {
@@ -229,4 +230,47 @@ TEST_F(ReportTest, BooksOfAnAssociationPrintOnAsManyPagesAsTheyNeed)
     // 75 income entries of 1.5, 3.5, ... 149.5 and 75 expenses of 0.5, 2.5, ... 148.5.
     EXPECT_EQ(books.tables[2].rows, (TextRows{{"收入总计", "5662.50"}, {"支出总计", "5587.50"}}));
     EXPECT_EQ(books.tables[2].totals, (QStringList{"合计", "75.00"}));
+}
+
+// A book whose cent amounts leave binary residue when added one by one
+// ("987654321700.16" for 10,000 entries of 98765432.17): the month report, its
+// CSV and the printed books give the exact decimal sums.
+TEST_F(ReportTest, ReportsExportsAndPrintsGiveTheExactSums)
+{
+    const int big = AddDept(QStringLiteral("大额社"), type);
+    const QString entries = QStringLiteral(
+        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<%1)"
+        " INSERT INTO T_WASTE_BOOK (DEPTID,\"DATE\",TYPEID,AMOUNT,MEMO1) SELECT %2,'%3',%4,%5,'' FROM N");
+    Sql(entries.arg(10000).arg(big).arg(QStringLiteral("2006-01-15")).arg(fees).arg(QStringLiteral("98765432.17")));
+    Sql(entries.arg(1000).arg(big).arg(QStringLiteral("2006-02-15")).arg(activity).arg(QStringLiteral("5398.34")));
+    ASSERT_EQ(platform::MoneyToStr(Scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM T_WASTE_BOOK WHERE DEPTID=%1 AND TYPEID=%2")
+                                              .arg(big)
+                                              .arg(fees))
+                                       .toDouble()),
+              QStringLiteral("987654321700.16"))
+        << "the engine's own sum leaves residue";
+
+    Desktop().OnModal([big](platform::Form& form) {
+        auto& report = static_cast<TfrmMonthReport&>(form);
+        report.spn_year->setValue(2006);
+        report.cbo_dept->SelectId(big);
+        report.btn_queryClick();
+        report.btn_csvClick();
+    });
+    frmMonthReport->ShowModal();
+    const TextRows months = ReadCsv(Dir() + QLatin1Char('/') + Desktop().FileDialogs().back().defaultPath);
+    ASSERT_EQ(months.size(), 15u);
+    EXPECT_EQ(months[2], (QStringList{"1月", "987654321700.00", "0.00", "987654321700.00", "987654321700.00"}));
+    EXPECT_EQ(months[3], (QStringList{"2月", "0.00", "5398340.00", "-5398340.00", "987648923360.00"}));
+    EXPECT_EQ(months.back(),
+              (QStringList{"全年合计", "987654321700.00", "5398340.00", "987648923360.00", "987648923360.00"}));
+
+    frmDeptInfo->ShowDept(big);
+    EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), "987654321700");
+    EXPECT_EQ(frmDeptInfo->Lab_Waste_out->text(), "5398340");
+    EXPECT_EQ(frmDeptInfo->Lab_Waste->text(), "987648923360");
+    const platform::PrintDocument books = FinanceWindowDocument();
+    ASSERT_EQ(books.tables.size(), 3u);
+    EXPECT_EQ(books.tables[2].rows, (TextRows{{"收入总计", "987654321700.00"}, {"支出总计", "5398340.00"}}));
+    EXPECT_EQ(books.tables[2].totals, (QStringList{"合计", "987648923360.00"}));
 }

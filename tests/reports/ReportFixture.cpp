@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include "platform/Controls.h"
+
 void ReportTest::SetUp()
 {
     ProgramTest::SetUp();
@@ -52,7 +54,7 @@ TextRows ReportTest::TableRows(const QAbstractItemModel& model)
 QAction* ReportTest::Entry(const QMenu* menu, const QString& caption)
 {
     for (QAction* action : menu->actions())
-        if (action->text() == caption)
+        if (platform::WithoutAccessKey(action->text()) == caption)
             return action;
     ADD_FAILURE() << "no menu entry " << caption.toStdString();
     return nullptr;

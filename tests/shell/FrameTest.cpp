@@ -5,6 +5,7 @@
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "shell/Program.h"
 #include "shell/uAbout.h"
 #include "subjects/uDicSubject.h"
@@ -20,7 +21,7 @@ QStringList Captions(const QList<QAction*>& actions)
 {
     QStringList captions;
     for (QAction* action : actions)
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text())
+        captions << (action->isSeparator() ? QStringLiteral("-") : platform::WithoutAccessKey(action->text()))
                         + (action->isVisible() ? QString() : QStringLiteral(" (hidden)"));
     return captions;
 }
@@ -32,7 +33,7 @@ protected:
     TfrmMain& M() { return *frmMain; }
 };
 
-TEST_F(Frame, MenuHoldsEveryEntryInOrderWithTheHiddenOnesNeverShown)
+TEST_F(Frame, MenuHoldsEveryEntryInOrder)
 {
     EXPECT_EQ(M().windowTitle(), QStringLiteral("Varnholt"));
     EXPECT_EQ(Captions(M().menuBar()->actions()),
@@ -42,12 +43,74 @@ TEST_F(Frame, MenuHoldsEveryEntryInOrderWithTheHiddenOnesNeverShown)
               QStringList({"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "-", "导出到CSV...", "打印帐簿...",
                            "帐簿导出为PDF..."}));
     EXPECT_EQ(Captions(M().NDictionary->actions()),
-              QStringList({"科目字典", "社团列表", "- (hidden)", "用户字典 (hidden)"}));
-    EXPECT_EQ(M().N13->text(), QStringLiteral("用户字典"));
-    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份"}));
-    EXPECT_EQ(M().NAbout->text(), QStringLiteral("关于"));
+              QStringList({"科目字典", "社团列表", "-", "用户字典"}));
+    EXPECT_EQ(platform::WithoutAccessKey(M().N13->text()), QStringLiteral("用户字典"));
+    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份", "操作日志"}));
+    EXPECT_EQ(M().NAbout->text(), QStringLiteral("关于(&A)"));
     EXPECT_EQ(Captions(M().pmDept->actions()),
               QStringList({"新增社团类型", "修改社团类型", "删除社团类型", "-", "新增社团", "修改社团", "删除社团"}));
+}
+
+// Every caption carries an access key of its own within its menu, after the
+// caption; the commands every user may run have shortcuts.
+TEST_F(Frame, MenusHaveAccessKeysAndCommonCommandsShortcuts)
+{
+    std::vector<const QWidget*> menus{M().menuBar(), M().pmDept};
+    for (QAction* action : M().menuBar()->actions())
+        if (action->menu())
+            menus.push_back(action->menu());
+    for (const QWidget* menu : menus) {
+        QSet<QString> keys;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            EXPECT_NE(platform::WithoutAccessKey(text), text) << text.toStdString();
+            EXPECT_FALSE(keys.contains(text.right(2))) << text.toStdString();
+            keys.insert(text.right(2));
+        }
+    }
+    EXPECT_EQ(M().NViewDeptInfo->text(), QStringLiteral("财务情况浏览(&V)"));
+
+    auto shortcut = [&](const char* caption) {
+        for (QAction* action : M().NTestBase->actions() + M().NTestPaper->actions())
+            if (platform::WithoutAccessKey(action->text()) == QString::fromUtf8(caption))
+                return action->shortcut();
+        return QKeySequence();
+    };
+    EXPECT_EQ(shortcut("财务情况浏览"), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(shortcut("自定条件查询"), QKeySequence(QKeySequence::Find));
+    EXPECT_EQ(shortcut("导出到CSV..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(shortcut("打印帐簿..."), QKeySequence(QKeySequence::Print));
+    // A read-only user could reach a write through a shortcut of the main menu.
+    EXPECT_TRUE(shortcut("添加流水帐目").isEmpty());
+    EXPECT_TRUE(shortcut("添加固定资产").isEmpty());
+}
+
+// Insert, F2 and Delete run the book's own commands while its grid has the
+// focus, and only while the edit rights allow them.
+TEST_F(Frame, BookKeysRunTheGridsCommandsWithinTheEditRights)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int dept = AddDept(QStringLiteral("合唱团"), type);
+    const int fees = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    AddEntry(dept, fees, 5, QStringLiteral("2004-01-01"));
+    ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&M()));
+    frmDeptInfo->ShowDept(dept);
+    frmDeptInfo->DBG->setFocus();
+
+    for (const bool rights : {true, false}) {
+        SCOPED_TRACE(rights);
+        M().SetEditRights(rights);
+        Desktop().Clear();
+        Desktop().Answer(platform::mrNo);
+        QTest::keyClick(frmDeptInfo->DBG, Qt::Key_Insert);
+        QTest::keyClick(frmDeptInfo->DBG, Qt::Key_F2);
+        QTest::keyClick(frmDeptInfo->DBG, Qt::Key_Delete);
+        EXPECT_EQ(Desktop().ShownForms().size(), rights ? 2u : 0u);
+        EXPECT_EQ(Desktop().Boxes().size(), rights ? 1u : 0u);
+    }
 }
 
 TEST_F(Frame, ToolBarShowsItsButtonsWithCaptionsUnderImages)

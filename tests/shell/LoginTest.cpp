@@ -2,6 +2,8 @@
 
 #include "data/dbmodule.h"
 #include "platform/Errors.h"
+#include "platform/PasswordHash.h"
+#include "shell/Program.h"
 #include "shell/uLog.h"
 
 #include <QFile>
@@ -31,12 +33,44 @@ TEST_F(Login, MatchesTrimmedNameAndWholePasswordWithoutRegardToCase)
         {"GUEST", "Se cret", true},  {"  guest \t", "SE CRET", true}, {"guest", "se cret", true},
         {"GUES", "Se cret", false},  {"guest", "Se cret ", false},    {"guest", " Se cret", false},
         {"guest", "Se", false},      {"", "", false},                 {"ADMIN", "ADMIN", true},
+        {"admin", "Admin", true},    {"admin", "admin ", false},      {"admin", "admi", false},
     };
     for (const auto& c : cases) {
         Desktop().Clear();
         EXPECT_EQ(Attempt(QString::fromUtf8(c.name), QString::fromUtf8(c.password)), c.accepted) << c.name << "/" << c.password;
         EXPECT_EQ(Desktop().Boxes().size(), c.accepted ? 0u : 1u);
     }
+}
+
+TEST_F(Login, APasswordKeptAsTypedIsAcceptedOnceAndStoredAsAHashAfterwards)
+{
+    const int guest = Insert(QStringLiteral("INSERT INTO T_user (NAME,PASSWORD,\"RIGHT\") VALUES ('guest','Se cret','2')"));
+    ASSERT_FALSE(Attempt(QStringLiteral("guest"), QStringLiteral("wrong")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=%1").arg(guest)).toString(), QStringLiteral("Se cret"));
+    ASSERT_TRUE(Attempt(QStringLiteral("GUEST"), QStringLiteral("SE CRET")));
+    EXPECT_EQ(CurUserName, QStringLiteral("guest"));
+    const QString stored = Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=%1").arg(guest)).toString();
+    EXPECT_TRUE(platform::IsPasswordHash(stored));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ACTION || ' ' || USER_NAME || ' ' || ROW_ID FROM T_AUDIT")).toString(),
+              QStringLiteral("密码改存散列 guest %1").arg(guest));
+    EXPECT_FALSE(Scalar(QStringLiteral("SELECT BEFORE_VALUES || AFTER_VALUES FROM T_AUDIT")).toString().contains(QLatin1String("cret")));
+
+    // The next run reads the hash: the same password in any case, and nothing else.
+    DestroyInstances();
+    CreateInstances();
+    EXPECT_TRUE(Attempt(QStringLiteral("guest"), QStringLiteral("se cret")));
+    EXPECT_FALSE(Attempt(QStringLiteral("guest"), QStringLiteral("Se cret ")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=%1").arg(guest)).toString(), stored);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).toInt(), 1);
+}
+
+TEST_F(Login, AReadOnlyFileStillLetsTheUserInWithThePasswordKeptAsTyped)
+{
+    Insert(QStringLiteral("INSERT INTO T_user (NAME,PASSWORD,\"RIGHT\") VALUES ('guest','pw','2')"));
+    Sql(QStringLiteral("CREATE TRIGGER NO_CHANGE BEFORE UPDATE ON T_user BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    EXPECT_TRUE(Attempt(QStringLiteral("guest"), QStringLiteral("pw")));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE NAME='guest'")).toString(), QStringLiteral("pw"));
 }
 
 TEST_F(Login, SuccessSetsTheCurrentUserFromTheFirstMatchingRow)

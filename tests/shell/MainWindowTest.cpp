@@ -3,14 +3,17 @@
 #include "catalogue/uDeptList.h"
 #include "data/DeptTreeModel.h"
 #include "catalogue/uEdit.h"
+#include "data/Users.h"
 #include "data/uClassData.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "shell/Main.h"
 #include "shell/Program.h"
 #include "shell/uAbout.h"
 #include "shell/uLog.h"
+#include "shell/uSetPassword.h"
 #include "subjects/uDicSubject.h"
 
 #include <QCloseEvent>
@@ -56,7 +59,8 @@ protected:
         return {frmDeptInfo->NNewFixed, frmDeptInfo->NModiFixed, frmDeptInfo->NDeleFixed, frmDeptInfo->nNewWaste,
                 frmDeptInfo->nModiWaste, frmDeptInfo->nDeleWaste, frmMain->NnewDeptType, frmMain->NModiDeptType,
                 frmMain->NDeleDeptType, frmMain->NnewDept, frmMain->NModiDept, frmMain->NDeleDept,
-                frmMain->NTestBase->menuAction(), frmMain->NDictionary->menuAction(), frmMain->NSystem->menuAction()};
+                frmMain->NTestBase->menuAction(), frmMain->NDictionary->menuAction(), frmMain->N6,
+                frmMain->NAuditLog};
     }
 };
 
@@ -66,10 +70,10 @@ TEST_F(MainWindow, FrameMenusAndToolBarAsTheUserSeesThem)
     QStringList visibleMenus;
     for (QAction* action : frmMain->menuBar()->actions())
         if (action->isVisible())
-            visibleMenus << action->text();
+            visibleMenus << platform::WithoutAccessKey(action->text());
     EXPECT_EQ(visibleMenus, (QStringList{QStringLiteral("财务管理"), QStringLiteral("查询统计"), QStringLiteral("字典管理"),
                                          QStringLiteral("系统"), QStringLiteral("关于")}));
-    EXPECT_FALSE(frmMain->N13->isVisible());
+    EXPECT_TRUE(frmMain->N13->isVisible());
     QStringList toolCaptions;
     for (QToolButton* button : {frmMain->tb_search, frmMain->tb_Dic_Subject, frmMain->ToolButton5, frmMain->tb_first,
                                 frmMain->tb_prior, frmMain->tb_next, frmMain->tb_last, frmMain->tb_close})
@@ -116,6 +120,12 @@ TEST_F(MainWindow, ReadOnlyUserHasEveryEditingCommandOff)
                                 frmMain->tb_next, frmMain->tb_last, frmMain->tb_close})
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
     EXPECT_TRUE(frmMain->NAbout->isEnabled());
+    // Of "系统" only the change of the user's own password stays on.
+    EXPECT_TRUE(frmMain->NSystem->menuAction()->isEnabled());
+    EXPECT_TRUE(frmMain->NSetPassword->isEnabled());
+    EXPECT_EQ(frmMain->lab_user->text(), QStringLiteral("当前用户：U"));
+    EXPECT_FALSE(frmMain->lab_readOnly->isHidden());
+    EXPECT_EQ(frmMain->lab_readOnly->text(), QStringLiteral("只读"));
 
     // The linked buttons still run their entries: the list opens from the tool bar.
     frmMain->ToolButton5->click();
@@ -130,9 +140,14 @@ TEST_F(MainWindow, EditingUsersKeepEveryCommand)
         SCOPED_TRACE(name.toStdString());
         LogInAs(name, name == QLatin1String("ADMIN") ? QStringLiteral("admin") : QStringLiteral("u"));
         EXPECT_EQ(CurUserRight, name == QLatin1String("ADMIN") ? QStringLiteral("1") : QStringLiteral("3"));
-        for (QAction* action : SwitchedActions())
-            EXPECT_TRUE(action->isEnabled());
+        for (QAction* action : SwitchedActions()) {
+            // The operation log is for right "1" only.
+            const bool expected = action != frmMain->NAuditLog || name == QLatin1String("ADMIN");
+            EXPECT_EQ(action->isEnabled(), expected) << action->text().toStdString();
+        }
         EXPECT_TRUE(frmMain->tb_Dic_Subject->isEnabled());
+        EXPECT_TRUE(frmMain->lab_readOnly->isHidden());
+        EXPECT_EQ(frmMain->lab_user->text(), QStringLiteral("当前用户：") + name);
         delete Account;
         Account = nullptr;
         delete FinanceItem;
@@ -184,55 +199,116 @@ TEST_F(MainWindow, RecordNavigationMovesTheGridOfTheActivePageOnly)
     EXPECT_EQ(frmDeptInfo->qryFixed->RecNo(), 2);
 }
 
-TEST_F(MainWindow, PasswordWithAQuoteIsStoredAndWorksAtTheNextLogin)
+namespace {
+// Types into the password dialog and presses OK; true when it closed with OK.
+bool ChangePasswordWith(const QString& current, const QString& password, const QString& confirmation)
+{
+    TfrmSetPassword& d = *frmSetPassword;
+    d.PrepareModal();
+    d.Edt_old->setText(current);
+    d.Edt_new->setText(password);
+    d.Edt_confirm->setText(confirmation);
+    d.btn_OK->click();
+    return d.ModalResult() == platform::mrOk;
+}
+} // namespace
+
+TEST_F(MainWindow, PasswordChangeAsksTheCurrentPasswordAndTheNewOneTwice)
 {
     LogInAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
-    bool maskedWhileShown = false;
-    Desktop().OnModal([&](platform::Form&) {
-        maskedWhileShown = frmEdit->Edt_content->echoMode() == QLineEdit::Password;
-        EXPECT_TRUE(frmEdit->Edt_content->text().isEmpty());
-        frmEdit->Edt_content->setText(QStringLiteral("it's new"));
-        frmEdit->btn_OKClick();
+    Desktop().OnModal([&](platform::Form& form) {
+        TfrmSetPassword& d = *frmSetPassword;
+        EXPECT_EQ(&form, &d);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("修改密码"));
+        for (QLineEdit* edit : {d.Edt_old, d.Edt_new, d.Edt_confirm}) {
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            EXPECT_TRUE(edit->text().isEmpty());
+        }
+        EXPECT_FALSE(d.Edt_old->isHidden());
+        // Each refusal: its notice, the dialog stays open, the focus in the field concerned.
+        const struct {
+            const char* current;
+            const char* password;
+            const char* confirmation;
+            const char* notice;
+            QLineEdit* field;
+        } refusals[] = {
+            {"wrong", "it's new", "it's new", "输入的密码不正确！", d.Edt_old},
+            {"admin", "it's new", "it's mew", "两次输入的新密码不一致！", d.Edt_confirm},
+            {"admin", "", "", "不能输入空值！", d.Edt_new},
+        };
+        for (const auto& r : refusals) {
+            Desktop().Clear();
+            EXPECT_FALSE(ChangePasswordWith(QString::fromUtf8(r.current), QString::fromUtf8(r.password),
+                                            QString::fromUtf8(r.confirmation)));
+            ASSERT_EQ(Desktop().Boxes().size(), 1u);
+            EXPECT_EQ(Desktop().Boxes()[0].text, QString::fromUtf8(r.notice));
+            EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Warning);
+            EXPECT_EQ(d.focusWidget(), r.field);
+        }
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).toInt(), 0);
+        Desktop().Clear();
+        EXPECT_TRUE(ChangePasswordWith(QStringLiteral("ADMIN"), QStringLiteral("it's new"), QStringLiteral("it's new")));
     });
-    frmMain->NSetPasswordClick();
-    EXPECT_TRUE(maskedWhileShown);
+    frmMain->NSetPassword->trigger();
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("系统使用密码修改成功！"));
+    EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Information);
-    EXPECT_EQ(frmEdit->Edt_content->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=") + CurUserID).toString(),
-              QStringLiteral("it's new"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ACTION || ' ' || USER_NAME FROM T_AUDIT")).toString(),
+              QStringLiteral("修改密码 ADMIN"));
 
-    // The next run's login table sees the new password.
+    // The next run's login takes the new password, in any case, and no longer the old one.
     DestroyInstances();
     CreateInstances();
     frmLog->Edt_username->setText(QStringLiteral("admin"));
+    frmLog->Edt_password->setText(QStringLiteral("admin"));
+    frmLog->btn_okClick();
+    EXPECT_NE(frmLog->ModalResult(), platform::mrOk);
     frmLog->Edt_password->setText(QStringLiteral("IT'S NEW"));
     frmLog->btn_okClick();
     EXPECT_EQ(frmLog->ModalResult(), platform::mrOk);
 }
 
-TEST_F(MainWindow, CancelledOrFailedPasswordChangeWritesNothingAndUnmasks)
+TEST_F(MainWindow, CancelledOrFailedPasswordChangeKeepsThePassword)
 {
     LogInAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
     Desktop().OnModal([](platform::Form&) {
-        frmEdit->Edt_content->setText(QStringLiteral("typed"));
-        frmEdit->btn_CancelClick();
+        frmSetPassword->Edt_old->setText(QStringLiteral("admin"));
+        frmSetPassword->btn_CancelClick();
     });
     frmMain->NSetPasswordClick();
-    EXPECT_EQ(frmEdit->Edt_content->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(Desktop().Boxes().empty());
 
     Sql(QStringLiteral("CREATE TRIGGER NO_CHANGE BEFORE UPDATE ON T_user BEGIN SELECT RAISE(ABORT, 'no'); END"));
     Desktop().OnModal([](platform::Form&) {
-        frmEdit->Edt_content->setText(QStringLiteral("other"));
-        frmEdit->btn_OKClick();
+        ChangePasswordWith(QStringLiteral("admin"), QStringLiteral("other"), QStringLiteral("other"));
     });
-    frmMain->NSetPasswordClick();
+    frmMain->NSetPassword->trigger();
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
-    EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("错误提示"));
-    EXPECT_EQ(frmEdit->Edt_content->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=1")).toString(), QStringLiteral("admin"));
+    EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Error);
+    EXPECT_TRUE(Users::PasswordMatches(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=1")).toString(),
+                                       QStringLiteral("admin")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).toInt(), 0);
+}
+
+TEST_F(MainWindow, ReadOnlyUserChangesHisOwnPasswordAndNothingElse)
+{
+    LogInWithRight(QStringLiteral("2"));
+    for (QAction* action : frmMain->NSystem->actions())
+        EXPECT_EQ(action->isEnabled(), action == frmMain->NSetPassword) << action->text().toStdString();
+    Desktop().OnModal([](platform::Form&) {
+        EXPECT_FALSE(frmSetPassword->Edt_old->isHidden());
+        ChangePasswordWith(QStringLiteral("U"), QStringLiteral("mine"), QStringLiteral("mine"));
+    });
+    frmMain->NSetPassword->trigger();
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("系统使用密码修改成功！"));
+    EXPECT_TRUE(Users::PasswordMatches(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE NAME='U'")).toString(),
+                                       QStringLiteral("MINE")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_user WHERE PASSWORD LIKE '$argon2id$%'")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(ACTION || ' ' || USER_NAME, '|') FROM T_AUDIT")).toString(),
+              QStringLiteral("密码改存散列 U|修改密码 U"));
 }
 
 TEST_F(MainWindow, PromptRefusesEmptyTextAndCancelKeepsThePreset)

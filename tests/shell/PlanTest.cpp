@@ -7,9 +7,11 @@
 
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uDeptList.h"
+#include "data/Audit.h"
 #include "data/BookStatements.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
+#include "data/Users.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
@@ -94,7 +96,7 @@ protected:
     static QStringList Sent(const std::function<void()>& action)
     {
         QStringList sent;
-        sqlite3* engine = platform::db::Connection::EngineHandle(DM->DB->Database());
+        sqlite3* engine = platform::db::EngineHandle(DM->DB->Database());
         sqlite3_trace_v2(engine, SQLITE_TRACE_STMT, &Record, &sent);
         action();
         sqlite3_trace_v2(engine, 0, nullptr, nullptr);
@@ -174,6 +176,10 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
          {}, false},
         {"association deleted with its books", [this] { FinanceItem->DeleteDept(QString::number(dept)); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
+        {"users", [] { Users::List(*DM->DB); }, {}, false},
+        {"operation log of a period",
+         [&] { OpenQuery(DM->temQry, Audit::ListStatement({from, to, QString(), 0, QString()})); },
+         {"IX_AUDIT_TIME"}, false},
     };
 
     std::set<std::string> used;

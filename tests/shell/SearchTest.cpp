@@ -310,15 +310,34 @@ TEST_F(SearchTest, TypedAssociationText)
     }
 }
 
-TEST_F(SearchTest, OneOfTwoEqualNamesChosenFromTheList)
+// A name two associations share is refused when typed, also once the combo
+// box's completion has selected the first of them; picked from the list, it
+// stands for the association picked.
+TEST_F(SearchTest, OneOfTwoEqualNamesMustBePickedFromTheList)
 {
     const int typeB = AddType(QStringLiteral("体育类"));
     const int first = AddDept(QStringLiteral("同名社"), typeB);
     const int second = AddDept(QStringLiteral("同名社"), typeB);
     AddFixed(first, QStringLiteral("FIRST"), 1, QStringLiteral("2003-01-01"));
     AddFixed(second, QStringLiteral("SECOND"), 1, QStringLiteral("2003-01-01"));
+    auto* list = frmMain->cbo_dept;
     SwitchTab(1);
-    ASSERT_TRUE(frmMain->cbo_dept->SelectId(second));
+
+    for (const QChar c : QStringLiteral("同名社")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(list, &key);
+    }
+    QTest::keyClick(list, Qt::Key_Return);  // completion selects the first
+    ASSERT_EQ(list->IdAt(list->currentIndex()), first);
+    frmMain->btn_searchClick();
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("请从列表中选择社团！"));
+    EXPECT_FALSE(frmDeptInfo->qryFixed->Active());
+
+    Desktop().Clear();
+    list->setCurrentIndex(-1);
+    for (int step = 0; step < list->count() && (list->currentIndex() < 0 || list->IdAt(list->currentIndex()) != second); ++step)
+        QTest::keyClick(list, Qt::Key_Down);
     frmMain->btn_searchClick();
     EXPECT_EQ(FixedFound(), QStringList{"SECOND"});
     ExpectNoBox();
@@ -357,24 +376,55 @@ TEST_F(SearchTest, AssociationListHoldsAssociationsOnlyAndIsRefilledEmpty)
     EXPECT_TRUE(list->currentText().isEmpty());
 }
 
-TEST_F(SearchTest, SearchLeavesTotalsAndCriteriaAlone)
+// While the grids hold search results, the totals are the figures of the
+// rows found, marked as such, never those of the association shown before.
+TEST_F(SearchTest, TotalsAreThoseOfTheRowsFoundUntilAnAssociationIsShown)
 {
-    frmDeptInfo->DeptID = QString::number(math);
-    frmDeptInfo->LoadDept();
-    const QStringList totals{frmDeptInfo->lab_fixed->text(), frmDeptInfo->Lab_Waste_in->text(),
-                             frmDeptInfo->Lab_Waste_out->text(), frmDeptInfo->Lab_Waste->text()};
-    ASSERT_EQ(totals, (QStringList{"350.5", "100", "250.5", "-150.5"}));
+    const auto totals = [] {
+        return QStringList{frmDeptInfo->lab_fixed->text(), frmDeptInfo->Lab_Waste_in->text(),
+                           frmDeptInfo->Lab_Waste_out->text(), frmDeptInfo->Lab_Waste->text()};
+    };
+    const auto marks = [] {
+        return QStringList{frmDeptInfo->lab_fixedFound->isHidden() ? QString() : frmDeptInfo->lab_fixedFound->text(),
+                           frmDeptInfo->lab_wasteFound->isHidden() ? QString() : frmDeptInfo->lab_wasteFound->text()};
+    };
+    frmDeptInfo->ShowDept(math);
+    ASSERT_EQ(totals(), (QStringList{"350.5", "100", "250.5", "-150.5"}));
+    EXPECT_EQ(marks(), (QStringList{"", ""}));
 
     SwitchTab(1);
-    EXPECT_TRUE(frmDeptInfo->GP_dept->isHidden());
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(totals(), (QStringList{"", "0", "0", "0"}));
+    EXPECT_EQ(marks(), (QStringList{"检索结果（共0条）：", "检索结果（共0条）："}));
+    frmMain->cbo_range->setCurrentIndex(2);
+    SetAmount(QStringLiteral("80"), QStringLiteral("1000"));
+    frmMain->btn_searchClick();
+    EXPECT_EQ(totals(), (QStringList{"", "180", "1250.5", "-1070.5"}));
+    EXPECT_EQ(marks(), (QStringList{"检索结果（共0条）：", "检索结果（共4条）："}));
+
+    frmMain->cbo_range->setCurrentIndex(0);
+    SetAmount(QStringLiteral("90"), QStringLiteral("300"));
+    frmMain->btn_searchClick();
+    EXPECT_EQ(totals(), (QStringList{"350.5", "100", "250.5", "-150.5"}));
+    EXPECT_EQ(marks(), (QStringList{"检索结果（共2条）：", "检索结果（共2条）："}));
+
+    SetAmount(QStringLiteral("x"), QStringLiteral("300"));  // refused: nothing found
+    frmMain->btn_searchClick();
+    EXPECT_EQ(totals(), (QStringList{"", "0", "0", "0"}));
+
+    SwitchTab(0);  // the results stay, and so do their figures
+    EXPECT_EQ(marks(), (QStringList{"检索结果（共0条）：", "检索结果（共0条）："}));
+    frmDeptInfo->ShowDept(chess);
+    EXPECT_EQ(totals(), (QStringList{"1080", "80", "1000", "-920"}));
+    EXPECT_EQ(marks(), (QStringList{"", ""}));
+}
+
+TEST_F(SearchTest, SearchKeepsTheCriteria)
+{
+    SwitchTab(1);
     frmMain->cbo_range->setCurrentIndex(2);
     SetAmount(QStringLiteral("80"), QStringLiteral("1000"));
     frmMain->btn_searchClick();
 
-    EXPECT_EQ((QStringList{frmDeptInfo->lab_fixed->text(), frmDeptInfo->Lab_Waste_in->text(),
-                           frmDeptInfo->Lab_Waste_out->text(), frmDeptInfo->Lab_Waste->text()}),
-              totals);
     EXPECT_TRUE(frmDeptInfo->GP_dept->isHidden());
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
     EXPECT_EQ(frmMain->cbo_range->currentIndex(), 2);

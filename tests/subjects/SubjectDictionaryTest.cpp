@@ -1,5 +1,7 @@
 #include "ProgramFixture.h"
 
+#include "ledger/uDeptInfo.h"
+#include "shell/Main.h"
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
 
@@ -236,4 +238,108 @@ TEST_F(SubjectDictionary, EditorCanBeFilledFromTheKeyboard)
     EXPECT_EQ(frmWasteTypeEdit->ModalResult(), platform::mrOk);
     EXPECT_EQ(frmWasteTypeEdit->SubjectName, QStringLiteral("会费X"));
     EXPECT_EQ(frmWasteTypeEdit->SubjectInOut, QStringLiteral("支出"));
+}
+
+namespace {
+void TypeInEditor(const QString& name, bool income)
+{
+    frmWasteTypeEdit->Edt_name->setText(name);
+    (income ? frmWasteTypeEdit->rb_in : frmWasteTypeEdit->rb_out)->setChecked(true);
+    frmWasteTypeEdit->btn_OKClick();
+}
+} // namespace
+
+// A name another subject has is asked about, whether new or given in a
+// rename; No goes back to the editor with what was typed.
+TEST_F(SubjectDictionary, AnotherSubjectsNameIsAskedAbout)
+{
+    const int dues = AddSubject(QStringLiteral("CLUB DUES"), QStringLiteral("收入"));
+    const int paper = AddSubject(QStringLiteral("纸张"), QStringLiteral("支出"));
+    InDictionary([&] {
+        ScriptEditor([] { TypeInEditor(QStringLiteral("club dues "), true); });
+        Desktop().Answer(platform::mrNo);
+        ScriptEditor([] {});  // back in the editor, with what was typed; then cancelled
+        frmDicSubject->btn_newClick();
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("已有名为“CLUB DUES”的科目，确实要再使用这个名称吗？"));
+        EXPECT_EQ(Desktop().Boxes()[0].icon, Icon::Question);
+        EXPECT_EQ(Desktop().Boxes()[0].buttons, platform::Buttons::YesNo);
+        EXPECT_EQ(seen.name, QStringLiteral("CLUB DUES "));
+        EXPECT_TRUE(seen.income);
+        EXPECT_EQ(Listed().size(), 2);
+
+        ScriptEditor([] { TypeInEditor(QStringLiteral("纸张"), false); });
+        frmDicSubject->btn_newClick();  // answered Yes
+        EXPECT_EQ(Listed(), QStringList({"CLUB DUES", "纸张", "纸张"}));
+
+        Desktop().Clear();
+        Select(0);
+        ScriptEditor([] { TypeInEditor(QStringLiteral("club dues"), true); });  // its own name: no question
+        frmDicSubject->btn_modiClick();
+        Select(0);
+        Desktop().Answer(platform::mrNo);
+        ScriptEditor([] { TypeInEditor(QStringLiteral("纸张"), true); });
+        ScriptEditor([] {});
+        frmDicSubject->btn_modiClick();
+        EXPECT_EQ(Desktop().Boxes().size(), 1u);
+    });
+    EXPECT_EQ(Stored(dues, QStringLiteral("NAME")), QStringLiteral("CLUB DUES"));
+    EXPECT_EQ(Stored(paper, QStringLiteral("NAME")), QStringLiteral("纸张"));
+}
+
+// Changing a subject's kind moves its entries to the other side of the books:
+// the question says how many, and No writes nothing.
+TEST_F(SubjectDictionary, KindChangeOfAUsedSubjectWarnsWithItsEntries)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int dept = AddDept(QStringLiteral("合唱团"), type);
+    const int grant = AddSubject(QStringLiteral("拨款"), QStringLiteral("支出"));
+    const int unused = AddSubject(QStringLiteral("杂项"), QStringLiteral("支出"));
+    for (int i = 0; i < 3; ++i)
+        AddEntry(dept, grant, 10, QStringLiteral("2004-01-01"));
+    InDictionary([&] {
+        Select(0);
+        Desktop().Answer(platform::mrNo);
+        ScriptEditor([] { TypeInEditor(QStringLiteral("拨款"), true); });
+        ScriptEditor([] {});
+        frmDicSubject->btn_modiClick();
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        EXPECT_EQ(Desktop().Boxes()[0].text,
+                  QStringLiteral("有3笔流水帐目使用该科目，修改后这些帐目将由“支出”改为“收入”。确实要修改吗？"));
+        EXPECT_TRUE(seen.income) << "back in the editor with the kind chosen";
+        EXPECT_EQ(Stored(grant, QStringLiteral("IN_OUT")), QStringLiteral("支出"));
+
+        Select(0);
+        ScriptEditor([] { TypeInEditor(QStringLiteral("拨款"), true); });
+        frmDicSubject->btn_modiClick();  // answered Yes
+        EXPECT_EQ(Stored(grant, QStringLiteral("IN_OUT")), QStringLiteral("收入"));
+
+        Desktop().Clear();
+        Select(1);
+        ScriptEditor([] { TypeInEditor(QStringLiteral("杂项"), true); });
+        frmDicSubject->btn_modiClick();
+        EXPECT_TRUE(Desktop().Boxes().empty()) << "no entry uses it";
+        EXPECT_EQ(Stored(unused, QStringLiteral("IN_OUT")), QStringLiteral("收入"));
+    });
+}
+
+// Once the dictionary closes, the books shown read the subjects anew.
+TEST_F(SubjectDictionary, BooksShowTheNewNamesAndKindsWhenTheDictionaryCloses)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int dept = AddDept(QStringLiteral("合唱团"), type);
+    const int grant = AddSubject(QStringLiteral("拨款"), QStringLiteral("支出"));
+    AddEntry(dept, grant, 10, QStringLiteral("2004-01-01"));
+    frmDeptInfo->ShowDept(dept);
+    ASSERT_EQ(frmDeptInfo->Lab_Waste_out->text(), QStringLiteral("10"));
+    Desktop().OnModal([this](platform::Form&) {
+        Select(0);
+        ScriptEditor([] { TypeInEditor(QStringLiteral("学校拨款"), true); });
+        frmDicSubject->btn_modiClick();
+    });
+    frmMain->NDic_subjectClick();
+    EXPECT_EQ(frmDeptInfo->DBG->CellText(0, 3), QStringLiteral("学校拨款"));
+    EXPECT_EQ(frmDeptInfo->DBG->CellText(0, 4), QStringLiteral("收入"));
+    EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("10"));
+    EXPECT_EQ(frmDeptInfo->Lab_Waste_out->text(), QStringLiteral("0"));
 }

@@ -45,7 +45,7 @@ void Verify(const QString& path, const std::atomic<bool>* stop)
 class StopOnRequest {
 public:
     StopOnRequest(const QSqlDatabase& db, const std::atomic<bool>* stop)
-        : m_engine(stop ? Connection::EngineHandle(db) : nullptr)
+        : m_engine(stop ? EngineHandle(db) : nullptr)
     {
         if (m_engine)
             sqlite3_progress_handler(m_engine, 1000, &Requested, const_cast<std::atomic<bool>*>(stop));

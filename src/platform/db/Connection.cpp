@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Errors.h"
+#include "platform/db/ExactSumFunction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ QStringList Connection::EngineSettings()
 // rest of the query.
 QStringList Connection::ReadingSettings() { return {QStringLiteral("PRAGMA mmap_size=1073741824")}; }
 
-sqlite3* Connection::EngineHandle(const QSqlDatabase& db)
+sqlite3* EngineHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -82,6 +83,8 @@ void Connection::Open()
         try {
             if (!db.open())
                 throw DbError(EngineMessage(db.lastError()));
+            // Before any statement: the engine refuses new functions while one is open.
+            UseExactSum(EngineHandle(db));
             QSqlQuery pragma(db);
             for (const QString& setting : EngineSettings()) {
                 if (!pragma.exec(setting))

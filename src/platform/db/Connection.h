@@ -8,12 +8,16 @@ struct sqlite3;
 
 namespace platform::db {
 
+// The engine's own handle behind a Qt connection; raises a DbError for a
+// connection to another engine.
+sqlite3* EngineHandle(const QSqlDatabase& db);
+
 // The one connection to the database file. It takes a connection string of
 // "key=value" settings separated by ";"; "Data Source" names the file,
 // resolved against the current directory when connecting. The file is opened
 // read-write and never created: a missing file, a file that is not a database or
 // one without the required tables fails to connect. Any use while not connected
-// tries to connect again.
+// tries to connect again. SUM on the connection adds exactly (ExactSum).
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -42,9 +46,6 @@ public:
 
     // The connected engine database; connects first if needed.
     QSqlDatabase Database();
-
-    // The engine's own handle behind a Qt connection to SQLite.
-    static sqlite3* EngineHandle(const QSqlDatabase& db);
 
     // The engine settings made on every connection to the database.
     static QStringList EngineSettings();

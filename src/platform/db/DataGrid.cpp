@@ -3,10 +3,18 @@
 #include "platform/db/Query.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace platform::db {
 
+// The query's rows as the grid shows them: in the result's order, or sorted by
+// one column. Rows of the model are rows as shown; SourceRow and ViewRow turn
+// them into rows of the result and back.
 class QueryModel : public QAbstractTableModel {
 public:
     explicit QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -20,16 +28,18 @@ public:
         if (m_query)
             connect(m_query, &Query::ResultChanged, this, &QueryModel::Rebind);
         BindColumns();
+        Order();
         endResetModel();
     }
 
     Query* GetQuery() const { return m_query; }
 
-    void AddColumn(const QString& fieldName, const QString& title)
+    void AddColumn(const QString& fieldName, const QString& title, Qt::Alignment alignment)
     {
         beginResetModel();
         m_fields << fieldName;
         m_titles << title;
+        m_alignments << alignment;
         BindColumns();
         endResetModel();
     }
@@ -55,11 +65,16 @@ public:
     {
         if (!index.isValid() || !m_query)
             return QVariant();
-        if (role == Qt::DisplayRole)
-            return Field(m_query->ValueAt(index.row(), m_columnIndexes.value(index.column(), -1))).AsString();
-        if (role == Qt::BackgroundRole && m_rowColor)
-            return m_rowColor(*m_query, index.row());
-        return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+            return Field(m_query->ValueAt(SourceRow(index.row()), m_columnIndexes.value(index.column(), -1))).AsString();
+        case Qt::TextAlignmentRole:
+            return int(m_alignments.value(index.column()));
+        case Qt::BackgroundRole:
+            return m_rowColor ? QVariant(m_rowColor(*m_query, SourceRow(index.row()))) : QVariant();
+        default:
+            return QVariant();
+        }
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -73,11 +88,53 @@ public:
         return QVariant();
     }
 
+    // A column below 0 restores the result's own order.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        beginResetModel();
+        m_sortColumn = column;
+        m_sortOrder = order;
+        Order();
+        endResetModel();
+    }
+
+    bool Sorted() const { return !m_order.empty(); }
+    int SourceRow(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
+    int ViewRow(int sourceRow) const { return m_position.empty() ? sourceRow : m_position[size_t(sourceRow)]; }
+
 private:
+    // What a cell is sorted by: no value first, then numbers by value, then texts.
+    struct SortKey {
+        int kind;  // 0 no value, 1 number, 2 text
+        double number;
+        QString text;
+    };
+
+    static SortKey KeyOf(const QVariant& value)
+    {
+        if (value.isNull())
+            return {0, 0, QString()};
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return {1, value.toDouble(), QString()};
+        default:
+            return {2, 0, value.toString()};
+        }
+    }
+
+    static bool Less(const SortKey& a, const SortKey& b)
+    {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        return a.kind == 1 ? a.number < b.number : a.text.compare(b.text) < 0;
+    }
+
     void Rebind()
     {
         beginResetModel();
         BindColumns();
+        Order();
         endResetModel();
     }
 
@@ -88,11 +145,43 @@ private:
             m_columnIndexes << (m_query && m_query->Active() ? m_query->FieldIndex(field) : -1);
     }
 
+    // The keys are read once, so that a sort of a large result compares plain
+    // values; equal keys keep the result's order.
+    void Order()
+    {
+        m_order.clear();
+        m_position.clear();
+        const int column = m_columnIndexes.value(m_sortColumn, -1);
+        if (column < 0 || !m_query || m_query->RecordCount() < 2)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const int rows = m_query->RecordCount();
+        std::vector<SortKey> keys;
+        keys.reserve(size_t(rows));
+        for (int row = 0; row < rows; ++row)
+            keys.push_back(KeyOf(m_query->ValueAt(row, column)));
+        m_order.resize(size_t(rows));
+        std::iota(m_order.begin(), m_order.end(), 0);
+        const bool ascending = m_sortOrder == Qt::AscendingOrder;
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            return ascending ? Less(keys[size_t(a)], keys[size_t(b)]) : Less(keys[size_t(b)], keys[size_t(a)]);
+        });
+        m_position.resize(size_t(rows));
+        for (int row = 0; row < rows; ++row)
+            m_position[size_t(m_order[size_t(row)])] = row;
+        QApplication::restoreOverrideCursor();
+    }
+
     Query* m_query = nullptr;
     QStringList m_fields;
     QStringList m_titles;
+    QList<Qt::Alignment> m_alignments;
     QList<int> m_columnIndexes;
     DataGrid::RowColor m_rowColor;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_order;  // row shown -> row of the result; empty: the result's order
+    std::vector<int> m_position;  // row of the result -> row shown
 };
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(this))
@@ -107,9 +196,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setDefaultSectionSize(120);
+    horizontalHeader()->setSortIndicatorClearable(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::ShowCurrentRow);
     connect(this, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
         if (Query* query = GetQuery(); query && query->Active())
-            query->MoveTo(index.row());
+            query->MoveTo(m_model->SourceRow(index.row()));
     });
 }
 
@@ -120,25 +213,77 @@ void DataGrid::SetQuery(Query* query)
     m_model->SetQuery(query);
     if (!query)
         return;
-    auto follow = [this](int row) {
-        if (row >= 0 && row < m_model->rowCount())
-            setCurrentIndex(m_model->index(row, qMax(0, currentIndex().column())));
-    };
-    connect(query, &Query::CurrentRowChanged, this, follow);
+    connect(query, &Query::CurrentRowChanged, this, &DataGrid::ShowCurrentRow);
+    // A result read anew starts on the first row shown.
     connect(query, &Query::ResultChanged, this, [this, query] {
-        if (query->RecNo() >= 0 && m_model->columnCount() > 0)
-            setCurrentIndex(m_model->index(query->RecNo(), 0));
+        if (query->RecNo() >= 0 && m_model->Sorted())
+            query->MoveTo(m_model->SourceRow(0));
     });
+}
+
+void DataGrid::ShowCurrentRow()
+{
+    const Query* query = GetQuery();
+    if (!query || !query->Active() || query->RecNo() < 0 || m_model->columnCount() == 0)
+        return;
+    setCurrentIndex(m_model->index(m_model->ViewRow(query->RecNo()), qMax(0, currentIndex().column())));
 }
 
 Query* DataGrid::GetQuery() const { return m_model->GetQuery(); }
 
-void DataGrid::AddColumn(const QString& fieldName, const QString& title)
+void DataGrid::AddColumn(const QString& fieldName, const QString& title, Qt::Alignment alignment)
 {
-    m_model->AddColumn(fieldName, title);
+    m_model->AddColumn(fieldName, title, alignment);
 }
 
 void DataGrid::SetRowColor(RowColor rowColor) { m_model->SetRowColor(std::move(rowColor)); }
+
+void DataGrid::MoveCurrent(Step step)
+{
+    Query* query = GetQuery();
+    const int last = RowCount() - 1;
+    if (!query || !query->Active() || last < 0)
+        return;
+    const int shown = m_model->ViewRow(qMax(0, query->RecNo()));
+    const int target = step == Step::First  ? 0
+                       : step == Step::Prior ? qMax(0, shown - 1)
+                       : step == Step::Next  ? qMin(last, shown + 1)
+                                             : last;
+    query->MoveTo(m_model->SourceRow(target));
+}
+
+DataGrid::Place DataGrid::CurrentPlace(const QString& keyField) const
+{
+    Place place{keyField, QVariant(), QVariant()};
+    const Query* query = GetQuery();
+    const int column = query && query->Active() ? query->FieldIndex(keyField) : -1;
+    if (column < 0 || query->RecNo() < 0)
+        return place;
+    place.current = query->ValueAt(query->RecNo(), column);
+    const int shown = m_model->ViewRow(query->RecNo());
+    const int neighbour = shown + 1 < RowCount() ? shown + 1 : shown - 1;
+    if (neighbour >= 0)
+        place.neighbour = query->ValueAt(m_model->SourceRow(neighbour), column);
+    return place;
+}
+
+void DataGrid::ReturnTo(const Place& place)
+{
+    Query* query = GetQuery();
+    const int column = query && query->Active() ? query->FieldIndex(place.keyField) : -1;
+    if (column < 0)
+        return;
+    for (const QVariant& key : {place.current, place.neighbour}) {
+        if (key.isNull())
+            continue;
+        for (int row = 0; row < query->RecordCount(); ++row) {
+            if (query->ValueAt(row, column) == key) {
+                query->MoveTo(row);
+                return;
+            }
+        }
+    }
+}
 
 int DataGrid::RowCount() const { return m_model->rowCount(); }
 

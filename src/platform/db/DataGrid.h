@@ -13,6 +13,11 @@ class QueryModel;
 // A read-only grid over a Query: columns bound by field name with a title each.
 // The selected row follows the query's current row, and a click moves it. A hook
 // may paint each row's background.
+//
+// A click on a column title sorts the rows shown by that column, on the result
+// already read: ascending, descending, then back to the result's own order. The
+// order holds when the result is read anew; the first row shown is then the
+// current one. Row numbers of the grid are rows as shown.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -22,8 +27,28 @@ public:
 
     void SetQuery(Query* query);
     Query* GetQuery() const;
-    void AddColumn(const QString& fieldName, const QString& title);
+    // Numbers (amounts, values) are aligned to the right.
+    void AddColumn(const QString& fieldName, const QString& title,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
     void SetRowColor(RowColor rowColor);
+
+    // Moves the current row in the order shown: to the first, the one above,
+    // the one below or the last. Nothing while the query is closed.
+    enum class Step { First, Prior, Next, Last };
+    void MoveCurrent(Step step);
+
+    // Where the user is: the key of the current row and of a neighbour (the
+    // row below, or above for the last one), so that the place can be found
+    // again after the result was read anew.
+    struct Place {
+        QString keyField;
+        QVariant current;
+        QVariant neighbour;
+    };
+    Place CurrentPlace(const QString& keyField) const;
+    // Makes the row with the place's key current, or its neighbour when that
+    // row is gone; leaves the current row as it is when neither is there.
+    void ReturnTo(const Place& place);
 
     // What the user sees: rows shown, and the text and background of a cell.
     int RowCount() const;
@@ -32,6 +57,8 @@ public:
     QString ColumnTitle(int column) const;
 
 private:
+    void ShowCurrentRow();
+
     QueryModel* m_model;
 };
 

@@ -134,7 +134,7 @@ void Query::Open()
 {
     Close();
     const QString engineSql = SqlDialect::ToEngine(m_sql);
-    Statement statement(Connection::EngineHandle(m_connection->Database()), engineSql);
+    Statement statement(EngineHandle(m_connection->Database()), engineSql);
     sqlite3_stmt* prepared = statement.Get();
     const int columnCount = sqlite3_column_count(prepared);
     if (columnCount == 0)
@@ -267,7 +267,7 @@ struct RowReader::Engine {
 };
 
 RowReader::RowReader(Connection* connection, const QString& statement)
-    : m_engine(std::make_unique<Engine>(Connection::EngineHandle(connection->Database()),
+    : m_engine(std::make_unique<Engine>(EngineHandle(connection->Database()),
                                         SqlDialect::ToEngine(statement))),
       m_columns(ColumnNames(m_engine->statement.Get()))
 {
@@ -344,29 +344,6 @@ Table::Table(Connection* connection, const QString& tableName, QObject* parent)
     : Query(connection, parent), m_tableName(tableName)
 {
     SetSQL(QStringLiteral("SELECT * FROM ") + tableName);
-}
-
-bool Table::Locate(const QString& fieldNames, const QStringList& values)
-{
-    RequireActive();
-    const QStringList names = fieldNames.split(QLatin1Char(';'));
-    QList<int> columns;
-    for (const QString& name : names) {
-        const int column = FieldIndex(name.trimmed());
-        if (column < 0)
-            throw DbError(QStringLiteral("Field '%1' not found").arg(name));
-        columns << column;
-    }
-    for (int row = 0; row < RecordCount(); ++row) {
-        bool match = true;
-        for (int i = 0; i < columns.size() && match; ++i)
-            match = Field(ValueAt(row, columns[i])).AsString().compare(values.value(i), Qt::CaseInsensitive) == 0;
-        if (match) {
-            MoveTo(row);
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace platform::db

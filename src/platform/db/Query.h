@@ -121,16 +121,12 @@ private:
     QStringList m_columns;
 };
 
-// A whole table opened as a snapshot, which can be searched with Locate.
+// A whole table opened as a snapshot.
 class Table : public Query {
     Q_OBJECT
 public:
     Table(Connection* connection, const QString& tableName, QObject* parent = nullptr);
     QString TableName() const { return m_tableName; }
-
-    // Moves to the first row whose fields (names separated by ";") equal the
-    // values, comparing whole texts without regard to case. False if none does.
-    bool Locate(const QString& fieldNames, const QStringList& values);
 
 private:
     QString m_tableName;

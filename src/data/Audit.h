@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace platform::db {
+class Connection;
+}
+
+// The audit trail: every write of the program leaves one record per row it
+// changed in T_AUDIT, written in the write's own transaction, so that neither
+// exists without the other. A record holds the time, who wrote, the action,
+// the table and row ID, and the row's values before and after, as text.
+// Password texts never reach it: the PASSWORD column of T_user is left out.
+namespace Audit {
+
+inline const QString kAdd = QStringLiteral("新增");
+inline const QString kModify = QStringLiteral("修改");
+inline const QString kDelete = QStringLiteral("删除");
+inline const QString kChangePassword = QStringLiteral("修改密码");
+inline const QString kResetPassword = QStringLiteral("重设密码");
+// A password still kept as typed, stored as a hash at its owner's login.
+inline const QString kHashPassword = QStringLiteral("密码改存散列");
+inline const QString kUpgrade = QStringLiteral("升级数据库");
+
+// Whose writes are recorded from now on: the logged-in user, or the
+// operating-system account of the command-line tool (with an empty ID).
+void SetActor(const QString& userId, const QString& userName);
+
+// What one write changes: the rows of a table that a condition selects
+// ("ID=5", "DEPTID=5"), or, with no condition, the one row it adds.
+struct Change {
+    QString action;
+    QString table;
+    QString condition;
+};
+inline Change Added(const QString& table) { return {kAdd, table, QString()}; }
+inline Change Modified(const QString& table, const QString& id, const QString& action = kModify)
+{
+    return {action, table, QStringLiteral("ID=") + id};
+}
+inline Change Deleted(const QString& table, const QString& condition) { return {kDelete, table, condition}; }
+
+// The record of one write, inside the write's transaction: made before the
+// write, it reads the rows the write will change; Record(), after the write,
+// reads them again (a new row as the one with the highest ID) and inserts one
+// record per row. Fails with a DbError, which must fail the write too.
+class Trail {
+public:
+    Trail(platform::db::Connection& connection, Change change);
+    void Record();
+
+private:
+    struct Row {
+        QString id;
+        QString deptId;  // the association the row belongs to, or ""
+        QString values;
+    };
+    std::vector<Row> Rows(const QString& condition) const;
+
+    platform::db::Connection& m_connection;
+    Change m_change;
+    std::vector<Row> m_before;
+};
+
+// Records an event that changes no row of a table, such as an upgrade of the
+// file, with a text before and after.
+void RecordEvent(platform::db::Connection& connection, const QString& action, const QString& before,
+                 const QString& after);
+
+// Which records to list; empty or invalid parts select everything.
+struct Filter {
+    QDate from;
+    QDate to;
+    QString userName;  // without regard to case
+    int deptId = 0;
+    QString table;
+};
+// The statement listing the records the filter selects, newest first, with
+// the columns AUDIT_TIME, USER_ID, USER_NAME, ACTION, TABLE_NAME, ROW_ID,
+// DEPTID, DEPTNAME (the association's present name), BEFORE_VALUES and
+// AFTER_VALUES.
+QString ListStatement(const Filter& filter);
+
+} // namespace Audit

@@ -1,0 +1,77 @@
+#include "data/Migration.h"
+
+#include "data/Audit.h"
+#include "data/Schema.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace Migration {
+
+namespace {
+
+// What each version added to the one before: entry N brings a file of version
+// N to version N + 1. Indexes are not listed here: every upgrade gives a file
+// all the indexes of the current schema and drops the retired ones.
+QStringList ChangesAfter(int version)
+{
+    switch (version) {
+    case 0: return Schema::AuditTableStatements();
+    default: return {};
+    }
+}
+
+void Exec(QSqlQuery& query, const QString& statement)
+{
+    if (!query.exec(statement))
+        throw platform::DbError(query.lastError().text());
+}
+
+QString VersionText(int version) { return QStringLiteral("版本 %1").arg(version); }
+
+} // namespace
+
+NewerFileError::NewerFileError(int fileVersion)
+    : Error(QStringLiteral("The database file is of version %1; this program knows versions up to %2.")
+                .arg(fileVersion)
+                .arg(Schema::kVersion)),
+      m_fileVersion(fileVersion)
+{
+}
+
+int FileVersion(platform::db::Connection& db)
+{
+    QSqlQuery query(db.Database());
+    Exec(query, QStringLiteral("PRAGMA user_version"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+bool NeedsUpgrade(platform::db::Connection& db)
+{
+    const int version = FileVersion(db);
+    if (version > Schema::kVersion)
+        throw NewerFileError(version);
+    return version < Schema::kVersion;
+}
+
+void Upgrade(platform::db::Connection& db)
+{
+    if (!NeedsUpgrade(db))
+        return;
+    const int from = FileVersion(db);
+    platform::db::Transaction transaction(db);
+    QSqlQuery query(db.Database());
+    for (int version = from; version < Schema::kVersion; ++version) {
+        for (const QString& statement : ChangesAfter(version))
+            Exec(query, statement);
+    }
+    for (const QString& statement : Schema::IndexStatements() + Schema::RetiredIndexStatements())
+        Exec(query, statement);
+    Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion));
+    Audit::RecordEvent(db, Audit::kUpgrade, VersionText(from), VersionText(Schema::kVersion));
+    transaction.Commit();
+}
+
+} // namespace Migration

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace platform::db {
+class Connection;
+}
+
+// The users who may log in (T_user) and the rules for keeping them: names in
+// capitals and unique without regard to case, rights "1" (may edit) or "2"
+// (read only), always at least one user of right "1", and passwords stored as
+// salted hashes. Every change is recorded in the audit trail in its own
+// transaction.
+namespace Users {
+
+inline const QString kEditRight = QStringLiteral("1");
+inline const QString kReadOnlyRight = QStringLiteral("2");
+
+struct User {
+    QString id;
+    QString name;
+    QString right;
+};
+
+// Why a change of the users is refused.
+enum class Refusal {
+    None,
+    EmptyName,
+    DuplicateName,  // another user has the name, without regard to case
+    EmptyPassword,
+    BadRight,       // neither "1" nor "2"
+    NoSuchUser,
+    DeletesSelf,    // the user logged in cannot delete himself
+    LastEditor,     // no user of right "1" would be left
+};
+// The notice for a refusal ("" for None).
+QString RefusalText(Refusal refusal);
+
+// What is stored for a typed password: the hash of its case-folded text, so
+// the login ignores letter case as it always has.
+QString StoredPassword(const QString& typed);
+// Whether a typed password matches a stored one: a hash is verified; a text
+// still kept as typed (from before passwords were hashed) is compared without
+// regard to case.
+bool PasswordMatches(const QString& stored, const QString& typed);
+
+// A name as it is kept: trimmed, Latin letters in capitals.
+QString NormalName(const QString& typed);
+
+// Every user, in the table's order.
+std::vector<User> List(platform::db::Connection& db);
+// Whether a user has the name, without regard to case and blanks around.
+bool NameTaken(platform::db::Connection& db, const QString& name);
+// Whether the typed password is the user's.
+bool IsPasswordOf(platform::db::Connection& db, const QString& id, const QString& typed);
+
+Refusal Add(platform::db::Connection& db, const QString& name, const QString& password, const QString& right);
+Refusal SetRight(platform::db::Connection& db, const QString& id, const QString& right);
+Refusal ResetPassword(platform::db::Connection& db, const QString& id, const QString& password);
+// A user's own change of password, once he has given the current one.
+Refusal ChangeOwnPassword(platform::db::Connection& db, const QString& id, const QString& password);
+// Why a user cannot be deleted (None when he can); currentUserId is the user
+// logged in ("" for none).
+Refusal CheckRemove(platform::db::Connection& db, const QString& id, const QString& currentUserId);
+Refusal Remove(platform::db::Connection& db, const QString& id, const QString& currentUserId);
+// Stores the hash of a password that the user's row still keeps as typed; the
+// login calls it after the password matched.
+void HashPlainPassword(platform::db::Connection& db, const QString& id, const QString& typed);
+
+} // namespace Users

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/Audit.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/db/DataGrid.h"
+#include "platform/db/Query.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+// "操作日志": the audit trail, newest first, narrowed by a date range, a user,
+// an association and a table; it exports to CSV like every grid.
+class TfrmAuditLog : public platform::Form {
+    Q_OBJECT
+public:
+    explicit TfrmAuditLog(QWidget* parent = nullptr);
+
+    // Reads the records the criteria select.
+    void btn_queryClick();
+    void btn_csvClick();
+    void btn_closeClick();
+
+    // The criteria as chosen.
+    Audit::Filter Criteria() const;
+
+    QCheckBox* cb_date;
+    platform::DatePicker* DTP_begin;
+    platform::DatePicker* DTP_End;
+    QComboBox* cbo_user;
+    platform::IdComboBox* cbo_dept;
+    QComboBox* cbo_table;
+    QPushButton* btn_query;
+    QPushButton* btn_csv;
+    QPushButton* btn_close;
+    platform::db::DataGrid* DBGrid1;
+    platform::db::Query* qryAudit;
+
+protected:
+    void FormShow() override;
+
+private:
+    QLayout* CreateCriteria();
+    void FillUsers();
+};
+
+extern TfrmAuditLog* frmAuditLog;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/Users.h"
+#include "platform/Form.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+// The user dictionary: lists the users with their right, adds users, changes a
+// user's right, resets a password and deletes users.
+class TfrmDicUser : public platform::Form {
+    Q_OBJECT
+public:
+    explicit TfrmDicUser(QWidget* parent = nullptr);
+
+    void btn_newClick();
+    void btn_modiClick();
+    void btn_passwordClick();
+    void btn_deleteClick();
+    void btn_closeClick();
+
+    // One row per user: the name and the right ("可修改", "只读"), the ID
+    // attached to the row.
+    QTreeWidget* lv_user;
+    QPushButton* btn_new;
+    QPushButton* btn_modi;
+    QPushButton* btn_password;
+    QPushButton* btn_delete;
+    QPushButton* btn_close;
+
+protected:
+    void FormShow() override;
+
+private:
+    void BuildLayout();
+    void ListUsers();
+    // The selected user's ID, name and right; false when none is selected.
+    bool SelectedUser(QString& id, QString& name, QString& right) const;
+    // Shows the notice of a refusal; true when there was none.
+    static bool Accepted(Users::Refusal refusal);
+};
+
+// The caption of a right in the dictionary: "可修改" for "1", "只读" for "2",
+// any other value as it is.
+QString RightCaption(const QString& right);
+
+extern TfrmDicUser* frmDicUser;
