@@ -180,7 +180,9 @@ void TreeOurs(State& state, const QString& dir)
     const bool elsewhere = dir != TheSetup().workDir;
     if (elsewhere)
         UseDatabaseIn(dir);
-    // The view lays out its rows at once, as it does when it is on the screen.
+    // As at the first showing: no association shown, which a rebuild would
+    // read again. The view lays out its rows at once, as on the screen.
+    frmDeptInfo->ClearDept();
     for (auto _ : state) {
         frmMain->LoadDeptTree();
         frmMain->TreeDept->doItemsLayout();

@@ -88,6 +88,18 @@ long Floor::Run(const std::string& statement)
     return rows;
 }
 
+std::string Floor::FirstText(const std::string& statement)
+{
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(m_db, statement.c_str(), int(statement.size()), &prepared, nullptr) != SQLITE_OK)
+        Fail(m_db, statement);
+    std::string text;
+    if (sqlite3_step(prepared) == SQLITE_ROW && sqlite3_column_text(prepared, 0))
+        text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0));
+    sqlite3_finalize(prepared);
+    return text;
+}
+
 void Floor::Exec(const std::string& statements)
 {
     if (sqlite3_exec(m_db, statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -16,12 +16,10 @@
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -46,21 +44,6 @@ QString TakeScale(int& argc, char** argv)
     return scale;
 }
 
-// The first column of the first row of a statement.
-std::string FirstValue(const QString& file, const std::string& statement)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* prepared = nullptr;
-    std::string value;
-    if (sqlite3_prepare_v2(db, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK
-        && sqlite3_step(prepared) == SQLITE_ROW)
-        value = reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0));
-    sqlite3_finalize(prepared);
-    sqlite3_close(db);
-    return value;
-}
-
 Setup Prepare(const QString& scale)
 {
     const std::optional<ScaleData::Size> size = ScaleData::StandardSize(scale);
@@ -72,14 +55,14 @@ Setup Prepare(const QString& scale)
         setup.catalogues.push_back(
             {rows, Books::Cached(QStringLiteral("catalogue-%1").arg(rows), ScaleData::CatalogueOnly(rows))});
 
-    const QString file = setup.workDir + QStringLiteral("/DB.mdb");
-    setup.largestDept = QString::fromStdString(FirstValue(
-        file, "SELECT DEPTID FROM T_WASTE_BOOK GROUP BY DEPTID ORDER BY COUNT(*) DESC, DEPTID LIMIT 1"));
-    setup.typicalDept = QString::fromStdString(FirstValue(
-        file, "SELECT DEPTID FROM (SELECT DEPTID, COUNT(*) AS N FROM T_WASTE_BOOK GROUP BY DEPTID)"
-              " ORDER BY N, DEPTID LIMIT 1 OFFSET (SELECT COUNT(DISTINCT DEPTID) FROM T_WASTE_BOOK) / 2"));
-    setup.subjectId = QString::fromStdString(FirstValue(file, "SELECT MIN(ID) FROM T_WASTE_BOOK_TYPE"));
-    setup.treeNodes = std::stoi(FirstValue(file, "SELECT COUNT(*) FROM T_DEPT"));
+    Floor file(setup.workDir + QStringLiteral("/DB.mdb"));
+    setup.largestDept = QString::fromStdString(file.FirstText(
+        "SELECT DEPTID FROM T_WASTE_BOOK GROUP BY DEPTID ORDER BY COUNT(*) DESC, DEPTID LIMIT 1"));
+    setup.typicalDept = QString::fromStdString(file.FirstText(
+        "SELECT DEPTID FROM (SELECT DEPTID, COUNT(*) AS N FROM T_WASTE_BOOK GROUP BY DEPTID)"
+        " ORDER BY N, DEPTID LIMIT 1 OFFSET (SELECT COUNT(DISTINCT DEPTID) FROM T_WASTE_BOOK) / 2"));
+    setup.subjectId = QString::fromStdString(file.FirstText("SELECT MIN(ID) FROM T_WASTE_BOOK_TYPE"));
+    setup.treeNodes = std::stoi(file.FirstText("SELECT COUNT(*) FROM T_DEPT"));
     return setup;
 }
 

@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -195,16 +196,21 @@ void LoginOurs(State& state, const QString& dir)
     }
 }
 
-// What the login and the first showing of the main window read: the user
-// table and the catalogue.
+// What the login and the first showing of the main window cannot do without:
+// read the user table, check the password against its hash, read the catalogue.
 void LoginFloor(State& state, const QString& dir)
 {
     Floor floor(dir + QStringLiteral("/DB.mdb"));
     const std::string users = EngineSql(QStringLiteral("SELECT * FROM T_user"));
     const std::string tree = EngineSql(DeptTreeStatement());
+    const std::string hash = floor.FirstText("SELECT PASSWORD FROM T_user WHERE NAME='ADMIN'");
+    if (sodium_init() < 0)
+        state.SkipWithError("libsodium cannot start");
     for (auto _ : state) {
         const long long start = Now();
         floor.Run(users);
+        if (crypto_pwhash_str_verify(hash.c_str(), "admin", 5) != 0)
+            state.SkipWithError("the password does not match its hash");
         floor.Run(tree);
         state.SetIterationTime(Ms(start, Now()) / 1000);
     }

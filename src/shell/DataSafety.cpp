@@ -79,6 +79,8 @@ bool LockDatabase(platform::DatabaseLock& lock)
     return false;
 }
 
+QString BackupUnderWayText() { return QStringLiteral("正在备份数据，请稍候……"); }
+
 void WriteBackupOf(const QString& database, const QString& target, const std::atomic<bool>* stop)
 {
     platform::db::Connection connection;
@@ -166,12 +168,14 @@ void TAutomaticBackup::CheckCopy(const QString& copy)
     auto problems = std::make_shared<QStringList>();
     m_running = true;
     m_job = std::make_unique<platform::BackgroundJob>(
-        [this, copy, problems] { *problems = platform::db::IntegrityProblems(copy, platform::db::CheckDepth::Full, &m_stop); },
+        [this, copy, problems] {
+            *problems = platform::db::IntegrityProblems(copy, platform::db::CheckDepth::Full, &m_stop);
+        },
         [this, copy, problems] {
             m_running = false;
             if (!problems->isEmpty())
                 ReportBackupFailure(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
-                           .arg(copy, problems->join(QStringLiteral("; "))));
+                                        .arg(copy, problems->join(QStringLiteral("; "))));
         });
 }
 
@@ -190,8 +194,6 @@ bool TAutomaticBackup::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
-
-
 namespace {
 
 // The automatic backup of this start, made before the file is changed: the
@@ -202,7 +204,7 @@ bool BackupBeforeUpgrade()
     const QString folder = BackupFolder();
     const QString target = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
     try {
-        platform::RunWithProgress(QStringLiteral("正在备份数据，请稍候……"),
+        platform::RunWithProgress(BackupUnderWayText(),
                                   [&] { WriteAutomaticBackup(database, folder, target, nullptr); });
         return true;
     } catch (const platform::Error& e) {

@@ -27,6 +27,9 @@ QString BackupFileName(const QString& suffix = QString());
 // without touching the file.
 bool LockDatabase(platform::DatabaseLock& lock);
 
+// The text of the busy indicator while the user waits for a backup.
+QString BackupUnderWayText();
+
 // Writes a backup of the database file through a connection of the calling
 // thread's own (see platform::db::WriteBackup).
 void WriteBackupOf(const QString& database, const QString& target, const std::atomic<bool>* stop = nullptr);

@@ -24,8 +24,7 @@ void TfrmMain::N6Click()
         // Written on a connection of its own, so that the windows go on
         // painting while a large book is copied.
         const QString database = DM->DB->FilePath();
-        platform::RunWithProgress(QStringLiteral("正在备份数据，请稍候……"),
-                                  [database, target] { WriteBackupOf(database, target); });
+        platform::RunWithProgress(BackupUnderWayText(), [database, target] { WriteBackupOf(database, target); });
     } catch (const platform::Error& e) {
         desktop.MessageBox(QStringLiteral("数据备份失败！") + QLatin1Char('\r') + target
                                + QLatin1Char('\r') + e.message(),

@@ -9,24 +9,16 @@
 
 namespace {
 
-// What a rebuild of the tree keeps: the nodes the user collapsed and the
-// current node, both by ID.
-struct TreeViewState {
-    QSet<QString> collapsed;
-    QString current;
-};
-
-TreeViewState StateOf(const QTreeView* view, const TDeptTreeModel* tree)
+// The IDs of the nodes the user collapsed, which a rebuild keeps collapsed.
+QSet<QString> CollapsedNodes(const QTreeView* view, const TDeptTreeModel* tree)
 {
-    TreeViewState state;
+    QSet<QString> collapsed;
     for (int i = 0; i < tree->NodeCount(); ++i) {
         const QModelIndex node = tree->IndexAt(i);
         if (tree->rowCount(node) > 0 && !view->isExpanded(node))
-            state.collapsed.insert(tree->Record(node)->ID);
+            collapsed.insert(tree->Record(node)->ID);
     }
-    if (const pTreeRec* current = tree->Record(view->currentIndex()))
-        state.current = current->ID;
-    return state;
+    return collapsed;
 }
 
 // Expands every node but those collapsed before, so that new nodes show their
@@ -42,12 +34,14 @@ void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const QSet<QStrin
 
 } // namespace
 
-// The tree is read again; the nodes keep their expanded state and the current
-// node stays current. The finance window keeps its association while it is
-// still in the tree, read again, and is reset otherwise.
+// The tree is read again; the nodes keep their expanded state and the selected
+// node stays current and selected. The finance window keeps its association
+// while it is still in the tree, read again, and is reset otherwise.
 void TfrmMain::LoadDeptTree()
 {
-    const TreeViewState before = StateOf(TreeDept, TreeDeptModel);
+    const QSet<QString> collapsed = CollapsedNodes(TreeDept, TreeDeptModel);
+    const pTreeRec* selected = SelectedTreeRec();
+    const QString current = selected ? selected->ID : QString();
     const int shown = frmDeptInfo->ShownDeptId();
     try {
         BuildDeptTree(DeptTreeStatement(), TreeDeptModel);
@@ -56,11 +50,11 @@ void TfrmMain::LoadDeptTree()
         TreeDeptModel->Clear();
         throw;
     }
-    ExpandAllBut(TreeDept, TreeDeptModel, before.collapsed);
+    ExpandAllBut(TreeDept, TreeDeptModel, collapsed);
     frmDeptInfo->ClearDept();
-    const QModelIndex current = TreeDeptModel->IndexOfID(before.current);
-    if (current.isValid())
-        TreeDept->setCurrentIndex(current);
+    const QModelIndex node = TreeDeptModel->IndexOfID(current);
+    if (node.isValid())
+        TreeDept->setCurrentIndex(node);
     if (frmDeptInfo->ShownDeptId() == 0 && shown > 0 && TreeDeptModel->IndexOfID(QString::number(shown)).isValid())
         frmDeptInfo->ShowDept(shown);
 }

@@ -127,9 +127,11 @@ void Connection::Close()
         // still has it open. Should that connection be busy with it, the log
         // stays, without waiting, and the last connection to close, or the next
         // to open, takes its commits over.
-        QSqlQuery checkpoint(db);
-        checkpoint.exec(QStringLiteral("PRAGMA busy_timeout=0"));
-        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        {
+            QSqlQuery checkpoint(db);
+            checkpoint.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
