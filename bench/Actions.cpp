@@ -278,6 +278,14 @@ void SearchFloor(State& state, const Search& search)
 
 // One new cash-flow entry, written with the database's durability on, and the
 // refresh that shows it. "rows" counts 1 when every entry written shows up.
+// The entries a run wrote go again, so that every other benchmark, in whatever
+// order it runs, reads the books as generated.
+void RemoveWrittenEntries()
+{
+    TheFloor().Exec(EngineSql(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE MEMO1='") + kEntryMemo
+                              + QLatin1Char('\'')));
+}
+
 void WriteOurs(State& state, const QString& id)
 {
     frmDeptInfo->ShowDept(id.toInt());
@@ -288,6 +296,7 @@ void WriteOurs(State& state, const QString& id)
     }
     FailOnBoxes(state);
     Rows(state, frmDeptInfo->qryWaste->RecordCount() - before == state.iterations() ? 1 : 0);
+    RemoveWrittenEntries();
 }
 
 long EntriesOf(const QString& id)
@@ -309,9 +318,7 @@ void WriteFloor(State& state, const QString& id)
         RefreshOnFloor(id);
     }
     Rows(state, EntriesOf(id) - before == long(state.iterations()) ? 1 : 0);
-    // The entries written by both runs go again, so that the book is as generated.
-    TheFloor().Exec(EngineSql(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE MEMO1='") + kEntryMemo
-                              + QLatin1Char('\'')));
+    RemoveWrittenEntries();
 }
 
 // The association deleted with both its books; it is put back, with the same

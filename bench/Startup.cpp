@@ -20,10 +20,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -48,13 +48,16 @@ long long Now()
 }
 
 // One process run to its end: when it was launched, what it said on standard
-// output ("name nanoseconds" lines), when it ended, and its peak memory.
+// output ("name number" lines: times in nanoseconds, its peak memory as
+// "peak-kb"), and when it ended. The process says its peak memory itself: the
+// kernel's account of a child started this way also holds the parent's.
 struct ProcessRun {
     long long launched = 0;
     long long ended = 0;
     std::map<std::string, long long> said;
-    double peakMB = 0;
     std::string failure;
+
+    double PeakMB() const { return said.count("peak-kb") ? double(said.at("peak-kb")) / 1024.0 : 0; }
 };
 
 ProcessRun Run(const std::vector<std::string>& arguments, const QString& dir,
@@ -108,10 +111,8 @@ ProcessRun Run(const std::vector<std::string>& arguments, const QString& dir,
     }
     close(out[0]);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     run.ended = Now();
-    run.peakMB = double(usage.ru_maxrss) / 1024.0;  // kilobytes
     if (run.failure.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
         run.failure = "the process ended with status " + std::to_string(status);
 
@@ -147,7 +148,7 @@ bool Report(State& state, const ProcessRun& run, double ms)
         return false;
     }
     state.SetIterationTime(ms / 1000);
-    state.counters["process_peak_MB"] = run.peakMB;
+    state.counters["process_peak_MB"] = run.PeakMB();
     state.counters["whole_process"] = 1;
     state.counters["rows"] = 1;
     return true;
@@ -249,6 +250,7 @@ bool RunOpenOnly(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], kOpenOnly, sizeof kOpenOnly - 1) == 0) {
             Floor::Connect(QString::fromLocal8Bit(argv[i] + sizeof kOpenOnly - 1));
+            std::printf("peak-kb %.0f\n", double(Memory::PeakResident()) / 1024);
             return true;
         }
     }

@@ -6,6 +6,7 @@
 //   login-clicked  the user name and password (PROBE_USER, PROBE_PASSWORD) are
 //                  filled in and the first button pressed
 //   main-idle      the main window has been painted and the event loop waits
+//   peak-kb        (a size, not a time) the process's peak resident memory so far
 // and then ends the program. The program itself knows nothing of it.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -18,6 +19,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -27,6 +30,17 @@ void Say(const char* what)
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("%s %lld\n", what, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     std::fflush(stdout);
+}
+
+// The peak resident memory of this process, from the kernel's count.
+long long PeakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return 0;
 }
 
 class StartupProbe : public QObject {
@@ -51,6 +65,8 @@ protected:
             connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
                     [] {
                         Say("main-idle");
+                        std::printf("peak-kb %lld\n", PeakKilobytes());
+                        std::fflush(stdout);
                         QCoreApplication::exit(0);
                     },
                     Qt::SingleShotConnection);
