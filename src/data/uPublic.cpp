@@ -34,19 +34,72 @@ void DBRollbackTrans()
 }
 
 namespace {
-// The failure box of a statement; the engine's reason goes in the details.
+
+// What the user is told when the engine fails for a reason of the file or the
+// machine rather than of the statement: what happened and what to do. Empty
+// for any other failure.
+QString EngineFailureText(platform::DbFailure failure)
+{
+    switch (failure) {
+    case platform::DbFailure::ReadOnly:
+        return QStringLiteral("无法写入数据库：数据库文件或它所在的文件夹是只读的（账目损坏时也以只读方式打开）。"
+                              "本次修改没有保存。\r请检查 DB.mdb 及其文件夹的写入权限，"
+                              "或把程序目录复制到可写入的位置后再运行程序。");
+    case platform::DbFailure::DiskFull:
+        return QStringLiteral("无法写入数据库：磁盘空间已满。本次修改没有保存。\r请清理磁盘、腾出空间后重试。");
+    case platform::DbFailure::Locked:
+        return QStringLiteral("数据库正被另一个程序锁定（例如正在备份或写入），暂时无法使用。"
+                              "\r请稍后重试；如果一直如此，请关闭其他正在使用 DB.mdb 的程序。");
+    case platform::DbFailure::Damaged:
+        return QStringLiteral("数据库文件已损坏，无法完成操作。\r请退出程序，在程序目录中运行 varnholt-db check 检查；"
+                              "如确已损坏，请用 varnholt-db restore 恢复 backup 文件夹中最新的备份（见说明书）。");
+    case platform::DbFailure::MissingColumn:
+        return QStringLiteral("数据库文件缺少程序需要的列，可能来自其他版本或已被改动，无法完成操作。"
+                              "\r请退出程序，在程序目录中运行 varnholt-db check 检查，"
+                              "或用 varnholt-db restore 恢复 backup 文件夹中最新的备份（见说明书）。");
+    case platform::DbFailure::Other:
+        break;
+    }
+    return QString();
+}
+
+// The failure box of a statement; the engine's reason goes in the details. A
+// failure of the file or the machine is told in words a user understands.
 void ShowSqlError(const QString& statement, const std::exception& error)
 {
+    const auto* engineError = dynamic_cast<const platform::DbError*>(&error);
+    const QString told = engineError ? EngineFailureText(engineError->Failure()) : QString();
+    if (!told.isEmpty()) {
+        platform::Desktop::Current().MessageBox(told, QStringLiteral("错误提示"), platform::Icon::Error,
+                                                platform::Buttons::Ok,
+                                                QString::fromUtf8(error.what()) + QLatin1Char('\n') + statement);
+        return;
+    }
     platform::Desktop::Current().MessageBox(
         QStringLiteral("执行SQL语句") + QLatin1Char('\r') + statement + QLatin1Char('\r')
             + QStringLiteral("出现错误！"),
         QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok,
         QString::fromUtf8(error.what()));
 }
+
+// A paste can bring a NUL character into a field; the engine would take it for
+// the end of the statement. Such a text is refused before the engine sees it.
+bool RefusedForNul(const QString& statement)
+{
+    if (!statement.contains(QChar(0)))
+        return false;
+    ShowNotice(QStringLiteral("输入的文字中含有不可见的空字符（NUL，多半来自粘贴），无法保存或查询。"
+                              "请删除该字符后重新输入。"));
+    return true;
+}
 } // namespace
 
 bool OpenQuery(Query* query, const QString& statement)
 {
+    if (RefusedForNul(statement)) {
+        query->Close();
+        return false;
+    }
     try {
         query->Close();
         query->SetSQL(statement);
@@ -61,6 +114,8 @@ bool OpenQuery(Query* query, const QString& statement)
 
 bool ExecQuery(Query* query, const QString& statement, const Audit::Change& change)
 {
+    if (RefusedForNul(statement))
+        return false;
     try {
         query->Close();
         query->SetSQL(statement);

@@ -26,7 +26,8 @@ void DBCommitTrans();  // commits the open one, if any
 void DBRollbackTrans(); // rolls back the open one, if any
 
 // Runs a statement that returns rows. On failure shows the SQL error box and
-// returns false, leaving the query closed.
+// returns false, leaving the query closed. A statement whose typed text holds a
+// NUL character is refused with a notice instead (in ExecQuery too).
 bool OpenQuery(platform::db::Query* query, const QString& statement);
 // Runs a statement that changes data, with its record in the audit trail, in a
 // transaction committed at once. On failure rolls back both, shows the SQL

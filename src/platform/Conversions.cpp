@@ -48,11 +48,33 @@ QString MoneyToStr(double value)
     return QString::number(cents == 0.0 ? 0.0 : cents / 100.0, 'f', 2);
 }
 
+namespace {
+// The digits of the mantissa without the zeros in front and behind: 0.0120 and
+// 12000 have two.
+qsizetype SignificantDigits(const QString& mantissa)
+{
+    QString digits = mantissa;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    qsizetype first = 0;
+    qsizetype end = digits.size();
+    while (first < end && digits.at(first) == QLatin1Char('0'))
+        ++first;
+    while (end > first && digits.at(end - 1) == QLatin1Char('0'))
+        --end;
+    return end - first;
+}
+
+// The engine keeps a number in 15 significant digits and rounds anything
+// longer without a word.
+const qsizetype kMostSignificantDigits = 15;
+} // namespace
+
 bool TryStrToFloat(const QString& text, double& value)
 {
     static const QRegularExpression number(
         QStringLiteral("^[ ]*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?[ ]*$"));
-    if (!number.match(text).hasMatch())
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch() || SignificantDigits(match.captured(1)) > kMostSignificantDigits)
         return false;
     bool ok = false;
     value = text.trimmed().toDouble(&ok);

@@ -32,8 +32,9 @@ QString FloatToStr(double value);
 QString MoneyToStr(double value);
 
 // The number check of typed numbers: blanks around, an optional sign, digits with
-// at most one decimal point, an optional exponent. Returns false for anything
-// else, the empty text included.
+// at most one decimal point, an optional exponent, and at most 15 significant
+// digits (the engine would round more without a word). Returns false for
+// anything else, the empty text included.
 bool TryStrToFloat(const QString& text, double& value);
 bool IsNumber(const QString& text);
 

@@ -6,10 +6,14 @@
 namespace platform {
 
 // A lock on a database file, held by one process at a time: a lock file beside
-// it ("<file>.lock") that names the holding process. The lock lasts as long as
-// the object (or until Unlock). A lock left by a process that no longer runs (a
-// crash, a kill) is recognised as stale and taken over; a lock never grows
-// stale merely by its age, however long the program runs.
+// it ("<file>.lock") that names the holding process. The file is named after
+// the database's canonical path, so the database reached through a symbolic
+// link has the same lock. The lock lasts as long as the object (or until
+// Unlock). A lock left by a process that no longer runs (a crash, a kill) is
+// recognised as stale and taken over, and so is a lock file that names no
+// process (empty or half written, as a power cut leaves it) while no process
+// holds it; a lock never grows stale merely by its age, however long the
+// program runs.
 class DatabaseLock {
 public:
     explicit DatabaseLock(const QString& databasePath);
@@ -25,6 +29,9 @@ public:
     void Unlock() { m_file.unlock(); }
 
 private:
+    bool RemoveLockWithoutHolder();
+
+    QString m_path;
     QLockFile m_file;
 };
 

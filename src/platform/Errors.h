@@ -17,10 +17,23 @@ private:
     QByteArray m_utf8;
 };
 
-// Raised by the database layer; carries the engine's own message.
+// What made the database engine fail, where it is the file or the machine and
+// not the statement: the file or its folder is read-only, the disk is full,
+// another program locks the file, the file is damaged, or it lacks a column.
+enum class DbFailure { Other, ReadOnly, DiskFull, Locked, Damaged, MissingColumn };
+
+// Raised by the database layer; carries the engine's own message and what made
+// the engine fail.
 class DbError : public Error {
 public:
-    using Error::Error;
+    explicit DbError(QString message, DbFailure failure = DbFailure::Other)
+        : Error(std::move(message)), m_failure(failure)
+    {
+    }
+    DbFailure Failure() const { return m_failure; }
+
+private:
+    DbFailure m_failure;
 };
 
 // Raised when the ID of "no selection" is read from a list or combo box.

@@ -1,9 +1,11 @@
 #include "platform/TablePrinter.h"
 
 #include "platform/Errors.h"
+#include "platform/db/OutputFile.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -174,12 +176,20 @@ int Print(const PrintDocument& document, QPagedPaintDevice& device)
 
 int SavePdf(const PrintDocument& document, const QString& filePath)
 {
-    QPdfWriter writer(filePath);
-    writer.setResolution(300);
-    writer.setTitle(document.title);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-    return Print(document, writer);
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    int pages = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setTitle(document.title);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        pages = Print(document, writer);
+    }
+    db::WriteOutputFile(filePath, pdf);
+    return pages;
 }
 
 } // namespace platform

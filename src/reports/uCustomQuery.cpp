@@ -1,6 +1,7 @@
 #include "reports/uCustomQuery.h"
 
 #include "data/BookStatements.h"
+#include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -26,6 +27,16 @@ bool CheckNumber(QLineEdit* edit)
     platform::Desktop::Current().MessageBox(QStringLiteral("数量填写不正确！"), QStringLiteral("提示"),
                                             platform::Icon::Warning, platform::Buttons::Ok);
     edit->setFocus();
+    return false;
+}
+
+// The engine refuses a LIKE pattern longer than its limit with an error of its
+// own; the user is told before.
+bool CheckMemoLength(QLineEdit* edit)
+{
+    if (ContainsPattern(edit->text()).toUtf8().size() <= DM->DB->LikePatternLimit())
+        return true;
+    ShowNotice(QStringLiteral("“说明包含”的文字太长，无法按它查询。请输入较短的文字。"), edit);
     return false;
 }
 
@@ -130,6 +141,8 @@ QString TfrmCustomQuery::WasteStatement() const
 void TfrmCustomQuery::btn_searchClick()
 {
     if (cb_Money->isChecked() && !(CheckNumber(Edt_low) && CheckNumber(Edt_Hight)))
+        return;
+    if (!CheckMemoLength(Edt_memo))
         return;
     SetModalResult(platform::mrOk);
 }

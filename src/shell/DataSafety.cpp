@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -24,6 +25,16 @@ const int kAutomaticBackupsKept = 10;
 const QString kAutomaticBackups = QStringLiteral("DB-*-auto.mdb");
 const int kIdleDelayMs = 60 * 1000;
 
+// The automatic backup's name; a second start within the same second gets a
+// number, since an existing backup is never overwritten.
+QString NewAutomaticBackupPath(const QString& folder)
+{
+    QString path = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(BackupFileName(QStringLiteral("-%1-auto").arg(n)));
+    return path;
+}
+
 void ReportBackupFailure(const QString& failure)
 {
     platform::Desktop::Current().MessageBox(QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + failure,
@@ -31,14 +42,19 @@ void ReportBackupFailure(const QString& failure)
                                             platform::Buttons::Ok);
 }
 
-// The automatic copy of the database, and the rotation of the automatic copies.
+// The automatic copy of the database as target, in the backup folder, which
+// only the owner may open, and the rotation of the automatic copies.
 void WriteAutomaticBackup(const QString& database, const QString& folder, const QString& target,
                           const std::atomic<bool>* stop)
 {
-    if (!QDir().mkpath(folder))
+    if (!platform::db::MakeOwnerOnlyFolder(folder))
         throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
+    // A copy cut short by a crash left its part behind; this program holds the
+    // lock, so no other one is writing it.
+    for (const QString& part : QDir(folder).entryList({QStringLiteral("DB-*.mdb.part")}, QDir::Files))
+        QFile::remove(QDir(folder).filePath(part));
     WriteBackupOf(database, target, stop);
-    platform::db::KeepNewest(folder, kAutomaticBackups, kAutomaticBackupsKept);
+    platform::db::KeepNewest(target, kAutomaticBackups, kAutomaticBackupsKept);
 }
 
 QString FailureText(const std::exception_ptr& failure)
@@ -76,6 +92,41 @@ bool LockDatabase(platform::DatabaseLock& lock)
     platform::Desktop::Current().MessageBox(
         QStringLiteral("数据库正被另一个运行中的程序使用，程序将退出。"),
         QStringLiteral("数据库错误！"), platform::Icon::Error, platform::Buttons::Ok);
+    return false;
+}
+
+QString NewestSoundBackup()
+{
+    const QFileInfoList newestFirst =
+        QDir(BackupFolder()).entryInfoList({QStringLiteral("DB-*.mdb")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& backup : newestFirst) {
+        if (platform::db::IntegrityProblems(backup.filePath()).isEmpty())
+            return backup.filePath();
+    }
+    return QString();
+}
+
+bool CheckDatabaseAtStart()
+{
+    if (!DM->DB->Connected())
+        return true;
+    const QStringList problems = platform::db::QuickCheckProblems(*DM->DB);
+    if (problems.isEmpty())
+        return true;
+    // The next use connects again, read-only.
+    DM->DB->Close();
+    DM->DB->SetReadOnly(true);
+
+    QString text = QStringLiteral("数据库文件已损坏（完整性检查未通过）。为免写入更多数据，本次以只读方式打开账目。");
+    const QString backup = NewestSoundBackup();
+    if (backup.isEmpty())
+        text += QStringLiteral("\r没有找到完好的备份。请退出程序，在程序目录中运行 varnholt-db check 查看损坏情况。");
+    else
+        text += QStringLiteral("\r最新的完好备份：%1\r请退出程序，在程序目录中运行：\rvarnholt-db restore %2")
+                    .arg(QDir::toNativeSeparators(backup),
+                         QFileInfo(DatabaseFilePath()).dir().relativeFilePath(backup));
+    platform::Desktop::Current().MessageBox(text, QStringLiteral("数据库错误！"), platform::Icon::Warning,
+                                            platform::Buttons::Ok, problems.join(QLatin1Char('\n')));
     return false;
 }
 
@@ -126,7 +177,7 @@ void TAutomaticBackup::Start()
         return;
     const QString database = DM->DB->FilePath();
     const QString folder = BackupFolder();
-    const QString target = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
+    const QString target = NewAutomaticBackupPath(folder);
     auto made = std::make_shared<bool>(false);
     m_stop = false;
     m_running = true;
@@ -202,7 +253,7 @@ bool BackupBeforeUpgrade()
 {
     const QString database = DM->DB->FilePath();
     const QString folder = BackupFolder();
-    const QString target = QDir(folder).filePath(BackupFileName(QStringLiteral("-auto")));
+    const QString target = NewAutomaticBackupPath(folder);
     try {
         platform::RunWithProgress(BackupUnderWayText(),
                                   [&] { WriteAutomaticBackup(database, folder, target, nullptr); });

@@ -27,6 +27,17 @@ QString BackupFileName(const QString& suffix = QString());
 // without touching the file.
 bool LockDatabase(platform::DatabaseLock& lock);
 
+// The newest copy in the backup folder, automatic or not, that passes the
+// integrity check; "" when there is none.
+QString NewestSoundBackup();
+
+// Before the automatic backup at start: the engine's quick check of the
+// connected database. A damaged file is opened again read-only, so that nothing
+// more is written into it, and the user is told, with the newest sound backup
+// and the command that restores it. Returns false for a damaged file; true when
+// it is sound or not connected.
+bool CheckDatabaseAtStart();
+
 // The text of the busy indicator while the user waits for a backup.
 QString BackupUnderWayText();
 
@@ -41,9 +52,10 @@ bool ChangedSinceNewestBackup(const QString& database, const QString& folder);
 
 // The automatic backup of every start, made in the background while the user
 // logs in and works, on a connection of its own: a copy of the connected
-// database in the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb") that passes
-// the quick check; of these automatic copies the newest ten are kept. No copy
-// is made when the database has not changed since the newest one. Once the
+// database in the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"), which only
+// the owner may open, that passes the quick check; of these automatic copies
+// the new one and the nine others written most recently are kept. No copy is
+// made when the database has not changed since the newest one. Once the
 // program has been idle for a while (no key or mouse input), the new copy gets
 // the full integrity check in the background. A failure is reported once; the
 // program goes on.

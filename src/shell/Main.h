@@ -3,9 +3,6 @@
 #include "platform/Controls.h"
 #include "platform/db/Query.h"
 
-class TDeptTreeModel;
-class pTreeRec;
-
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -17,6 +14,9 @@ class pTreeRec;
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+
+class TDeptTreeModel;
+class pTreeRec;
 
 // The main window: the frame with the menu, the tool bar, the left pane with the
 // association tree and the search, and the finance window inside.

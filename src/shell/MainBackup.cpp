@@ -6,6 +6,7 @@
 #include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
+#include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 void TfrmMain::N6Click()
 {
     // The dialog opens in the backup folder only if it exists.
-    QDir().mkpath(BackupFolder());
+    platform::db::MakeOwnerOnlyFolder(BackupFolder());
     platform::Desktop& desktop = platform::Desktop::Current();
     const QString target = desktop.SaveFileName(QStringLiteral("数据备份"),
                                                 QDir(BackupFolder()).filePath(BackupFileName()),

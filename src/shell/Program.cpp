@@ -8,10 +8,13 @@
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
+#include "platform/Application.h"
+#include "platform/DatabaseLock.h"
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
 #include "reports/uMonthReport.h"
 #include "reports/uSubjectReport.h"
+#include "shell/DataSafety.h"
 #include "shell/Main.h"
 #include "shell/uAbout.h"
 #include "shell/uAuditLog.h"
@@ -22,7 +25,26 @@
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMdiSubWindow>
+#include <QScreen>
+
+namespace {
+// Keeps the finance window's frame open: closing it (Ctrl+F4, the frame's own
+// shortcut) would leave the main window without it and nothing to bring it back.
+class KeepOpen : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+} // namespace
 
 void CreateInstances()
 {
@@ -35,6 +57,7 @@ void CreateInstances()
         frmDeptInfo, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     child->setWindowTitle(frmDeptInfo->windowTitle());
     child->showMaximized();
+    child->installEventFilter(new KeepOpen(child));
     frmEdit = new TfrmEdit(frmMain);
     frmDeptEdit = new TfrmDeptEdit(frmMain);
     frmDeptList = new TfrmDeptList(frmMain);
@@ -77,4 +100,31 @@ void DestroyInstances()
     frmAuditLog = nullptr;
     delete DM;
     DM = nullptr;
+}
+
+int RunProgram()
+{
+    platform::Application::SetTitle(QStringLiteral("Varnholt"));
+    platform::Application::SetLanguage(QLocale(QLocale::Chinese, QLocale::China));
+    platform::DatabaseLock lock(DatabaseFilePath());
+    if (!LockDatabase(lock))
+        return 1;
+    CreateInstances();
+    // A damaged file is neither copied over the sound backups nor upgraded.
+    const bool sound = CheckDatabaseAtStart();
+    if (sound && !UpgradeAtStart()) {
+        DestroyInstances();
+        return 1;
+    }
+    // The backup of this start is made while the user logs in and works.
+    TAutomaticBackup backup;
+    if (sound)
+        backup.Start();
+    // Fill the screen also where no window manager maximises the window.
+    frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
+    frmMain->showMaximized();
+    const int result = QApplication::exec();
+    backup.Stop();
+    DestroyInstances();
+    return result;
 }

@@ -12,6 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace Maintenance {
 
 namespace {
@@ -66,18 +69,23 @@ void Rename(const QString& from, const QString& to)
         throw platform::Error(QStringLiteral("Could not rename '%1' to '%2'.").arg(from, to));
 }
 
-// Moves the database out of the way together with whatever SQLite keeps beside
-// it: a journal left by a crash belongs to this file and must never meet the
-// restored one.
-QString SetAside(const QString& databasePath)
+// Keeps the database under the replaced name as a second link to it, so that
+// its own name never goes missing: the restored file takes that name over in
+// one step. What SQLite keeps beside the database is moved along before: a
+// journal left by a crash belongs to this file and must never meet the restored
+// one.
+QString KeepReplaced(const QString& databasePath)
 {
     if (!QFileInfo::exists(databasePath))
         return QString();
     const QString replaced =
         databasePath + QStringLiteral(".replaced-")
         + platform::Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                  QStringLiteral("-shm")}) {
+    if (QFileInfo::exists(replaced))
+        throw platform::Error(QStringLiteral("'%1' exists already.").arg(replaced));
+    if (::link(QFile::encodeName(databasePath).constData(), QFile::encodeName(replaced).constData()) != 0)
+        throw platform::Error(QStringLiteral("Could not keep '%1' as '%2'.").arg(databasePath, replaced));
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo::exists(databasePath + suffix))
             Rename(databasePath + suffix, replaced + suffix);
     }
@@ -122,7 +130,10 @@ QStringList RestoreProblems(const QString& backupPath)
 
 QString Restore(const QString& backupPath, const QString& databasePath)
 {
-    const QString database = QFileInfo(databasePath).absoluteFilePath();
+    // A database reached through a symbolic link is replaced where it lies.
+    const QFileInfo databaseFile(databasePath);
+    const QString database = databaseFile.exists() ? databaseFile.canonicalFilePath()
+                                                   : databaseFile.absoluteFilePath();
     const QStringList problems = RestoreProblems(backupPath);
     if (!problems.isEmpty())
         throw platform::Error(QStringLiteral("'%1' is not a sound Varnholt database and is not restored: %2")
@@ -139,8 +150,9 @@ QString Restore(const QString& backupPath, const QString& databasePath)
         if (!QFile::copy(backupPath, staged))
             throw platform::Error(QStringLiteral("Could not copy '%1' to '%2'.").arg(backupPath, staged));
         platform::db::SyncToDisk(staged);
-        const QString replaced = SetAside(database);
-        Rename(staged, database);
+        const QString replaced = KeepReplaced(database);
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(database).constData()) != 0)
+            throw platform::Error(QStringLiteral("Could not rename '%1' to '%2'.").arg(staged, database));
         platform::db::SyncToDisk(QFileInfo(database).absolutePath());
         return replaced;
     } catch (...) {

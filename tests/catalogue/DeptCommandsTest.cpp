@@ -271,7 +271,10 @@ TEST_F(DeptCommands, AssociationWhoseTypeIsGoneCannotBeConfirmedWithoutAType)
     Sql(QStringLiteral("DELETE FROM T_DEPT WHERE ID=%1").arg(sports));
     const QString before = Catalogue();
     Select(QStringLiteral("合唱团"));
-    Desktop().Clear();  // the finance window cannot show an association whose type is gone
+    // Selecting it shows it, which reports the missing type as a click does.
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("取出社团信息时发生错误！"));
+    Desktop().Clear();
 
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = static_cast<TfrmDeptEdit&>(form);

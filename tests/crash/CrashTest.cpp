@@ -1,9 +1,22 @@
-#include "ProgramFixture.h"
+// Kills at random moments: of a writer of our own, of the program itself
+// (offscreen, a script in the user's place) during writes, during the automatic
+// backup and during an export, and of the companion tool during a restore.
+// After each kill the books must be sound with every committed write, and every
+// completed backup or export whole.
+#include "Committed.h"
 
+#include "ProgramFixture.h"
+#include "data/Schema.h"
 #include "platform/DatabaseLock.h"
+#include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
 #include "tools/Maintenance.h"
+#include "tools/ScaleData.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -13,195 +26,113 @@
 #include <QUuid>
 
 #include <iostream>
-#include <map>
-#include <set>
 
 namespace {
 
-const int kKills = 40;
+QByteArray Hash(const QString& file)
+{
+    QFile f(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
+}
 
-// What the writer has reported as stored for good, line by line.
-class Committed {
-public:
-    void AddDept(int dept) { m_depts.insert(dept); }
-
-    void Apply(const QString& line)
-    {
-        const QStringList part = line.split(QLatin1Char(' '));
-        const QString op = part.value(0);
-        const int key = part.value(1).toInt();
-        ++m_writes;
-        if (op == QLatin1String("D")) {
-            m_depts.insert(key);
-        } else if (op == QLatin1String("E")) {
-            m_entries[key].insert(part.value(2));
-        } else if (op == QLatin1String("A")) {
-            m_assets[key].insert(part.value(2));
-        } else if (op == QLatin1String("M")) {
-            m_amounts[key] = {part.value(2).toInt(), part.value(3).toLongLong()};
-        } else if (op == QLatin1String("X")) {
-            Forget(key);
-            ++m_deletes;
-        } else {
-            ADD_FAILURE() << "writer said: " << line.toStdString();
-        }
-    }
-
-    // Compares the database with everything reported so far. The one write that
-    // was under way at the kill may have committed without being reported: an
-    // association may therefore be gone without its deletion reported, once.
-    void Verify(QSqlDatabase& db)
-    {
-        const std::set<int> depts = Ints(db, QStringLiteral("SELECT ID FROM T_DEPT WHERE UPID>0"));
-        const std::set<QString> entries = Keys(db, QStringLiteral("SELECT DEPTID || ' ' || MEMO1 FROM T_WASTE_BOOK"));
-        const std::set<QString> assets = Keys(db, QStringLiteral("SELECT DEPTID || ' ' || NAME FROM T_FIXED_ASSETS"));
-        const std::map<int, qint64> amounts = Amounts(db);
-
-        int unreportedDeletes = 0;
-        for (int dept : std::set<int>(m_depts)) {
-            if (depts.count(dept))
-                continue;
-            ++unreportedDeletes;
-            Forget(dept);
-        }
-        EXPECT_LE(unreportedDeletes, 1);
-        for (int dept : m_deleted)
-            EXPECT_EQ(depts.count(dept), 0u) << "deleted association " << dept << " is back";
-        for (const auto& [dept, memos] : m_entries)
-            for (const QString& memo : memos)
-                EXPECT_EQ(entries.count(QStringLiteral("%1 %2").arg(dept).arg(memo)), 1u)
-                    << "committed entry missing: " << memo.toStdString();
-        for (const auto& [dept, names] : m_assets)
-            for (const QString& name : names)
-                EXPECT_EQ(assets.count(QStringLiteral("%1 %2").arg(dept).arg(name)), 1u)
-                    << "committed asset missing: " << name.toStdString();
-        for (const auto& [entry, change] : m_amounts) {
-            const auto stored = amounts.find(entry);
-            ASSERT_NE(stored, amounts.end()) << "changed entry missing: " << entry;
-            EXPECT_GE(stored->second, change.second) << "committed change lost on entry " << entry;
-        }
-    }
-
-    int Writes() const { return m_writes; }
-    int Deletes() const { return m_deletes; }
-
-private:
-    void Forget(int dept)
-    {
-        m_depts.erase(dept);
-        m_entries.erase(dept);
-        m_assets.erase(dept);
-        for (auto it = m_amounts.begin(); it != m_amounts.end();)
-            it = it->second.first == dept ? m_amounts.erase(it) : std::next(it);
-        m_deleted.insert(dept);
-    }
-
-    static std::set<int> Ints(QSqlDatabase& db, const QString& statement)
-    {
-        std::set<int> values;
-        QSqlQuery query(statement, db);
-        while (query.next())
-            values.insert(query.value(0).toInt());
-        return values;
-    }
-    static std::set<QString> Keys(QSqlDatabase& db, const QString& statement)
-    {
-        std::set<QString> values;
-        QSqlQuery query(statement, db);
-        while (query.next())
-            values.insert(query.value(0).toString());
-        return values;
-    }
-    static std::map<int, qint64> Amounts(QSqlDatabase& db)
-    {
-        std::map<int, qint64> values;
-        QSqlQuery query(QStringLiteral("SELECT ID, AMOUNT FROM T_WASTE_BOOK"), db);
-        while (query.next())
-            values[query.value(0).toInt()] = query.value(1).toLongLong();
-        return values;
-    }
-
-    std::set<int> m_depts;
-    std::set<int> m_deleted;
-    std::map<int, std::set<QString>> m_entries;
-    std::map<int, std::set<QString>> m_assets;
-    std::map<int, std::pair<int, qint64>> m_amounts;  // entry -> (association, amount)
-    int m_writes = 0;
-    int m_deletes = 0;
-};
+void Sleep(int fromMs, int toMs) { QThread::msleep(QRandomGenerator::global()->bounded(fromMs, toMs)); }
 
 class CrashTest : public DatabaseTest {
 protected:
-    // Starts the writer and waits until it holds the lock; false if it did not.
-    bool StartWriter(QProcess& writer, int run)
+    // Starts a process in the test's folder and waits until it says READY;
+    // false if it did not.
+    bool StartAndWaitForReady(QProcess& process, const QString& program, const QStringList& arguments)
     {
-        writer.setWorkingDirectory(Dir());
-        writer.start(QStringLiteral(CRASH_WRITER), {QStringLiteral("R%1").arg(run)});
+        m_output.clear();
+        process.setWorkingDirectory(Dir());
+        process.start(program, arguments);
         while (!m_output.contains("READY\n")) {
-            if (!writer.waitForReadyRead(10000))
+            if (!process.waitForReadyRead(20000))
                 return false;
-            m_output += writer.readAllStandardOutput();
+            m_output += process.readAllStandardOutput();
         }
         m_output.remove(0, m_output.indexOf("READY\n") + 6);
         return true;
     }
 
-    // The complete lines the writer printed; a line cut by the kill was not
-    // reported.
-    QStringList ReportedLines(QProcess& writer)
+    // Kills the process and returns the complete lines it printed; a line cut by
+    // the kill was not reported.
+    QStringList Kill(QProcess& process)
     {
-        m_output += writer.readAllStandardOutput();
+        process.kill();
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << process.readAllStandardError().toStdString();
+        m_output += process.readAllStandardOutput();
         QStringList lines = QString::fromUtf8(m_output).split(QLatin1Char('\n'));
         lines.removeLast();
         m_output.clear();
         return lines;
     }
 
-    void VerifyDatabase(Committed& committed)
+    // The database passes the check, and holds everything reported.
+    void ExpectSoundBooks(Committed& committed, const QString& database = DatabaseFilePath())
     {
-        const Maintenance::CheckResult check = Maintenance::Check(DatabaseFilePath());
+        const Maintenance::CheckResult check = Maintenance::Check(database);
         EXPECT_TRUE(check.damage.isEmpty()) << check.damage.join('\n').toStdString();
         EXPECT_TRUE(check.orphans.isEmpty()) << check.orphans.join('\n').toStdString();
         const QString name = QStringLiteral("verify-") + QUuid::createUuid().toString();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(DatabaseFilePath());
+            db.setDatabaseName(database);
             ASSERT_TRUE(db.open());
-            committed.Verify(db);
+            const QStringList missing = committed.Missing(db);
+            EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
     }
 
+    // Every backup that got its name is whole; returns how many there are.
+    int ExpectSoundBackups()
+    {
+        const QFileInfoList backups =
+            QDir(BackupFolder()).entryInfoList({QStringLiteral("DB-*.mdb")}, QDir::Files);
+        for (const QFileInfo& backup : backups) {
+            const QStringList problems = platform::db::IntegrityProblems(backup.filePath());
+            EXPECT_TRUE(problems.isEmpty()) << backup.fileName().toStdString() << ": "
+                                            << problems.join('\n').toStdString();
+        }
+        return int(backups.size());
+    }
+
+    // Large books (the benchmark's scale S) in place of the test's database.
+    void FillLargeBooks()
+    {
+        ScaleData::Fill(DatabaseFilePath(), *ScaleData::StandardSize(QStringLiteral("S")));
+    }
+
     QByteArray m_output;
 };
 
-// The writer is killed at random moments; after each kill the file must be
-// sound, every association deletion all or nothing, and every write reported
-// as committed still there. A lock left by the killed writer is stale.
+// A writer of our own, killed many times; the lock the killed writer leaves
+// behind is stale.
 TEST_F(CrashTest, KilledWriterLeavesASoundDatabaseWithEveryCommittedWrite)
 {
+    const int kills = 40;
     AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     Committed committed;
     committed.AddDept(AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类"))));
     ReleaseDatabase();  // only the writer and the checks open the file
     int killedWithLog = 0;
 
-    for (int run = 0; run < kKills; ++run) {
+    for (int run = 0; run < kills; ++run) {
         SCOPED_TRACE(run);
         QProcess writer;
-        ASSERT_TRUE(StartWriter(writer, run)) << writer.readAllStandardError().toStdString();
+        ASSERT_TRUE(StartAndWaitForReady(writer, QStringLiteral(CRASH_WRITER), {QStringLiteral("R%1").arg(run)}))
+            << writer.readAllStandardError().toStdString();
         platform::DatabaseLock second(DatabaseFilePath());
         EXPECT_FALSE(second.TryLock());
         EXPECT_TRUE(second.InUse());
 
-        QThread::msleep(QRandomGenerator::global()->bounded(20, 300));
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(10000));
-        ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit)
-            << writer.readAllStandardError().toStdString();
-        for (const QString& line : ReportedLines(writer))
-            committed.Apply(line);
+        Sleep(20, 300);
+        for (const QString& line : Kill(writer))
+            EXPECT_EQ(committed.Apply(line), QString());
         // The killed writer's last commits are still in the log beside the
         // file; the next opening takes them over.
         if (QFileInfo(DatabaseFilePath() + QStringLiteral("-wal")).size() > 0)
@@ -209,17 +140,168 @@ TEST_F(CrashTest, KilledWriterLeavesASoundDatabaseWithEveryCommittedWrite)
 
         EXPECT_TRUE(second.TryLock()) << "the killed writer's lock is not recognised as stale";
         second.Unlock();
-        VerifyDatabase(committed);
+        ExpectSoundBooks(committed);
         // Closed by the checks, the file alone holds every commit again.
         EXPECT_FALSE(QFileInfo::exists(DatabaseFilePath() + QStringLiteral("-wal")));
         if (HasFatalFailure())
             return;
     }
-    std::cout << "kills survived: " << kKills << ", of them with commits in the log: " << killedWithLog
+    std::cout << "writer kills survived: " << kills << ", of them with commits in the log: " << killedWithLog
               << "; committed writes checked: " << committed.Writes()
               << " (association deletions: " << committed.Deletes() << ")\n";
-    EXPECT_GT(committed.Writes(), kKills);
+    EXPECT_GT(committed.Writes(), kills);
     EXPECT_GT(killedWithLog, 0);
+}
+
+// The program adding entries through its finance window; each start also makes
+// an automatic backup, and those must stay whole too.
+TEST_F(CrashTest, ProgramKilledDuringWritesKeepsTheBooksAndItsBackups)
+{
+    const int kills = 10;
+    AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    Committed committed;
+    committed.AddDept(AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类"))));
+
+    for (int run = 0; run < kills; ++run) {
+        SCOPED_TRACE(run);
+        QProcess program;
+        ASSERT_TRUE(StartAndWaitForReady(program, QStringLiteral(PROGRAM_DRIVER),
+                                         {QStringLiteral("write"), QStringLiteral("R%1").arg(run)}))
+            << program.readAllStandardError().toStdString() << m_output.toStdString();
+        Sleep(50, 400);
+        for (const QString& line : Kill(program))
+            EXPECT_EQ(committed.Apply(line), QString());
+        ExpectSoundBooks(committed);
+        ExpectSoundBackups();
+        if (HasFatalFailure())
+            return;
+    }
+    std::cout << "program kills during writes survived: " << kills << "; committed entries checked: "
+              << committed.Writes() << "\n";
+    EXPECT_GT(committed.Writes(), kills);
+}
+
+// The real program, started on large books and killed once its automatic
+// backup is being written (the part file is there), either before the copy is
+// complete or after.
+TEST_F(CrashTest, ProgramKilledDuringTheAutomaticBackupKeepsTheBooksAndEveryCompletedBackup)
+{
+    const int kills = 10;
+    FillLargeBooks();
+    const QByteArray books = Hash(DatabaseFilePath());
+    int cutShort = 0;
+
+    for (int run = 0; run < kills; ++run) {
+        SCOPED_TRACE(run);
+        QProcess program;
+        program.setWorkingDirectory(Dir());
+        program.start(QStringLiteral(VARNHOLT_PROGRAM), QStringList());
+        QElapsedTimer waiting;
+        waiting.start();
+        while (QDir(BackupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty()
+               && waiting.elapsed() < 20000)
+            QThread::usleep(200);
+        // Every other run is killed at once, so that some copies are always cut
+        // short; the others at a random moment (the copy takes 200 ms or more).
+        if (run % 2 == 1)
+            Sleep(0, 800);
+        Kill(program);
+        cutShort += !QDir(BackupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
+
+        Committed nothingWritten;
+        ExpectSoundBooks(nothingWritten);
+        EXPECT_EQ(Hash(DatabaseFilePath()), books);
+        ExpectSoundBackups();
+        if (HasFatalFailure())
+            return;
+    }
+    std::cout << "program kills during the automatic backup: " << kills << ", of them with the copy cut short: "
+              << cutShort << "; completed backups, all whole: " << ExpectSoundBackups() << "\n";
+    EXPECT_GT(cutShort, 0);
+}
+
+// "varnholt-db restore" of large books, killed at random moments: the database
+// is always there, whole, either the old one or the backup, and the backup and
+// every replaced file stay whole.
+TEST_F(CrashTest, RestoreKilledLeavesEitherTheOldOrTheRestoredBooks)
+{
+    const int kills = 12;
+    FillLargeBooks();
+    const QString backup = QDir(Dir()).filePath(QStringLiteral("backup.mdb"));
+    ASSERT_TRUE(QFile::copy(DatabaseFilePath(), backup));
+    Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('恢复之前', 0)"));
+    const QByteArray backupHash = Hash(backup);
+    const QByteArray oldHash = Hash(DatabaseFilePath());
+    int restored = 0;
+
+    for (int run = 0; run < kills; ++run) {
+        SCOPED_TRACE(run);
+        const QString folder = QDir(Dir()).filePath(QStringLiteral("run%1").arg(run));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString database = QDir(folder).filePath(QStringLiteral("DB.mdb"));
+        ASSERT_TRUE(QFile::copy(DatabaseFilePath(), database));
+
+        QProcess tool;
+        tool.setWorkingDirectory(folder);
+        tool.start(QStringLiteral(VARNHOLT_DB), {QStringLiteral("restore"), backup});
+        ASSERT_TRUE(tool.waitForStarted());
+        Sleep(0, 200);  // a restore of these books takes about 140 ms here
+        tool.kill();
+        ASSERT_TRUE(tool.waitForFinished(10000));
+
+        const QByteArray now = Hash(database);
+        EXPECT_TRUE(now == oldHash || now == backupHash);
+        restored += now == backupHash;
+        Committed nothingWritten;
+        ExpectSoundBooks(nothingWritten, database);
+        EXPECT_EQ(Hash(backup), backupHash);
+        for (const QString& replaced : QDir(folder).entryList({QStringLiteral("DB.mdb.replaced-*")}, QDir::Files))
+            EXPECT_EQ(Hash(QDir(folder).filePath(replaced)), oldHash);
+        if (HasFatalFailure())
+            return;
+    }
+    std::cout << "restore kills: " << kills << ", of them after the backup was in place: " << restored
+              << "; the books were whole every time\n";
+}
+
+// The program exporting a large book to CSV again and again: export.csv is
+// either not there yet or complete, never cut short.
+TEST_F(CrashTest, ProgramKilledDuringAnExportNeverLeavesAHalfWrittenFile)
+{
+    const int kills = 10;
+    FillLargeBooks();
+    const QString target = QDir(Dir()).filePath(QStringLiteral("export.csv"));
+    int rows = 0;
+    int exports = 0;
+
+    for (int run = 0; run < kills; ++run) {
+        SCOPED_TRACE(run);
+        QProcess program;
+        ASSERT_TRUE(StartAndWaitForReady(program, QStringLiteral(PROGRAM_DRIVER), {QStringLiteral("export")}))
+            << program.readAllStandardError().toStdString() << m_output.toStdString();
+        Sleep(20, 300);
+        for (const QString& line : Kill(program)) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("X "))) << line.toStdString();
+            rows = line.mid(2).toInt();
+            ++exports;
+        }
+        if (QFile::exists(target)) {
+            const QByteArray csv = [&] {
+                QFile f(target);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }();
+            EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+            EXPECT_TRUE(csv.endsWith("\r\n"));
+            EXPECT_EQ(csv.count("\r\n"), rows + 1) << "a title record and every row";
+        }
+        Committed nothingWritten;
+        ExpectSoundBooks(nothingWritten);
+        if (HasFatalFailure())
+            return;
+    }
+    std::cout << "program kills during exports: " << kills << " (" << exports << " exports of " << rows
+              << " rows completed); export.csv was never cut short\n";
+    EXPECT_GT(exports, 0);
 }
 
 } // namespace

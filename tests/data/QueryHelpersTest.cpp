@@ -8,6 +8,11 @@
 #include "platform/db/Transaction.h"
 
 #include <QFile>
+#include <QSqlQuery>
+
+#include <functional>
+
+#include <sqlite3.h>
 
 using platform::db::Query;
 
@@ -56,13 +61,13 @@ TEST_F(QueryHelpers, ExecQueryCommitsOrRollsBackAndReports)
                           Audit::Modified(dept, QStringLiteral("99"))));
     EXPECT_TRUE(ExecQuery(DM->temQry, QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES ('A',0)"), Audit::Added(dept)));
     EXPECT_FALSE(DM->DB->InTransaction());
-    const QString bad = QStringLiteral("INSERT INTO T_DEPT(NAME,UPIDX) VALUES ('B',0)");
+    const QString bad = QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES ('B',0,1)");
     EXPECT_FALSE(ExecQuery(DM->temQry, bad, Audit::Added(dept)));
     EXPECT_FALSE(DM->DB->InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 1);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, SqlErrorText(bad));
-    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("UPIDX")))
+    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("3 values for 2 columns")))
         << Desktop().Boxes()[0].detail.toStdString();
 }
 
@@ -172,4 +177,94 @@ TEST_F(QueryHelpers, StartupReportsAMissingDatabaseOnceAndGoesOn)
     EXPECT_FALSE(module.DB->Connected());
     EXPECT_EQ(module.DB->Setting(QStringLiteral("Jet OLEDB:Database Password")), QStringLiteral("365074"));
     EXPECT_FALSE(QFile::exists(QStringLiteral("DB.mdb")));
+}
+
+// A refused text leaves no prepared statement behind on the connection.
+TEST_F(QueryHelpers, ARefusedTextOfSeveralStatementsLeavesNoStatementBehind)
+{
+    const QString several = QStringLiteral("SELECT 1; SELECT 2");
+    EXPECT_FALSE(OpenQuery(DM->temQry, several));
+    EXPECT_FALSE(OpenQuery(DM->temQry, QStringLiteral("SELECT FROM")));
+
+    EXPECT_EQ(sqlite3_next_stmt(platform::db::EngineHandle(DM->DB->Database()), nullptr), nullptr);
+    EXPECT_EQ(Desktop().Boxes().size(), 2u);
+}
+
+// A failure of the file or the machine is told in words a user understands,
+// with the engine's text in the details; any other failure keeps the statement
+// box.
+TEST_F(QueryHelpers, EngineFailuresOfTheFileOrTheMachineAreToldPlainly)
+{
+    const int dept = AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类")));
+    const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    Sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
+                       " INSERT INTO T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT, MEMO1)"
+                       " SELECT %1, '2024-03-01', %2, i, '会费第' || i || '笔' FROM n")
+            .arg(dept)
+            .arg(subject));
+    const QString insert =
+        QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(%1,#2024-3-5#,%2,1,'%3')")
+            .arg(dept)
+            .arg(subject)
+            .arg(QString(20000, QLatin1Char('x')));
+    const auto onConnection = [](const QString& statement) {
+        QSqlQuery query(DM->DB->Database());
+        ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+    };
+
+    const int pageSize = Scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    const int cashFlowRoot = Scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='T_WASTE_BOOK'")).toInt();
+
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        bool write;
+        QString statement;
+        const char* toldStart;
+        const char* engine;
+    } cases[] = {
+        {"read-only file", [] { DM->DB->Close(); DM->DB->SetReadOnly(true); }, [] { DM->DB->SetReadOnly(false); }, true,
+         insert, "无法写入数据库：数据库文件或它所在的文件夹是只读的", "readonly"},
+        {"full disk",
+         [&] { onConnection(QStringLiteral("PRAGMA max_page_count=") + Scalar(QStringLiteral("PRAGMA page_count")).toString()); },
+         [] {}, true, insert, "无法写入数据库：磁盘空间已满", "full"},
+        {"locked",
+         [&] {
+             onConnection(QStringLiteral("PRAGMA busy_timeout=0"));
+             Sql(QStringLiteral("BEGIN IMMEDIATE"));
+         },
+         [&] { Sql(QStringLiteral("ROLLBACK")); }, true, insert, "数据库正被另一个程序锁定", "locked"},
+        {"missing column", [&] { Sql(QStringLiteral("ALTER TABLE T_WASTE_BOOK RENAME COLUMN MEMO1 TO MEMO9")); },
+         [&] { Sql(QStringLiteral("ALTER TABLE T_WASTE_BOOK RENAME COLUMN MEMO9 TO MEMO1")); }, true, insert,
+         "数据库文件缺少程序需要的列", "no column named MEMO1"},
+        {"damaged",
+         [&] {
+             DM->DB->Close();
+             QFile file(QStringLiteral("DB.mdb"));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.seek(qint64(cashFlowRoot - 1) * pageSize));
+             file.write(QByteArray(64, '\xA5'));
+         },
+         [] {}, false, QStringLiteral("SELECT SUM(LENGTH(MEMO1)) FROM T_WASTE_BOOK"), "数据库文件已损坏", "malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desktop().Clear();
+        c.arrange();
+        EXPECT_FALSE(c.write ? ExecQuery(DM->temQry, c.statement, Audit::Added(QStringLiteral("T_WASTE_BOOK")))
+                             : OpenQuery(DM->temQry, c.statement));
+
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        const auto& box = Desktop().Boxes()[0];
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.toldStart))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("\r请"))) << "says what to do: " << box.text.toStdString();
+        EXPECT_EQ(box.caption, QStringLiteral("错误提示"));
+        EXPECT_EQ(box.icon, platform::Icon::Error);
+        EXPECT_TRUE(box.detail.contains(QLatin1String(c.engine))) << box.detail.toStdString();
+        EXPECT_TRUE(box.detail.contains(c.statement));
+        EXPECT_FALSE(DM->DB->InTransaction());
+        c.undo();
+        DM->DB->Close();
+    }
 }

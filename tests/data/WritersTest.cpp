@@ -3,6 +3,9 @@
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
+#include "platform/Desktop.h"
+
+#include <functional>
 
 class Writers : public DataTest {};
 
@@ -104,6 +107,47 @@ TEST_F(Writers, QuotesInTextsAreStoredAsTypedEverywhere)
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE NAME='it''s'")).toInt(), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MEMO1 FROM T_WASTE_BOOK")).toString(), QStringLiteral("m'"));
+}
+
+// A paste can bring a NUL character; every writer refuses such a text with one
+// notice and stores nothing.
+TEST_F(Writers, TextWithANulCharacterIsRefusedWithANoticeAndNothingIsStored)
+{
+    const int type = AddType(QStringLiteral("类"));
+    const QString dept = QString::number(AddDept(QStringLiteral("社"), type));
+    const QString subject = QString::number(AddSubject(QStringLiteral("会费"), QStringLiteral("收入")));
+    const QString asset = QString::number(AddFixed(dept.toInt(), QStringLiteral("琴"), 5, QStringLiteral("2003-01-01")));
+    const QString entry = QString::number(AddEntry(dept.toInt(), subject.toInt(), 5, QStringLiteral("2003-01-01")));
+    const QString pasted = QStringLiteral("粘贴") + QChar(0) + QStringLiteral("的文字");
+    const auto stored = [this] {
+        return Scalar(QStringLiteral("SELECT (SELECT GROUP_CONCAT(NAME||'|'||IFNULL(MANAGER,'')) FROM T_DEPT)"
+                                     " || (SELECT GROUP_CONCAT(NAME) FROM T_WASTE_BOOK_TYPE)"
+                                     " || (SELECT GROUP_CONCAT(NAME||'|'||MEMO1) FROM T_FIXED_ASSETS)"
+                                     " || (SELECT GROUP_CONCAT(MEMO1) FROM T_WASTE_BOOK)"))
+            .toString();
+    };
+    const QString before = stored();
+    const std::function<void()> writes[] = {
+        [&] { FinanceItem->AddDeptType(pasted); },
+        [&] { FinanceItem->ModifyDeptType(QString::number(type), pasted); },
+        [&] { FinanceItem->AddDept(pasted, QString::number(type), QString(), QString(), QString(), QStringLiteral("2003-12-14")); },
+        [&] { FinanceItem->ModifyDept(dept, QStringLiteral("社"), QString::number(type), pasted, QString(), QString(), QStringLiteral("2003-12-14")); },
+        [&] { FinanceItem->AddSubject(pasted, QStringLiteral("收入")); },
+        [&] { Account->AddFixedAsset(dept, QStringLiteral("琴"), QStringLiteral("良好"), QStringLiteral("1"), pasted, QStringLiteral("2003-12-14")); },
+        [&] { Account->ModifyFixedAsset(asset, dept, pasted, QStringLiteral("良好"), QStringLiteral("1"), QString(), QStringLiteral("2003-12-14")); },
+        [&] { Account->AddWasteEntry(dept, QStringLiteral("2003-12-14"), subject, QStringLiteral("1"), pasted); },
+        [&] { Account->ModifyWasteEntry(entry, dept, QStringLiteral("2003-12-14"), subject, QStringLiteral("1"), pasted); },
+    };
+    for (const auto& write : writes) {
+        Desktop().Clear();
+        write();
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        EXPECT_TRUE(Desktop().Boxes()[0].text.contains(QStringLiteral("空字符"))) << Desktop().Boxes()[0].text.toStdString();
+        EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
+        EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Warning);
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_FALSE(DM->DB->InTransaction());
 }
 
 TEST_F(Writers, FailedWriteIsReportedRolledBackAndLeavesNoTransaction)

@@ -59,7 +59,7 @@ protected:
 TEST_F(ConnectionTest, CommitsAreDurableInTheLogAndTheClosedFileAloneHoldsThem)
 {
     EXPECT_EQ(Pragma(connection, QStringLiteral("journal_mode")).toString(), QStringLiteral("wal"));
-    EXPECT_EQ(Pragma(connection, QStringLiteral("synchronous")).toInt(), 2);  // FULL
+    EXPECT_EQ(Pragma(connection, QStringLiteral("synchronous")).toInt(), 3);  // EXTRA, which is FULL for the log
 
     const QString file = QDir(Dir()).filePath(QStringLiteral("DB.mdb"));
     const QString copy = QDir(Dir()).filePath(QStringLiteral("alone.mdb"));

@@ -17,6 +17,13 @@ TEST(NumberCheck, AcceptsAndRejectsAsTyped)
         {"1,000", false},   {"abc", false},    {"12a", false},   {"$12", false},
         {"￥12", false},    {"1.2.3", false},  {"1E", false},    {"--1", false},
         {"1 000", false},   {"12,5", false},   {"E3", false},    {".", false},
+        // The engine keeps 15 significant digits; longer numbers would be
+        // rounded without a word.
+        {"123456789012345", true},         {"-1234567890.12345", true},
+        {"123456789012345678901", false},  {"1234567890123456", false},
+        {"0.1234567890123456", false},     {"12345678901234.56", false},
+        {"100000000000000000000", true},   {"0.000000000000000000012", true},
+        {"000123456789012345.000", true},  {"1.23456789012345E300", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsNumber(QString::fromUtf8(c.text)), c.accepted) << c.text;

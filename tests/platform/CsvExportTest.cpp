@@ -38,6 +38,34 @@ TEST(CsvExport, WritesDatesAndNumbersInTheFixedForms)
     EXPECT_EQ(CsvFromModel(*model).mid(3), QByteArray("d,t,m,n\r\n2006-03-05,2006-03-05,2006-03-05 08:05:01,1234.5\r\n"));
 }
 
+// A cell a spreadsheet would run as a formula is written as text; numbers stay
+// numbers.
+TEST(CsvExport, TextsThatLookLikeFormulasGetALeadingQuote)
+{
+    const struct {
+        QVariant value;
+        const char* field;
+    } cases[] = {
+        {QStringLiteral("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\""},
+        {QStringLiteral("+1+2"), "'+1+2"},
+        {QStringLiteral("-2+3"), "'-2+3"},
+        {QStringLiteral("@SUM(A1)"), "'@SUM(A1)"},
+        {QStringLiteral("\tcmd"), "'\tcmd"},
+        {QStringLiteral("\rcmd"), "\"'\rcmd\""},
+        {QStringLiteral("-120.5"), "-120.5"},
+        {QStringLiteral("-1E-5"), "-1E-5"},
+        {-120.5, "-120.5"},
+        {QStringLiteral("a=b"), "a=b"},
+        {QStringLiteral(" =x"), " =x"},
+        {QString(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::unique_ptr<QStandardItemModel> model(Model({QStringLiteral("t")}, {c.value}));
+        EXPECT_EQ(CsvFromModel(*model).mid(3), QByteArray("t\r\n") + c.field + "\r\n");
+    }
+}
+
 TEST(CsvExport, AnEmptyTableHasItsTitlesOnly)
 {
     QStandardItemModel model(0, 2);

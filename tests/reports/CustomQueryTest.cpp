@@ -2,6 +2,7 @@
 // in the finance window's grids.
 #include "ReportFixture.h"
 
+#include "data/dbmodule.h"
 #include "ledger/uDeptInfo.h"
 #include "reports/uCustomQuery.h"
 #include "shell/Main.h"
@@ -136,5 +137,27 @@ TEST_F(CustomQueryTest, BadAmountIsRefusedAndTheGridsStayAsTheyWere)
         EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Warning);
         EXPECT_EQ(frmDeptInfo->DBG->RowCount(), rowsBefore);
         EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    }
+}
+
+// The engine's LIKE pattern has a length limit; a longer text is refused with a
+// notice instead of the engine's error.
+TEST_F(CustomQueryTest, RemarksTextOverTheEnginesPatternLimitIsRefused)
+{
+    // The limit counts UTF-8 bytes, the pattern's two "%" included; a Chinese
+    // character takes three.
+    const int limit = DM->DB->LikePatternLimit();
+    const QChar she(0x793E);
+    const QString fits((limit - 2) / 3, she);
+    EXPECT_EQ(Search([&](TfrmCustomQuery& query) { query.Edt_memo->setText(fits); }), platform::mrOk);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+
+    for (const QString& tooLong : {QString((limit - 2) / 3 + 1, she), QString(limit / 2, she)}) {
+        Desktop().Clear();
+        const int result = Search([&](TfrmCustomQuery& query) { query.Edt_memo->setText(tooLong); });
+        EXPECT_EQ(result, platform::mrNone) << "the dialog stays open";
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("“说明包含”的文字太长，无法按它查询。请输入较短的文字。"));
+        EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Warning);
     }
 }

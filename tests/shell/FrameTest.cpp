@@ -2,6 +2,7 @@
 
 #include "catalogue/uDeptList.h"
 #include "data/DeptTreeModel.h"
+#include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -265,3 +266,30 @@ TEST_F(Frame, LinkedButtonCopiesItsEntryOnceAndRunsOnlyWhileTheEntryIsEnabled)
     EXPECT_EQ(Desktop().ShownForms().back(), frmDicSubject);
 }
 
+
+// Ctrl+F4 runs the window frame's own "close"; the finance window stays, since
+// nothing could bring it back.
+TEST_F(Frame, TheFinanceWindowsFrameDoesNotClose)
+{
+    ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+    QMdiSubWindow* finance = M().ClientArea->subWindowList().value(0);
+    ASSERT_NE(finance, nullptr);
+
+    EXPECT_FALSE(finance->close());
+
+    EXPECT_EQ(M().ClientArea->subWindowList(), QList<QMdiSubWindow*>{finance});
+    EXPECT_TRUE(finance->isVisible());
+    EXPECT_TRUE(frmDeptInfo->isVisible());
+}
+
+TEST_F(Frame, TheLastTreesRecordsAreFreedWithTheWindow)
+{
+    AddDept(QStringLiteral("合唱团"), AddType(QStringLiteral("文化类")));
+    const int before = pTreeRec::Live();
+    ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+    EXPECT_EQ(pTreeRec::Live(), before + 2);
+
+    DestroyInstances();
+
+    EXPECT_EQ(pTreeRec::Live(), before);
+}

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using platform::Icon;
 
 namespace {
@@ -49,18 +51,6 @@ protected:
         DM->DB->Open();
     }
 
-    QStringList AutomaticBackups() const
-    {
-        return QDir(BackupDir()).entryList({QStringLiteral("DB-*-auto.mdb")}, QDir::Files, QDir::Name);
-    }
-
-    static void SetWritten(const QString& file, const QDateTime& time)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
-    }
-
     int m_dept = 0;
     int m_subject = 0;
 
@@ -69,6 +59,23 @@ protected:
     QStringList BackupFiles() const
     {
         return QDir(BackupDir()).entryList(QDir::Files, QDir::Name);
+    }
+    // The automatic copies, most recently written first.
+    QStringList AutomaticBackups() const
+    {
+        return QDir(BackupDir()).entryList({QStringLiteral("DB-*-auto.mdb")}, QDir::Files, QDir::Time);
+    }
+    static void WrittenAt(const QString& file, const QDateTime& time)
+    {
+        Write(file, "an earlier copy");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    static int Mode(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
     }
 
     // A backup holds the rows written before it, and is a sound database.
@@ -147,27 +154,26 @@ TEST_F(BackupTest, ManualBackupThatCannotBeWrittenIsReportedWithTheErrorIcon)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK")).toInt(), 1);
 }
 
-TEST_F(BackupTest, BackupAtStartKeepsTheNewestTenAutomaticCopiesAndNothingElseIsDeleted)
+TEST_F(BackupTest, BackupAtStartKeepsTheTenMostRecentlyWrittenAutomaticCopiesAndNothingElse)
 {
     ASSERT_TRUE(QDir().mkpath(BackupDir()));
     QStringList older;
-    for (int day = 1; day <= 12; ++day)
+    for (int day = 1; day <= 12; ++day) {
         older << QStringLiteral("DB-202401%1-080000-auto.mdb").arg(day, 2, 10, QLatin1Char('0'));
-    for (const QString& name : older) {
-        Write(InBackupDir(name), "old");
-        SetWritten(InBackupDir(name), QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addDays(older.indexOf(name)));
+        WrittenAt(InBackupDir(older.last()), QDateTime(QDate(2024, 1, day), QTime(8, 0)));
     }
     const QStringList others = {QStringLiteral("DB-20000101-000000.mdb"), QStringLiteral("notes.txt")};
     for (const QString& name : others)
-        Write(InBackupDir(name), "kept");
+        WrittenAt(InBackupDir(name), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
 
     RunBackup();
 
     EXPECT_TRUE(Desktop().Boxes().empty());
     ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb")));
-    const QStringList automatic =
-        QDir(BackupDir()).entryList({QStringLiteral("DB-*-auto.mdb")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(automatic, older.mid(3) << QStringLiteral("DB-20240305-140709-auto.mdb"));
+    QStringList kept = {QStringLiteral("DB-20240305-140709-auto.mdb")};
+    for (int day = 12; day >= 4; --day)
+        kept << older[day - 1];
+    EXPECT_EQ(AutomaticBackups(), kept);
     for (const QString& name : others)
         EXPECT_TRUE(QFile::exists(InBackupDir(name))) << name.toStdString();
 }
@@ -188,7 +194,7 @@ TEST_F(BackupTest, BackupAtStartIsSkippedWhileTheDatabaseHasNotChanged)
     Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
                            QStringLiteral("5"), QStringLiteral("新"));
     RunBackup();
-    EXPECT_EQ(AutomaticBackups(), QStringList({"DB-20240305-140709-auto.mdb", "DB-20240306-090000-auto.mdb"}));
+    EXPECT_EQ(AutomaticBackups(), QStringList({"DB-20240306-090000-auto.mdb", "DB-20240305-140709-auto.mdb"}));
 
     // Written into the file itself.
     Settle();
@@ -198,10 +204,78 @@ TEST_F(BackupTest, BackupAtStartIsSkippedWhileTheDatabaseHasNotChanged)
 
     // A newest backup dated in the future says nothing about the database.
     platform::Clock::Set(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
-    SetWritten(InBackupDir(QStringLiteral("DB-20240307-090000-auto.mdb")), QDateTime::currentDateTime().addYears(1));
+    WrittenAt(InBackupDir(QStringLiteral("DB-20240307-090000-auto.mdb")), QDateTime::currentDateTime().addYears(1));
     RunBackup();
     EXPECT_EQ(AutomaticBackups().size(), 4);
     EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// Once the clock was wrong: copies named in 2099. Their names must not push out
+// the present copies, nor the one just made.
+TEST_F(BackupTest, FutureDatedNamesNeverPushOutPresentCopies)
+{
+    ASSERT_TRUE(QDir().mkpath(BackupDir()));
+    QStringList future;
+    for (int i = 0; i < 10; ++i) {
+        future << QStringLiteral("DB-20991231-0000%1-auto.mdb").arg(i, 2, 10, QLatin1Char('0'));
+        WrittenAt(InBackupDir(future.last()), QDateTime(QDate(2024, 1, 10 + i), QTime(8, 0)));
+    }
+    const QString present = QStringLiteral("DB-20240301-080000-auto.mdb");
+    WrittenAt(InBackupDir(present), QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+
+    RunBackup();
+
+    QStringList kept = {QStringLiteral("DB-20240305-140709-auto.mdb"), present};
+    for (int i = 9; i >= 2; --i)
+        kept << future[i];
+    EXPECT_EQ(AutomaticBackups(), kept);
+}
+
+// Copies written while the clock ran ahead look newer than the one made now;
+// the one made now stays all the same.
+TEST_F(BackupTest, TheBackupJustMadeIsNeverDeleted)
+{
+    ASSERT_TRUE(QDir().mkpath(BackupDir()));
+    QStringList ahead;
+    for (int i = 0; i < 10; ++i) {
+        ahead << QStringLiteral("DB-20991231-0000%1-auto.mdb").arg(i, 2, 10, QLatin1Char('0'));
+        WrittenAt(InBackupDir(ahead.last()), QDateTime(QDate(2099, 12, 31), QTime(0, 0, i)));
+    }
+
+    RunBackup();
+
+    ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb")));
+    QStringList kept;
+    for (int i = 9; i >= 1; --i)
+        kept << ahead[i];
+    EXPECT_EQ(AutomaticBackups(), kept << QStringLiteral("DB-20240305-140709-auto.mdb"));
+}
+
+TEST_F(BackupTest, ASecondStartInTheSameSecondKeepsBothCopies)
+{
+    RunBackup();
+    // Something written since, so that the second start makes a copy too.
+    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-05"), QString::number(m_subject),
+                           QStringLiteral("5"), QStringLiteral("新"));
+    RunBackup();
+
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb")));
+    ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-2-auto.mdb")));
+}
+
+TEST_F(BackupTest, BackupsAndTheirFolderAreForTheOwnerOnly)
+{
+    ASSERT_TRUE(QDir().mkpath(BackupDir()));
+    ASSERT_TRUE(QFile::setPermissions(BackupDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+    RunBackup();
+    frmMain->N6Click();
+
+    EXPECT_EQ(Mode(BackupDir()), 0700);
+    EXPECT_EQ(Mode(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb"))), 0600);
+    EXPECT_EQ(Mode(InBackupDir(QStringLiteral("DB-20240305-140709.mdb"))), 0600);
 }
 
 TEST_F(BackupTest, BackupAtStartFailureIsReportedOnceAndTheDatabaseStaysUsable)

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using platform::DatabaseLock;
 
 namespace {
@@ -53,6 +57,57 @@ TEST_F(DatabaseLockTest, ALockThatCannotBeWrittenDoesNotStopTheProgram)
     EXPECT_FALSE(lock.InUse());
     EXPECT_TRUE(LockDatabase(lock));
     EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// A power cut can leave the lock file empty or half written; such a file names
+// no process and must not keep the program out for ever.
+TEST_F(DatabaseLockTest, ALockFileThatNamesNoProcessIsStale)
+{
+    const QString lockFile = DatabaseLock::LockFilePath(DatabaseFilePath());
+    for (const QByteArray& contents : {QByteArray(), QByteArray(64, '\0'), QByteArray("\xff\xfe garbage")}) {
+        SCOPED_TRACE(contents.toHex().toStdString());
+        Write(lockFile, contents);
+        DatabaseLock lock(DatabaseFilePath());
+        EXPECT_TRUE(LockDatabase(lock));
+        EXPECT_TRUE(lock.IsLocked());
+        EXPECT_TRUE(Desktop().Boxes().empty());
+        lock.Unlock();
+    }
+}
+
+// A program that has just created its lock file holds it before it writes its
+// name into it: an empty lock file that is held is in use.
+TEST_F(DatabaseLockTest, AnEmptyLockFileHeldByAStartingProgramIsInUse)
+{
+    const QString lockFile = DatabaseLock::LockFilePath(DatabaseFilePath());
+    Write(lockFile, QByteArray());
+    const int holder = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    DatabaseLock lock(DatabaseFilePath());
+    EXPECT_FALSE(lock.TryLock());
+    EXPECT_TRUE(lock.InUse());
+    EXPECT_TRUE(QFile::exists(lockFile));
+
+    ::close(holder);
+    EXPECT_TRUE(lock.TryLock());
+}
+
+TEST_F(DatabaseLockTest, TheDatabaseReachedThroughASymbolicLinkIsRefusedToASecondProgram)
+{
+    DatabaseLock running(DatabaseFilePath());
+    ASSERT_TRUE(running.TryLock());
+    const QString elsewhere = QDir(Dir()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(DatabaseFilePath(), QDir(elsewhere).filePath(QStringLiteral("DB.mdb"))));
+    QDir::setCurrent(elsewhere);
+
+    DatabaseLock second(DatabaseFilePath());
+    EXPECT_FALSE(LockDatabase(second));
+
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库正被另一个运行中的程序使用，程序将退出。"));
 }
 
 } // namespace

@@ -202,4 +202,14 @@ TEST_F(MaintenanceTest, RestoreIsRefusedWhileARunningProgramHoldsTheDatabase)
     EXPECT_NO_THROW(Maintenance::Restore(backup, Database()));
 }
 
+TEST_F(MaintenanceTest, RestoreTakesOverAnEmptyLockFileLeftByAPowerCut)
+{
+    const QString backup = MakeBackup();
+    Write(platform::DatabaseLock::LockFilePath(Database()), QByteArray());
+
+    EXPECT_NO_THROW(Maintenance::Restore(backup, Database()));
+
+    EXPECT_EQ(ScalarIn(Database(), QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='来自备份'")).toInt(), 1);
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/OutputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +22,6 @@
 namespace platform::db {
 
 namespace {
-
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
 
 QString SqlText(const QString& text)
 {
@@ -73,7 +70,24 @@ void MoveInPlace(const QString& from, const QString& to)
     SyncToDisk(QFileInfo(to).absolutePath());
 }
 
+// An empty file only its owner may read and write. The engine writes a copy
+// into an empty file and keeps its permissions, so the copy is never readable
+// by others, not even while it is being written.
+void CreateOwnerOnlyFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("Could not create '%1'.").arg(path));
+    ::close(fd);
+}
+
 } // namespace
+
+bool MakeOwnerOnlyFolder(const QString& folder)
+{
+    return QDir().mkpath(folder)
+           && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 void SyncToDisk(const QString& path)
 {
@@ -88,15 +102,17 @@ void SyncToDisk(const QString& path)
 void WriteBackup(Connection& connection, const QString& targetPath, const std::atomic<bool>* stop)
 {
     const QString target = QFileInfo(targetPath).absoluteFilePath();
+    RefuseDatabaseTarget(target);
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     try {
+        CreateOwnerOnlyFile(partial);
         {
             const QSqlDatabase db = connection.Database();
             const StopOnRequest stopper(db, stop);
             QSqlQuery vacuum(db);
             if (!vacuum.exec(QStringLiteral("VACUUM INTO ") + SqlText(partial)))
-                throw DbError(EngineMessage(vacuum.lastError()));
+                throw EngineError(vacuum.lastError());
         }
         // VACUUM INTO does not sync what it writes; a backup must survive a power cut.
         SyncToDisk(partial);
@@ -143,15 +159,26 @@ QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const s
     return problems;
 }
 
-void KeepNewest(const QString& folder, const QString& pattern, int keep)
+QStringList QuickCheckProblems(Connection& connection)
 {
-    const QDir dir(folder);
-    const QStringList newestFirst =
-        dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::Reversed);
-    for (qsizetype i = keep; i < newestFirst.size(); ++i) {
-        if (!QFile::remove(dir.filePath(newestFirst[i])))
-            throw Error(QStringLiteral("Could not delete the old backup '%1'.")
-                            .arg(dir.filePath(newestFirst[i])));
+    QSqlQuery check(connection.Database());
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+        return {EngineMessage(check.lastError())};
+    QStringList problems;
+    while (check.next())
+        problems << check.value(0).toString();
+    return problems == QStringList{QStringLiteral("ok")} ? QStringList() : problems;
+}
+
+void KeepNewest(const QString& justMade, const QString& pattern, int keep)
+{
+    const QFileInfo made(justMade);
+    const QDir dir = made.dir();
+    QFileInfoList others = dir.entryInfoList({pattern}, QDir::Files, QDir::Time);
+    others.removeIf([&made](const QFileInfo& file) { return file.fileName() == made.fileName(); });
+    for (qsizetype i = keep - 1; i < others.size(); ++i) {
+        if (!QFile::remove(others[i].filePath()))
+            throw Error(QStringLiteral("Could not delete the old backup '%1'.").arg(others[i].filePath()));
     }
 }
 

@@ -16,10 +16,11 @@ enum class CheckDepth { Quick, Full };
 
 // Writes a consistent copy of the connected database to targetPath: SQLite's
 // VACUUM INTO, which copies one snapshot of the file, never a half-written
-// state. The copy is synced to disk and passes the quick check before it
-// appears under its name; a file there is replaced. Fails with a DbError and
-// leaves nothing behind, also when a stop is requested through `stop` (from
-// another thread) while it runs.
+// state. The copy is readable by its owner only; it is synced to disk and
+// passes the quick check before it appears under its name; a file there is
+// replaced, unless it is a database (see RefuseDatabaseTarget). Fails with an
+// Error and leaves nothing behind, also when a stop is requested through
+// `stop` (from another thread) while it runs.
 void WriteBackup(Connection& connection, const QString& targetPath, const std::atomic<bool>* stop = nullptr);
 
 // The check's findings for a database file, empty when it is sound. A file
@@ -30,13 +31,25 @@ void WriteBackup(Connection& connection, const QString& targetPath, const std::a
 QStringList IntegrityProblems(const QString& filePath, CheckDepth depth = CheckDepth::Full,
                               const std::atomic<bool>* stop = nullptr);
 
+// The engine's quick check (the structure of every page and record, without
+// comparing indexes with their tables) of the connected database: its
+// findings, empty when it is sound. A check the engine cannot finish is a
+// finding too.
+QStringList QuickCheckProblems(Connection& connection);
+
 // Flushes a file, or a folder's list of names after a rename, to disk. Fails
 // with a DbError.
 void SyncToDisk(const QString& path);
 
-// Deletes all but the newest `keep` files of a folder whose names match a
-// pattern such as "DB-*.mdb". The names must sort in time order (they carry a
-// timestamp). Fails with an Error when a file cannot be deleted.
-void KeepNewest(const QString& folder, const QString& pattern, int keep);
+// Creates the folder if needed and makes it accessible to its owner only;
+// false when it cannot.
+bool MakeOwnerOnlyFolder(const QString& folder);
+
+// Rotation of backups: of the files beside justMade whose names match a pattern
+// such as "DB-*-auto.mdb", keeps justMade and the keep - 1 others written most
+// recently (by modification time: a name carries the clock's time, which may
+// have been wrong) and deletes the rest. Fails with an Error when a file cannot
+// be deleted.
+void KeepNewest(const QString& justMade, const QString& pattern, int keep);
 
 } // namespace platform::db

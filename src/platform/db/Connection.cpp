@@ -1,10 +1,12 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Errors.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/ExactSumFunction.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,29 +14,21 @@
 
 #include <atomic>
 
+#include <sqlite3.h>
+
 namespace platform::db {
 
 namespace {
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
+// The files of the open connections, one entry per connection.
+QMutex openFilesMutex;
+QStringList openFiles;
 } // namespace
 
-// Commits are written ahead to a log beside the file ("-wal") and synced there:
-// one sync per commit instead of the rollback journal's four, and readers (a
-// backup running at the same time) never hold up a writer. Every commit reaches
-// the disk before it returns. The log is copied into the file on close.
-QStringList Connection::EngineSettings()
+QStringList Connection::OpenFiles()
 {
-    return QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL")}
-           + ReadingSettings();
+    const QMutexLocker locker(&openFilesMutex);
+    return openFiles;
 }
-
-// The file is read through a memory map: the books' rows lie scattered over the
-// file, and reading them page by page through system calls costs more than the
-// rest of the query.
-QStringList Connection::ReadingSettings() { return {QStringLiteral("PRAGMA mmap_size=1073741824")}; }
 
 sqlite3* EngineHandle(const QSqlDatabase& db)
 {
@@ -43,6 +37,25 @@ sqlite3* EngineHandle(const QSqlDatabase& db)
         throw DbError(QStringLiteral("The connection is not an SQLite database."));
     return *static_cast<sqlite3* const*>(handle.constData());
 }
+
+// Commits are written ahead to a log beside the file ("-wal") and synced there:
+// one sync per commit instead of the rollback journal's four, and readers (a
+// backup running at the same time) never hold up a writer. Every commit reaches
+// the disk before it returns; the log is copied into the file on close. EXTRA
+// is FULL for the log; should a file stay with the rollback journal (a folder
+// where the log cannot be made), it also syncs the folder after a commit deletes
+// the journal, without which a power cut could bring the journal back and roll
+// the commit back.
+QStringList Connection::EngineSettings()
+{
+    return QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=EXTRA")}
+           + ReadingSettings();
+}
+
+// The file is read through a memory map: the books' rows lie scattered over the
+// file, and reading them page by page through system calls costs more than the
+// rest of the query.
+QStringList Connection::ReadingSettings() { return {QStringLiteral("PRAGMA mmap_size=1073741824")}; }
 
 Connection::Connection(QObject* parent) : QObject(parent)
 {
@@ -79,16 +92,17 @@ void Connection::Open()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         db.setDatabaseName(QUrl::fromLocalFile(m_filePath).toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?mode=rw"));
+                           + (m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
         try {
             if (!db.open())
-                throw DbError(EngineMessage(db.lastError()));
+                throw EngineError(db.lastError());
             // Before any statement: the engine refuses new functions while one is open.
             UseExactSum(EngineHandle(db));
             QSqlQuery pragma(db);
-            for (const QString& setting : EngineSettings()) {
+            // A file opened only to be read keeps its journal mode.
+            for (const QString& setting : m_readOnly ? ReadingSettings() : EngineSettings()) {
                 if (!pragma.exec(setting))
-                    throw DbError(EngineMessage(pragma.lastError()));
+                    throw EngineError(pragma.lastError());
             }
             CheckRequiredTables(db);
         } catch (...) {
@@ -100,13 +114,15 @@ void Connection::Open()
     }
     m_connected = true;
     m_inTransaction = false;
+    const QMutexLocker locker(&openFilesMutex);
+    openFiles << m_filePath;
 }
 
 void Connection::CheckRequiredTables(QSqlDatabase& db) const
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
-        throw DbError(EngineMessage(query.lastError()));
+        throw EngineError(query.lastError());
     QStringList present;
     while (query.next())
         present << query.value(0).toString();
@@ -137,6 +153,8 @@ void Connection::Close()
     QSqlDatabase::removeDatabase(m_name);
     m_connected = false;
     m_inTransaction = false;
+    const QMutexLocker locker(&openFilesMutex);
+    openFiles.removeOne(m_filePath);
 }
 
 void Connection::EnsureConnected()
@@ -151,11 +169,16 @@ QSqlDatabase Connection::Database()
     return QSqlDatabase::database(m_name, false);
 }
 
+int Connection::LikePatternLimit()
+{
+    return sqlite3_limit(EngineHandle(Database()), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+}
+
 void Connection::BeginTrans()
 {
     QSqlDatabase db = Database();
     if (!db.transaction())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
     m_inTransaction = true;
 }
 
@@ -163,7 +186,7 @@ void Connection::CommitTrans()
 {
     QSqlDatabase db = Database();
     if (!db.commit())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
     m_inTransaction = false;
 }
 
@@ -172,7 +195,7 @@ void Connection::RollbackTrans()
     QSqlDatabase db = Database();
     m_inTransaction = false;
     if (!db.rollback())
-        throw DbError(EngineMessage(db.lastError()));
+        throw EngineError(db.lastError());
 }
 
 } // namespace platform::db

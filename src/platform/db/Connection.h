@@ -15,7 +15,7 @@ sqlite3* EngineHandle(const QSqlDatabase& db);
 // The one connection to the database file. It takes a connection string of
 // "key=value" settings separated by ";"; "Data Source" names the file,
 // resolved against the current directory when connecting. The file is opened
-// read-write and never created: a missing file, a file that is not a database or
+// read-write (or read-only, when set so) and never created: a missing file, a file that is not a database or
 // one without the required tables fails to connect. Any use while not connected
 // tries to connect again. SUM on the connection adds exactly (ExactSum).
 class Connection : public QObject {
@@ -32,12 +32,19 @@ public:
     // Tables that must exist for a file to count as one of our databases.
     void SetRequiredTables(const QStringList& tables) { m_requiredTables = tables; }
 
+    // Opens the file read-only from the next connection on, so that nothing can
+    // be written into it (a damaged file).
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool ReadOnly() const { return m_readOnly; }
+
     void Open();
     void Close();
     bool Connected() const { return m_connected; }
     void EnsureConnected();
     // Absolute path of the database file of the current or last connection.
     QString FilePath() const { return m_filePath; }
+    // The database files of every connection open now, in any thread.
+    static QStringList OpenFiles();
 
     bool InTransaction() const { return m_inTransaction; }
     void BeginTrans();
@@ -46,6 +53,8 @@ public:
 
     // The connected engine database; connects first if needed.
     QSqlDatabase Database();
+    // The longest LIKE pattern, in bytes, that the engine accepts.
+    int LikePatternLimit();
 
     // The engine settings made on every connection to the database.
     static QStringList EngineSettings();
@@ -60,6 +69,7 @@ private:
     QString m_connectionString;
     QStringList m_requiredTables;
     QString m_filePath;
+    bool m_readOnly = false;
     bool m_connected = false;
     bool m_inTransaction = false;
 };

@@ -1,12 +1,11 @@
 #include "platform/db/CsvExport.h"
 
 #include "platform/Conversions.h"
-#include "platform/Errors.h"
+#include "platform/db/OutputFile.h"
 
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -34,6 +33,17 @@ QString Text(const QVariant& value)
     }
 }
 
+// A spreadsheet takes a cell beginning with one of these for a formula (or
+// strips the blank); such a text gets a leading "'" so that it shows as text.
+// Numbers, negative ones included, stay numbers.
+QString AsText(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !formulaStarts.contains(text.front()) || IsNumber(text))
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
 QString Field(const QString& text)
 {
     static const QString special = QStringLiteral(",\"\r\n");
@@ -48,7 +58,7 @@ void AppendRecord(QString& out, const QStringList& fields)
 {
     QStringList quoted;
     for (const QString& field : fields)
-        quoted << Field(field);
+        quoted << Field(AsText(field));
     out += quoted.join(QLatin1Char(',')) + QLatin1String("\r\n");
 }
 
@@ -73,9 +83,7 @@ QByteArray CsvFromModel(const QAbstractItemModel& model)
 
 void ExportCsv(const QAbstractItemModel& model, const QString& filePath)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(CsvFromModel(model)) < 0 || !file.commit())
-        throw Error(QStringLiteral("无法写入文件 %1：%2").arg(filePath, file.errorString()));
+    WriteOutputFile(filePath, CsvFromModel(model));
 }
 
 } // namespace platform::db

@@ -3,6 +3,7 @@
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/SqlDialect.h"
 
 #include <QSqlError>
@@ -11,43 +12,47 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <memory>
 
 namespace platform::db {
 
 namespace {
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
 const QVariant& NullValue()
 {
     static const QVariant null;
     return null;
 }
 
-// One prepared statement, finalized when it goes out of scope.
+// One prepared statement, finalized when it goes out of scope, also when the
+// constructor refuses it.
 class Statement {
 public:
     Statement(sqlite3* db, const QString& sql) : m_db(db)
     {
         const QByteArray text = sql.toUtf8();
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, &tail) != SQLITE_OK)
+        sqlite3_stmt* prepared = nullptr;
+        const int result = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &prepared, &tail);
+        m_statement.reset(prepared);
+        if (result != SQLITE_OK)
             Fail();
         if (!QByteArray(tail).trimmed().isEmpty())
             throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
-    sqlite3_stmt* Get() const { return m_statement; }
-    [[noreturn]] void Fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    sqlite3_stmt* Get() const { return m_statement.get(); }
+    [[noreturn]] void Fail() const
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        throw DbError(message, FailureOf(sqlite3_errcode(m_db), message));
+    }
 
 private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
     sqlite3* m_db;
-    sqlite3_stmt* m_statement = nullptr;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
 };
 
 // The engine's names of a statement's columns, as the program writes them.
@@ -165,7 +170,7 @@ void Query::ExecSQL()
     const QString engineSql = SqlDialect::ToEngine(m_sql);
     QSqlQuery query(m_connection->Database());
     if (!query.exec(engineSql))
-        throw DbError(EngineMessage(query.lastError()));
+        throw EngineError(query.lastError());
 }
 
 void Query::Close()

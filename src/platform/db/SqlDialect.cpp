@@ -60,6 +60,22 @@ QString IsoDateLiteral(const QString& text, const QString& statement)
     return QLatin1Char('\'') + iso + QLatin1Char('\'');
 }
 
+bool IsIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// Appends a token that begins with a quote. Adjacent tokens must stay apart:
+// the engine reads a quote right after a closing quote of the same kind as a
+// doubled quote inside one literal ('a''b' is one text), and a letter right
+// before a text of ours as its prefix (X'..' is a blob). A blank separates them.
+void AppendToken(QString& out, QStringView token, bool translated)
+{
+    if (!out.isEmpty()) {
+        const QChar last = out.back();
+        if (last == token.front() || (translated && IsIdentifierChar(last)))
+            out += QLatin1Char(' ');
+    }
+    out += token;
+}
+
 } // namespace
 
 QString SqlDialect::ToEngine(const QString& statement)
@@ -73,19 +89,19 @@ QString SqlDialect::ToEngine(const QString& statement)
             const qsizetype end = ClosingIndex(statement, i, c, true);
             if (end < 0)
                 Fail(QStringLiteral("Unclosed quotation mark"), statement);
-            out += QStringView(statement).mid(i, end - i + 1);
+            AppendToken(out, QStringView(statement).mid(i, end - i + 1), false);
             i = end + 1;
         } else if (c == QLatin1Char('[')) {
             const qsizetype end = ClosingIndex(statement, i, QLatin1Char(']'), false);
             if (end < 0)
                 Fail(QStringLiteral("Unclosed bracket"), statement);
-            out += QuotedIdentifier(statement.mid(i + 1, end - i - 1));
+            AppendToken(out, QuotedIdentifier(statement.mid(i + 1, end - i - 1)), true);
             i = end + 1;
         } else if (c == QLatin1Char('#')) {
             const qsizetype end = ClosingIndex(statement, i, QLatin1Char('#'), false);
             if (end < 0)
                 Fail(QStringLiteral("Unclosed date literal"), statement);
-            out += IsoDateLiteral(statement.mid(i + 1, end - i - 1), statement);
+            AppendToken(out, IsoDateLiteral(statement.mid(i + 1, end - i - 1), statement), true);
             i = end + 1;
         } else {
             out += c;

@@ -9,7 +9,9 @@ namespace platform::db {
 // "#" signs (#2003-1-5#), texts between single quotes. This turns such a
 // statement into the engine's dialect: bracketed names become quoted
 // identifiers, dates become ISO date texts ('2003-01-05'). Quoted texts and
-// quoted identifiers pass unchanged, whatever they contain. A malformed date or
+// quoted identifiers pass unchanged, whatever they contain. Adjacent tokens
+// stay separate tokens for the engine (a blank is put between them where the
+// engine would otherwise read them as one). A malformed date or
 // an unclosed quote, bracket or "#" raises a DbError.
 class SqlDialect {
 public:

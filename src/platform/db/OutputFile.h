@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform::db {
+
+// Files the program writes for the user (exports, backups) never land on a
+// database. RefuseDatabaseTarget raises an Error, its text a notice for the
+// user, when the target is a file of a database open in this program (the
+// database itself, its journal, write-ahead log, shared memory or lock file),
+// reached by whatever path, symbolic and hard links included, or when it is
+// any other existing SQLite database.
+void RefuseDatabaseTarget(const QString& target);
+
+// Writes the contents to target after RefuseDatabaseTarget, through a temporary
+// file in the target's folder that is renamed into place only once complete:
+// a failed write leaves the target as it was. Raises an Error on failure.
+void WriteOutputFile(const QString& target, const QByteArray& contents);
+
+} // namespace platform::db
