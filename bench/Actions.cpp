@@ -122,8 +122,10 @@ void BackupOurs(State& state)
 {
     QDir(TheSetup().workDir).mkpath(QStringLiteral("backup"));
     const QString copy = TheSetup().workDir + QStringLiteral("/backup/ours.mdb");
-    for (auto _ : state)
+    for (auto _ : state) {
+        QFile::remove(copy);  // a backup never replaces a database
         WriteBackupOf(DM->DB->FilePath(), copy);
+    }
     QFile::remove(copy);
     FailOnBoxes(state);
     Rows(state, 1);

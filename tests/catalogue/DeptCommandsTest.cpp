@@ -1,14 +1,11 @@
 #include "CatalogueFixture.h"
+#include "StatementWatch.h"
 
-#include "data/dbmodule.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Conversions.h"
-#include "platform/db/Connection.h"
 
 #include <QApplication>
 #include <QTest>
-
-#include <sqlite3.h>
 
 #include <vector>
 
@@ -366,18 +363,14 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
 
     // The cursor while the books are deleted.
     std::vector<Qt::CursorShape> cursors;
-    sqlite3* engine = platform::db::EngineHandle(DM->DB->Database());
-    sqlite3_trace_v2(
-        engine, SQLITE_TRACE_STMT,
-        [](unsigned, void* seen, void*, void* text) {
-            if (QByteArray(static_cast<const char*>(text)).startsWith("DELETE"))
-                static_cast<std::vector<Qt::CursorShape>*>(seen)->push_back(
-                    QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
-            return 0;
-        },
-        &cursors);
-    frmMain->NDeleDeptClick();
-    sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+    {
+        const StatementWatch watch([&cursors](const QString& statement) {
+            if (statement.startsWith(QStringLiteral("DELETE")))
+                cursors.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                                 : Qt::ArrowCursor);
+        });
+        frmMain->NDeleDeptClick();
+    }
     EXPECT_EQ(cursors, std::vector<Qt::CursorShape>(3, Qt::WaitCursor));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);

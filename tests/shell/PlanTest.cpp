@@ -4,6 +4,7 @@
 // the schema makes must serve some plan. A needed index dropped, or an index
 // no statement uses, fails here.
 #include "ProgramFixture.h"
+#include "StatementWatch.h"
 
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uDeptList.h"
@@ -16,7 +17,6 @@
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
-#include "platform/db/Connection.h"
 #include "reports/ReportData.h"
 #include "shell/Main.h"
 #include "shell/uLog.h"
@@ -24,8 +24,6 @@
 
 #include <QRegularExpression>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
 
 #include <functional>
 #include <set>
@@ -41,17 +39,6 @@ struct Action {
 };
 
 const QStringList kBooks = {QStringLiteral("T_WASTE_BOOK"), QStringLiteral("T_FIXED_ASSETS")};
-
-int Record(unsigned type, void* sent, void*, void* text)
-{
-    const QString statement = QString::fromUtf8(static_cast<const char*>(text));
-    if (type == SQLITE_TRACE_STMT
-        && statement.contains(QRegularExpression(QStringLiteral("^\\s*(SELECT|DELETE|UPDATE)\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption))
-        && !statement.contains(QStringLiteral("sqlite_master")))
-        static_cast<QStringList*>(sent)->append(statement);
-    return 0;
-}
 
 // The engine's plan of a statement, one line per step.
 QStringList PlanOf(const QString& statement)
@@ -92,14 +79,20 @@ protected:
         asset = AddFixed(dept, QStringLiteral("钢琴"), 1000, QStringLiteral("2003-12-01"));
     }
 
-    // Every statement the program's connection runs while the action runs.
+    // Every statement that reads, or picks rows to change, which the program's
+    // connection runs while the action runs.
     static QStringList Sent(const std::function<void()>& action)
     {
         QStringList sent;
-        sqlite3* engine = platform::db::EngineHandle(DM->DB->Database());
-        sqlite3_trace_v2(engine, SQLITE_TRACE_STMT, &Record, &sent);
-        action();
-        sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+        {
+            const StatementWatch watch([&sent](const QString& statement) {
+                if (statement.contains(QRegularExpression(QStringLiteral("^\\s*(SELECT|DELETE|UPDATE)\\b"),
+                                                          QRegularExpression::CaseInsensitiveOption))
+                    && !statement.contains(QStringLiteral("sqlite_master")))
+                    sent << statement;
+            });
+            action();
+        }
         return sent;
     }
 
