@@ -4,8 +4,10 @@
 
 #include "Books.h"
 #include "Floor.h"
+#include "Measure.h"
 
 #include "data/BookStatements.h"
+#include "data/DeptTreeModel.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
@@ -18,7 +20,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -77,13 +78,7 @@ void UseDatabaseIn(const QString& dir)
     DM->DB->Open();
 }
 
-int TreeNodes()
-{
-    int nodes = 0;
-    for (QTreeWidgetItemIterator it(frmMain->TreeDept); *it; ++it)
-        ++nodes;
-    return nodes;
-}
+int TreeNodes() { return frmMain->TreeDeptModel->NodeCount(); }
 
 int GridRows()
 {
@@ -121,12 +116,17 @@ void StartFloor(State& state)
     Rows(state, 1);
 }
 
-// The automatic backup of every start: a consistent copy, synced to disk and
-// checked before it gets its name.
+// The copy the automatic backup makes in the background at start: consistent,
+// synced to disk and quick-checked before it gets its name.
 void BackupOurs(State& state)
 {
-    for (auto _ : state)
-        BackupAtStart();
+    QDir(TheSetup().workDir).mkpath(QStringLiteral("backup"));
+    const QString copy = TheSetup().workDir + QStringLiteral("/backup/ours.mdb");
+    for (auto _ : state) {
+        QFile::remove(copy);  // a backup never replaces a database
+        WriteBackupOf(DM->DB->FilePath(), copy);
+    }
+    QFile::remove(copy);
     FailOnBoxes(state);
     Rows(state, 1);
 }
@@ -139,7 +139,7 @@ void BackupFloor(State& state)
         QFile::remove(copy);
         TheFloor().Exec("VACUUM INTO '" + copy.toStdString() + "'");
         platform::db::SyncToDisk(copy);
-        Floor(copy).Run("PRAGMA integrity_check");
+        Floor(copy).Run("PRAGMA quick_check");
     }
     QFile::remove(copy);
     Rows(state, 1);
@@ -182,8 +182,13 @@ void TreeOurs(State& state, const QString& dir)
     const bool elsewhere = dir != TheSetup().workDir;
     if (elsewhere)
         UseDatabaseIn(dir);
-    for (auto _ : state)
+    // As at the first showing: no association shown, which a rebuild would
+    // read again. The view lays out its rows at once, as on the screen.
+    frmDeptInfo->ClearDept();
+    for (auto _ : state) {
         frmMain->LoadDeptTree();
+        frmMain->TreeDept->doItemsLayout();
+    }
     FailOnBoxes(state);
     Rows(state, TreeNodes());
     if (elsewhere)
@@ -239,12 +244,9 @@ void SetCriteria(const Search& search)
 void MeasureSearchMemory(State& state)
 {
     frmDeptInfo->CloseBooks();
-    Memory::ResetPeak();
     const size_t inUse = Memory::InUse();
-    const size_t resident = Memory::Resident();
     frmMain->btn_searchClick();
     state.counters["held_MB"] = double(Memory::InUse() - qMin(inUse, Memory::InUse())) / 1e6;
-    state.counters["peak_MB"] = double(Memory::PeakResident() - qMin(resident, Memory::PeakResident())) / 1e6;
 }
 
 void SearchOurs(State& state, const Search& search)
@@ -270,17 +272,22 @@ void SearchFloor(State& state, const Search& search)
     }
     const std::string fixedSql = EngineSql(BookSearchStatement(Book::FixedAssets, fixed));
     const std::string wasteSql = EngineSql(BookSearchStatement(Book::CashFlow, waste));
-    Memory::ResetPeak();
-    const size_t resident = Memory::Resident();
     long rows = 0;
     for (auto _ : state)
         rows = TheFloor().Run(fixedSql) + TheFloor().Run(wasteSql);
-    state.counters["peak_MB"] = double(Memory::PeakResident() - qMin(resident, Memory::PeakResident())) / 1e6;
     Rows(state, double(rows));
 }
 
 // One new cash-flow entry, written with the database's durability on, and the
 // refresh that shows it. "rows" counts 1 when every entry written shows up.
+// The entries a run wrote go again, so that every other benchmark, in whatever
+// order it runs, reads the books as generated.
+void RemoveWrittenEntries()
+{
+    TheFloor().Exec(EngineSql(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE MEMO1='") + kEntryMemo
+                              + QLatin1Char('\'')));
+}
+
 void WriteOurs(State& state, const QString& id)
 {
     frmDeptInfo->ShowDept(id.toInt());
@@ -291,6 +298,7 @@ void WriteOurs(State& state, const QString& id)
     }
     FailOnBoxes(state);
     Rows(state, frmDeptInfo->qryWaste->RecordCount() - before == state.iterations() ? 1 : 0);
+    RemoveWrittenEntries();
 }
 
 long EntriesOf(const QString& id)
@@ -312,9 +320,7 @@ void WriteFloor(State& state, const QString& id)
         RefreshOnFloor(id);
     }
     Rows(state, EntriesOf(id) - before == long(state.iterations()) ? 1 : 0);
-    // The entries written by both runs go again, so that the book is as generated.
-    TheFloor().Exec(EngineSql(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE MEMO1='") + kEntryMemo
-                              + QLatin1Char('\'')));
+    RemoveWrittenEntries();
 }
 
 // The association deleted with both its books; it is put back, with the same
@@ -381,19 +387,11 @@ void DeleteFloor(State& state)
     Rows(state, 1);
 }
 
-benchmark::internal::Benchmark* Register(const QString& name, std::function<void(State&)> run)
-{
-    return benchmark::RegisterBenchmark(name.toUtf8().constData(),
-                                        [run = std::move(run)](State& state) { run(state); })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
 void Pair(const QString& action, std::function<void(State&)> ours, std::function<void(State&)> floor,
           int iterations = 0)
 {
-    auto* a = Register(action + QStringLiteral("/ours"), std::move(ours));
-    auto* b = Register(action + QStringLiteral("/floor"), std::move(floor));
+    auto* a = Measured(action + QStringLiteral("/ours"), std::move(ours))->UseRealTime();
+    auto* b = Measured(action + QStringLiteral("/floor"), std::move(floor))->UseRealTime();
     // A warm-up first, so that neither side pays for mapping the file's pages
     // into memory that the other side met already. The long actions run a
     // fixed number of times instead.

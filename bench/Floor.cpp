@@ -51,7 +51,9 @@ sqlite3* OpenFile(const QString& filePath)
 {
     sqlite3* db = nullptr;
     const QByteArray path = filePath.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Without the engine's own locking per call, as Qt opens the program's
+    // connection: each connection is used by one thread at a time.
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + path.toStdString() + ": " + message);
@@ -140,6 +142,18 @@ long Floor::Run(const std::string& statement)
     if (result != SQLITE_DONE)
         Fail(m_db, statement);
     return rows;
+}
+
+std::string Floor::FirstText(const std::string& statement)
+{
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(m_db, statement.c_str(), int(statement.size()), &prepared, nullptr) != SQLITE_OK)
+        Fail(m_db, statement);
+    std::string text;
+    if (sqlite3_step(prepared) == SQLITE_ROW && sqlite3_column_text(prepared, 0))
+        text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0));
+    sqlite3_finalize(prepared);
+    return text;
 }
 
 void Floor::Exec(const std::string& statements)

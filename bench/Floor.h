@@ -29,6 +29,8 @@ public:
     long Run(const std::string& statement);
     // Runs statements that return nothing (BEGIN, COMMIT, a script).
     void Exec(const std::string& statements);
+    // The first column of a statement's first row, as text ("" when none).
+    std::string FirstText(const std::string& statement);
 
     // Opens the file (or connects to the server) as the program does, checks
     // its tables and closes it again.

@@ -6,6 +6,7 @@
 #include "Books.h"
 #include "Floor.h"
 #include "Reports.h"
+#include "Startup.h"
 
 #include "data/BookCopy.h"
 #include "data/ServerSchema.h"
@@ -18,12 +19,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,21 +61,6 @@ void UseServer(const QString& uri, const QString& file)
         BookCopy::Copy(file, uri);
 }
 
-// The first column of the first row of a statement.
-std::string FirstValue(const QString& file, const std::string& statement)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* prepared = nullptr;
-    std::string value;
-    if (sqlite3_prepare_v2(db, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK
-        && sqlite3_step(prepared) == SQLITE_ROW)
-        value = reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0));
-    sqlite3_finalize(prepared);
-    sqlite3_close(db);
-    return value;
-}
-
 Setup Prepare(const QString& scale)
 {
     const std::optional<ScaleData::Size> size = ScaleData::StandardSize(scale);
@@ -85,14 +72,14 @@ Setup Prepare(const QString& scale)
         setup.catalogues.push_back(
             {rows, Books::Cached(QStringLiteral("catalogue-%1").arg(rows), ScaleData::CatalogueOnly(rows))});
 
-    const QString file = setup.workDir + QStringLiteral("/DB.mdb");
-    setup.largestDept = QString::fromStdString(FirstValue(
-        file, "SELECT DEPTID FROM T_WASTE_BOOK GROUP BY DEPTID ORDER BY COUNT(*) DESC, DEPTID LIMIT 1"));
-    setup.typicalDept = QString::fromStdString(FirstValue(
-        file, "SELECT DEPTID FROM (SELECT DEPTID, COUNT(*) AS N FROM T_WASTE_BOOK GROUP BY DEPTID)"
-              " ORDER BY N, DEPTID LIMIT 1 OFFSET (SELECT COUNT(DISTINCT DEPTID) FROM T_WASTE_BOOK) / 2"));
-    setup.subjectId = QString::fromStdString(FirstValue(file, "SELECT MIN(ID) FROM T_WASTE_BOOK_TYPE"));
-    setup.treeNodes = std::stoi(FirstValue(file, "SELECT COUNT(*) FROM T_DEPT"));
+    Floor file(setup.workDir + QStringLiteral("/DB.mdb"));
+    setup.largestDept = QString::fromStdString(file.FirstText(
+        "SELECT DEPTID FROM T_WASTE_BOOK GROUP BY DEPTID ORDER BY COUNT(*) DESC, DEPTID LIMIT 1"));
+    setup.typicalDept = QString::fromStdString(file.FirstText(
+        "SELECT DEPTID FROM (SELECT DEPTID, COUNT(*) AS N FROM T_WASTE_BOOK GROUP BY DEPTID)"
+        " ORDER BY N, DEPTID LIMIT 1 OFFSET (SELECT COUNT(DISTINCT DEPTID) FROM T_WASTE_BOOK) / 2"));
+    setup.subjectId = QString::fromStdString(file.FirstText("SELECT MIN(ID) FROM T_WASTE_BOOK_TYPE"));
+    setup.treeNodes = std::stoi(file.FirstText("SELECT COUNT(*) FROM T_DEPT"));
     return setup;
 }
 
@@ -107,12 +94,47 @@ void CreateProgram(const Setup& setup)
     Account = new TAccount;
 }
 
+// The books the program is started on as a whole process: every standard
+// scale up to the one chosen.
+std::vector<StartupBooks> PrepareStartup(const QString& scale)
+{
+    std::vector<StartupBooks> books;
+    for (const QString& letter : {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")}) {
+        const QString cached = Books::Cached(letter, *ScaleData::StandardSize(letter));
+        books.push_back({letter, Books::WorkingCopy(cached, QStringLiteral("startup-") + letter)});
+        if (letter == scale.toUpper())
+            break;
+    }
+    return books;
+}
+
+// The run's default settings, where the command line sets none: enough
+// repetitions to tell a ratio of 1.5 from one of 2, reported as their
+// aggregates, in an order shuffled across benchmarks, so that a change in the
+// machine's load falls on both sides of a pair alike.
+std::vector<char*> WithDefaults(int argc, char** argv)
+{
+    static const char* defaults[] = {"--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true",
+                                     "--benchmark_enable_random_interleaving=true"};
+    std::vector<char*> arguments(argv, argv + argc);
+    for (const char* setting : defaults) {
+        const std::string flag = std::string(setting).substr(0, std::string(setting).find('=') + 1);
+        if (std::none_of(argv, argv + argc, [&](const char* a) { return std::string(a).rfind(flag, 0) == 0; }))
+            arguments.push_back(const_cast<char*>(setting));
+    }
+    return arguments;
+}
+
+// One side of an action: the median of the repetitions, and their first and
+// third quartile.
 struct Figures {
-    double ms = -1;  // real time per iteration
+    double ms = -1;
+    double lowMs = -1, highMs = -1;
     double cpuMs = -1;
     double rows = -1;
     double heldMB = -1;
     double peakMB = -1;
+    bool process = false;  // measured as a whole process of its own
     std::string error;
 };
 
@@ -131,18 +153,46 @@ public:
             Keep(run);
     }
 
-    const std::vector<Action>& Actions() const { return m_actions; }
+    // The actions by name, numbers in names by their value (tree sizes ascending).
+    std::vector<Action> Actions() const
+    {
+        std::vector<Action> sorted = m_actions;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Action& a, const Action& b) { return SortKey(a.name) < SortKey(b.name); });
+        return sorted;
+    }
 
 private:
+    // The name with every number widened to the same number of digits.
+    static std::string SortKey(const std::string& name)
+    {
+        std::string key;
+        for (size_t i = 0; i < name.size();) {
+            const size_t digits = name.find_first_not_of("0123456789", i) == std::string::npos
+                                      ? name.size() - i
+                                      : name.find_first_not_of("0123456789", i) - i;
+            if (digits == 0) {
+                key += name[i++];
+                continue;
+            }
+            key += std::string(12 - std::min<size_t>(digits, 12), '0') + name.substr(i, digits);
+            i += digits;
+        }
+        return key;
+    }
+
     static double Counter(const Run& run, const char* name)
     {
         const auto it = run.counters.find(name);
         return it == run.counters.end() ? -1 : it->second.value;
     }
 
+    // A single run (without repetitions) stands for its median; of the
+    // aggregates, the median and the quartiles are kept.
     void Keep(const Run& run)
     {
-        const std::string name = run.benchmark_name();
+        const std::string aggregate = run.run_type == Run::RT_Aggregate ? run.aggregate_name : "median";
+        const std::string name = run.run_name.function_name;
         for (const char* side : {"/ours", "/floor"}) {
             const size_t at = name.find(side);
             if (at == std::string::npos)
@@ -150,12 +200,20 @@ private:
             Action& action = Find(name.substr(0, at));
             Figures& figures = std::string(side) == "/ours" ? action.ours : action.floor;
             const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            figures.ms = run.GetAdjustedRealTime() * toMs;
-            figures.cpuMs = run.GetAdjustedCPUTime() * toMs;
-            figures.rows = Counter(run, "rows");
-            figures.heldMB = Counter(run, "held_MB");
-            figures.peakMB = Counter(run, "peak_MB");
-            figures.error = run.error_occurred ? run.error_message : std::string();
+            const double ms = run.GetAdjustedRealTime() * toMs;
+            if (aggregate == "p25") {
+                figures.lowMs = ms;
+            } else if (aggregate == "p75") {
+                figures.highMs = ms;
+            } else if (aggregate == "median") {
+                figures.ms = ms;
+                figures.cpuMs = run.GetAdjustedCPUTime() * toMs;
+                figures.rows = Counter(run, "rows");
+                figures.heldMB = Counter(run, "held_MB");
+                figures.peakMB = Counter(run, "process_peak_MB");
+                figures.process = Counter(run, "whole_process") > 0;
+                figures.error = run.error_occurred ? run.error_message : std::string();
+            }
         }
     }
 
@@ -172,30 +230,47 @@ private:
     std::vector<Action> m_actions;
 };
 
-std::string Memory(const Figures& figures)
+std::string Ms(const Figures& f)
 {
-    if (figures.heldMB < 0 && figures.peakMB < 0)
-        return "";
-    char text[64];
-    std::snprintf(text, sizeof text, "held %.0f MB, peak %.0f MB", qMax(0.0, figures.heldMB),
-                  qMax(0.0, figures.peakMB));
+    char text[96];
+    if (f.lowMs >= 0)
+        std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", f.ms, f.lowMs, f.highMs);
+    else
+        std::snprintf(text, sizeof text, "%.2f", f.ms);
     return text;
 }
 
-double Ratio(double ours, double floor) { return floor > 0 ? ours / floor : 0.0; }
-
-void PrintSummary(const std::vector<Action>& actions)
+std::string Memory(const Figures& figures, const Figures& floor)
 {
-    std::printf("\n| action | ours ms | floor ms | ours/floor | ours CPU ms | floor CPU ms | CPU ours/floor"
-                " | rows | memory (ours) | note |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f / %.0f", figures.peakMB, floor.peakMB);
+    if (figures.heldMB >= 0)
+        std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), " (results held: %.0f)",
+                      figures.heldMB);
+    return text;
+}
+
+std::string Ratio(double ours, double floor)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", floor > 0 ? ours / floor : 0.0);
+    return text;
+}
+
+void PrintSummary(const std::vector<Action>& actions, const std::vector<StartupBooks>& startup)
+{
+    std::printf("\nMedians of the repetitions in ms, with the first and third quartile.\n");
+    std::printf("\n| action | ours ms | floor ms | ours/floor | CPU ours/floor | rows | peak MB of the process, ours / floor | note |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Action& a : actions) {
         std::string note = a.ours.error.empty() ? a.floor.error : a.ours.error;
         if (note.empty() && a.ours.rows != a.floor.rows)
             note = "ours gave " + std::to_string(long(a.ours.rows)) + " rows: not (fully) built yet?";
-        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f | %s | %s |\n", a.name.c_str(),
-                    a.ours.ms, a.floor.ms, Ratio(a.ours.ms, a.floor.ms), a.ours.cpuMs, a.floor.cpuMs,
-                    Ratio(a.ours.cpuMs, a.floor.cpuMs), a.floor.rows, Memory(a.ours).c_str(), note.c_str());
+        // A process's CPU time is not the harness's; only the time it took is measured.
+        const std::string cpu = a.ours.process ? "-" : Ratio(a.ours.cpuMs, a.floor.cpuMs);
+        std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s |\n", a.name.c_str(), Ms(a.ours).c_str(),
+                    Ms(a.floor).c_str(), Ratio(a.ours.ms, a.floor.ms).c_str(), cpu.c_str(), a.floor.rows,
+                    Memory(a.ours, a.floor).c_str(), note.c_str());
     }
     // The tree is linear when doubling its rows at most doubles its time.
     std::printf("\nTree, ours per 1,000 nodes (real / CPU):");
@@ -209,6 +284,10 @@ void PrintSummary(const std::vector<Action>& actions)
             std::printf(" (twice the rows: %.2fx the time)", a.ours.ms / previous->ours.ms);
         previous = &a;
     }
+    std::printf("\n\nDatabase files:");
+    for (const StartupBooks& books : startup)
+        std::printf("  %s %.0f MB", books.scale.toUtf8().constData(),
+                    double(QFileInfo(books.dir + QStringLiteral("/DB.mdb")).size()) / 1e6);
     std::printf("\n");
 }
 
@@ -216,22 +295,29 @@ void PrintSummary(const std::vector<Action>& actions)
 
 int main(int argc, char** argv)
 {
+    if (RunOpenOnly(argc, argv))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString scale = TakeFlag(argc, argv, "--scale=", QStringLiteral("L"));
     const QString server = TakeFlag(argc, argv, "--database=", QString());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments = WithDefaults(argc, argv);
+    int count = int(arguments.size());
+    QApplication app(count, arguments.data());
+    benchmark::Initialize(&count, arguments.data());
     try {
         const Setup setup = Prepare(scale);
         if (!server.isEmpty())
             UseServer(server, setup.workDir + QStringLiteral("/DB.mdb"));
+        // The start-ups are of the program on its file.
+        const std::vector<StartupBooks> startup = server.isEmpty() ? PrepareStartup(scale) : std::vector<StartupBooks>();
         CreateProgram(setup);
         RegisterActions(setup);
         RegisterReports(setup);
+        RegisterStartup(startup);
         SummaryReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        PrintSummary(reporter.Actions());
+        PrintSummary(reporter.Actions(), startup);
         DestroyInstances();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "varnholt_bench: %s\n", e.what());

@@ -6,6 +6,7 @@
 
 #include "Actions.h"
 #include "Floor.h"
+#include "Measure.h"
 
 #include "platform/ScriptedDesktop.h"
 #include "reports/uMonthReport.h"
@@ -138,10 +139,7 @@ void SubjectReportFloor(State& state, int dept)
 void Pair(const QString& action, std::function<void(State&)> ours, std::function<void(State&)> floor)
 {
     for (const auto& [side, run] : {std::pair{QStringLiteral("/ours"), ours}, std::pair{QStringLiteral("/floor"), floor}})
-        benchmark::RegisterBenchmark((action + side).toUtf8().constData(), [run = run](State& state) { run(state); })
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinWarmUpTime(0.2);
+        Measured(action + side, run)->UseRealTime()->MinWarmUpTime(0.2);
 }
 
 } // namespace

@@ -251,9 +251,9 @@ void Copy(const QString& from, const QString& to)
     }
 }
 
-void WriteFile(Connection& from, const QString& targetPath)
+void WriteFile(Connection& from, const QString& targetPath, const std::atomic<bool>* stop)
 {
-    platform::db::WriteCheckedFile(targetPath, [&from](const QString& partial) {
+    const auto write = [&from](const QString& partial) {
         // The new file takes the place of the empty one, readable by its owner
         // only before any of the books is in it.
         QFile::remove(partial);
@@ -262,7 +262,8 @@ void WriteFile(Connection& from, const QString& targetPath)
         Schema::CreateEmptyDatabase(partial);
         QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner);
         CopyIntoNewFile(from, partial);
-    });
+    };
+    platform::db::WriteCheckedFile(targetPath, write, stop);
 }
 
 } // namespace BookCopy

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace platform::db {
 class Connection;
 }
@@ -24,7 +26,8 @@ void Copy(const QString& from, const QString& to);
 // The books of an open connection in a new file in the program's own format,
 // written as platform::db::WriteBackup writes a copy of a file: readable by its
 // owner only, synced, checked, then renamed into place, never over a database.
-// The backup of books on a server.
-void WriteFile(platform::db::Connection& from, const QString& targetPath);
+// The backup of books on a server. A stop requested through `stop` ends it
+// at the check, leaving nothing behind.
+void WriteFile(platform::db::Connection& from, const QString& targetPath, const std::atomic<bool>* stop = nullptr);
 
 } // namespace BookCopy

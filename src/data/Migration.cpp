@@ -14,7 +14,7 @@ namespace {
 
 // What each version added to the one before: entry N brings a file of version
 // N to version N + 1. Indexes are not listed here: every upgrade gives a file
-// all the indexes of the current schema.
+// all the indexes of the current schema and drops the retired ones.
 QStringList ChangesAfter(int version)
 {
     switch (version) {
@@ -71,7 +71,7 @@ void Upgrade(platform::db::Connection& db)
         for (const QString& statement : ChangesAfter(version))
             Exec(query, statement);
     }
-    for (const QString& statement : Schema::IndexStatements())
+    for (const QString& statement : Schema::IndexStatements() + Schema::RetiredIndexStatements())
         Exec(query, statement);
     Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion));
     Audit::RecordEvent(db, Audit::kUpgrade, VersionText(from), VersionText(Schema::kVersion));

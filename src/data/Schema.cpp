@@ -44,8 +44,6 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_FIXED_DEPT ON T_FIXED_ASSETS (DEPTID)",
     "CREATE INDEX IF NOT EXISTS IX_FIXED_DATE ON T_FIXED_ASSETS (BEGIN_USE_DATE)",
     "CREATE INDEX IF NOT EXISTS IX_FIXED_PRICE ON T_FIXED_ASSETS (FIRST_PRICE)",
-    "CREATE INDEX IF NOT EXISTS IX_WASTE_DEPT ON T_WASTE_BOOK (DEPTID, TYPEID)",
-    "CREATE INDEX IF NOT EXISTS IX_WASTE_DATE ON T_WASTE_BOOK (\"DATE\")",
     "CREATE INDEX IF NOT EXISTS IX_WASTE_AMOUNT ON T_WASTE_BOOK (AMOUNT)",
     "CREATE INDEX IF NOT EXISTS IX_WASTE_TYPE ON T_WASTE_BOOK (TYPEID)",
     // The reports sum amounts by period, for all associations or one; these
@@ -72,6 +70,11 @@ QStringList IndexStatements()
     for (const char* statement : kIndexes)
         texts << QString::fromUtf8(statement);
     return texts;
+}
+
+QStringList RetiredIndexStatements()
+{
+    return {QStringLiteral("DROP INDEX IF EXISTS IX_WASTE_DEPT"), QStringLiteral("DROP INDEX IF EXISTS IX_WASTE_DATE")};
 }
 
 QStringList TableNames()
@@ -101,6 +104,9 @@ void Create(const QString& filePath, const FirstUser* user)
             if (!db.open())
                 throw platform::DbError(db.lastError().text());
             QSqlQuery query(db);
+            // A new file is written ahead to a log from the start, as the
+            // program's connection writes it.
+            Exec(query, QStringLiteral("PRAGMA journal_mode=WAL"));
             Exec(query, QStringLiteral("BEGIN"));
             for (const char* statement : kTables)
                 Exec(query, QString::fromUtf8(statement));

@@ -16,6 +16,9 @@ QStringList TableNames();
 QStringList AuditTableStatements();
 // Every index of the current schema, each created only where it is missing.
 QStringList IndexStatements();
+// Drops the indexes earlier versions made that no statement's plan uses any
+// longer (each was a prefix of a covering index), where a file still has them.
+QStringList RetiredIndexStatements();
 
 // Creates a new database file of the current version with one user, whose
 // password is stored hashed. Fails with a platform::Error when the file exists

@@ -4,6 +4,7 @@
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
+#include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/db/Transaction.h"
 
@@ -147,7 +148,13 @@ void TFinanceItem::Execute(const QString& statement, const Audit::Change& change
 void TFinanceItem::DeleteDept(const QString& id)
 {
     QString failure;
-    if (!DeleteDeptRows(id, failure))
+    bool deleted = false;
+    {
+        // An association with thousands of entries takes a second to delete.
+        const platform::BusyCursor busy;
+        deleted = DeleteDeptRows(id, failure);
+    }
+    if (!deleted)
         platform::Desktop::Current().MessageBox(QStringLiteral("删除社团信息时产生错误！"),
                                                 QStringLiteral("提示"), platform::Icon::Warning,
                                                 platform::Buttons::Ok, failure);

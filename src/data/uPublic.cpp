@@ -1,6 +1,7 @@
 #include "data/uPublic.h"
 
 #include "data/Audit.h"
+#include "data/DeptTreeModel.h"
 #include "data/RowStamps.h"
 #include "data/ServerSchema.h"
 #include "data/dbmodule.h"
@@ -8,14 +9,12 @@
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
+#include "platform/TextHash.h"
 #include "platform/db/Query.h"
 #include "platform/db/Server.h"
 #include "platform/db/Transaction.h"
 
-#include <QHash>
-#include <QTreeWidget>
-
-#include <memory>
+#include <unordered_map>
 
 using platform::db::Query;
 
@@ -190,86 +189,77 @@ QString QuotedStr(const QString& text)
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-pTreeRec* TreeRecOf(const QTreeWidgetItem* node)
-{
-    return node ? reinterpret_cast<pTreeRec*>(node->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-}
-
 namespace {
-
-void Attach(QTreeWidgetItem* node, std::unique_ptr<pTreeRec>& record)
-{
-    node->setText(0, record->Name);
-    node->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(record.release())));
-}
 
 // The records of one build, in the statement's order, with the indexes of each
 // parent ID's children, so that every node finds its children without scanning
-// the whole list.
+// the whole list. A record placed in the tree is moved out and marked placed.
 struct TreeRecList {
-    std::vector<std::unique_ptr<pTreeRec>> records;
-    QHash<QString, std::vector<size_t>> childrenOf;
+    std::vector<pTreeRec> records;
+    std::vector<bool> placed;
+    std::unordered_map<QString, std::vector<size_t>, platform::TextHasher> childrenOf;
 };
 
-void AddChildNodes(TreeRecList& list, const QString& parentID, QTreeWidgetItem* parentNode)
+// Places a record under a parent node and then, depth first, every record below
+// it that is not placed yet: its children in the statement's order, each
+// followed by its own. A record is reached along one chain of parents only.
+void PlaceSubtree(TreeRecList& list, size_t first, int parentNode, std::vector<TDeptTreeNode>& nodes)
 {
-    const auto children = list.childrenOf.constFind(parentID);
-    if (children == list.childrenOf.cend())
-        return;
-    for (size_t index : *children) {
-        std::unique_ptr<pTreeRec>& record = list.records[index];
-        if (!record)
-            continue;  // already placed: a record is reached along one chain only
-        const QString id = record->ID;
-        auto* node = new QTreeWidgetItem(parentNode);
-        Attach(node, record);
-        AddChildNodes(list, id, node);
+    struct Pending {
+        const std::vector<size_t>* children;
+        size_t next;
+        int node;
+    };
+    std::vector<Pending> pending;
+    const auto place = [&](size_t index, int parent) {
+        list.placed[index] = true;
+        nodes.push_back({std::move(list.records[index]), parent});
+        const auto children = list.childrenOf.find(nodes.back().Rec.ID);
+        if (children != list.childrenOf.end())
+            pending.push_back({&children->second, 0, int(nodes.size()) - 1});
+    };
+    place(first, parentNode);
+    while (!pending.empty()) {
+        Pending& top = pending.back();
+        if (top.next == top.children->size()) {
+            pending.pop_back();
+            continue;
+        }
+        const size_t child = (*top.children)[top.next++];
+        const int parent = top.node;
+        if (!list.placed[child])
+            place(child, parent);
     }
 }
 
 } // namespace
 
-void BuildDeptTree(const QString& statement, QTreeWidget* tree)
+void BuildDeptTree(const QString& statement, TDeptTreeModel* tree)
 {
-    Query* query = DM->temQry;
-    query->SetSQL(statement);
-    query->Open();
+    // The rows are read straight into the records: the tree keeps them itself.
+    platform::db::RowReader rows(DM->DB, statement);
+    const int id = rows.ColumnOf(QStringLiteral("ID"));
+    const int name = rows.ColumnOf(QStringLiteral("NAME"));
+    const int upId = rows.ColumnOf(QStringLiteral("UPID"));
+    const int root = rows.ColumnOf(QStringLiteral("Root"));
     TreeRecList list;
-    if (query->IsEmpty())
-        return;
-    for (query->First(); !query->Eof(); query->Next()) {
-        auto record = std::make_unique<pTreeRec>();
-        record->ID = query->FieldByName(QStringLiteral("ID")).AsString();
-        record->Name = query->FieldByName(QStringLiteral("NAME")).AsString();
-        record->UpID = query->FieldByName(QStringLiteral("UPID")).AsString();
-        record->Root = query->FieldByName(QStringLiteral("Root")).AsInteger() == 1
-                       || record->UpID.trimmed() == QLatin1String("0");
-        list.childrenOf[record->UpID].push_back(list.records.size());
-        list.records.push_back(std::move(record));
+    while (rows.Next()) {
+        pTreeRec& record = list.records.emplace_back();
+        record.ID = rows.AsString(id);
+        record.Name = rows.AsString(name);
+        // Records with the same parent share one text of its ID.
+        const auto siblings = list.childrenOf.try_emplace(rows.AsString(upId)).first;
+        record.UpID = siblings->first;
+        record.Root = rows.AsInteger(root) == 1 || QStringView(record.UpID).trimmed() == u"0";
+        siblings->second.push_back(list.records.size() - 1);
     }
-    query->Close();
+    list.placed.resize(list.records.size());
 
-    // The nodes are built apart from the tree and handed to it at once, so the
-    // view takes them in one update instead of one per node.
-    QList<QTreeWidgetItem*> topLevel;
-    for (std::unique_ptr<pTreeRec>& record : list.records) {
-        if (!record || !record->Root)
-            continue;
-        const QString id = record->ID;
-        auto* node = new QTreeWidgetItem;
-        Attach(node, record);
-        AddChildNodes(list, id, node);
-        topLevel << node;
+    std::vector<TDeptTreeNode> nodes;
+    nodes.reserve(list.records.size());
+    for (size_t i = 0; i < list.records.size(); ++i) {
+        if (!list.placed[i] && list.records[i].Root)
+            PlaceSubtree(list, i, -1, nodes);
     }
-    tree->addTopLevelItems(topLevel);
-}
-
-void FreeTreeData(QTreeWidget* tree)
-{
-    // The records are not shown, so the view need not hear of each release.
-    const QSignalBlocker quiet(tree->model());
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        delete TreeRecOf(*it);
-        (*it)->setData(0, Qt::UserRole, QVariant());
-    }
+    tree->SetNodes(std::move(nodes));
 }

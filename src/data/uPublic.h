@@ -4,9 +4,8 @@
 
 #include <vector>
 
-class QTreeWidget;
 class QWidget;
-class QTreeWidgetItem;
+class TDeptTreeModel;
 
 namespace Audit {
 struct Change;
@@ -55,6 +54,13 @@ class pTreeRec {
 public:
     pTreeRec() { ++s_live; }
     ~pTreeRec() { --s_live; }
+    // A record is moved between lists while the tree is built, never copied.
+    pTreeRec(pTreeRec&& other) noexcept
+        : ID(std::move(other.ID)), Name(std::move(other.Name)), UpID(std::move(other.UpID)), Root(other.Root)
+    {
+        ++s_live;
+    }
+    pTreeRec& operator=(pTreeRec&&) = default;
     pTreeRec(const pTreeRec&) = delete;
     pTreeRec& operator=(const pTreeRec&) = delete;
 
@@ -70,13 +76,9 @@ private:
     static inline int s_live = 0;
 };
 
-// The record attached to a tree node, or nullptr.
-pTreeRec* TreeRecOf(const QTreeWidgetItem* node);
-
 // Builds the tree from a statement returning ID, NAME, UPID and ROOT: the
 // top-level records (ROOT 1 or UPID 0) in the statement's order, each followed
 // by its children, recursively, in the statement's order. Rows whose chain of
-// parents never reaches a top-level record are left out.
-void BuildDeptTree(const QString& statement, QTreeWidget* tree);
-// Releases the record of every node and clears the nodes' data; the nodes stay.
-void FreeTreeData(QTreeWidget* tree);
+// parents never reaches a top-level record are left out and their records
+// released. The nodes replace the tree's previous ones.
+void BuildDeptTree(const QString& statement, TDeptTreeModel* tree);

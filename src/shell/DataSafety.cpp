@@ -6,19 +6,26 @@
 #include "data/Migration.h"
 #include "data/Schema.h"
 #include "data/dbmodule.h"
+#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseLock.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/SystemUser.h"
 #include "platform/db/Backup.h"
+#include "platform/db/Connection.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
+
 const int kAutomaticBackupsKept = 10;
+const QString kAutomaticBackups = QStringLiteral("DB-*-auto.mdb");
+const int kIdleDelayMs = 60 * 1000;
 
 // The automatic backup's name; a second start within the same second gets a
 // number, since an existing backup is never overwritten.
@@ -29,6 +36,41 @@ QString NewAutomaticBackupPath(const QString& folder)
         path = QDir(folder).filePath(BackupFileName(QStringLiteral("-%1-auto").arg(n)));
     return path;
 }
+
+void ReportBackupFailure(const QString& failure)
+{
+    platform::Desktop::Current().MessageBox(QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + failure,
+                                            QStringLiteral("错误提示"), platform::Icon::Error,
+                                            platform::Buttons::Ok);
+}
+
+// The automatic copy of the books at `place` (see WriteBackupOf) as target, in
+// the backup folder, which only the owner may open, and the rotation of the
+// automatic copies.
+void WriteAutomaticBackup(const QString& place, const QString& folder, const QString& target,
+                          const std::atomic<bool>* stop)
+{
+    if (!platform::db::MakeOwnerOnlyFolder(folder))
+        throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
+    // A copy cut short by a crash left its part behind; this program holds the
+    // lock, so no other one is writing it.
+    for (const QString& part : QDir(folder).entryList({QStringLiteral("DB-*.mdb.part")}, QDir::Files))
+        QFile::remove(QDir(folder).filePath(part));
+    WriteBackupOf(place, target, stop);
+    platform::db::KeepNewest(target, kAutomaticBackups, kAutomaticBackupsKept);
+}
+
+QString FailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
 } // namespace
 
 QString DatabaseFilePath() { return QDir::current().absoluteFilePath(QStringLiteral("DB.mdb")); }
@@ -57,13 +99,7 @@ bool ChooseDatabase(const QStringList& arguments)
     }
 }
 
-void WriteBackupFile(const QString& targetPath)
-{
-    if (DM->DB->OnServer())
-        BookCopy::WriteFile(*DM->DB, targetPath);
-    else
-        platform::db::WriteBackup(*DM->DB, targetPath);
-}
+QString BooksPlace() { return DM->DB->OnServer() ? DM->DB->Server() : DM->DB->FilePath(); }
 
 bool LockDatabase(platform::DatabaseLock& lock)
 {
@@ -113,31 +149,148 @@ bool CheckDatabaseAtStart()
     return false;
 }
 
-bool BackupAtStart()
+QString BackupUnderWayText() { return QStringLiteral("正在备份数据，请稍候……"); }
+
+void WriteBackupOf(const QString& place, const QString& target, const std::atomic<bool>* stop)
+{
+    platform::db::Connection connection;
+    if (BookCopy::IsServer(place)) {
+        connection.SetServer(place);
+        BookCopy::WriteFile(connection, target, stop);
+        return;
+    }
+    connection.SetConnectionString(QStringLiteral("Data Source=") + place);
+    connection.Open();
+    platform::db::WriteBackup(connection, target, stop);
+}
+
+// Compares the times the file system keeps: the database's last change (its
+// content, or its identity, as when another file was put in its place) with
+// the time the newest automatic backup was written. Commits still in the log
+// beside the database are changes too. A backup dated in the future (a clock
+// that was wrong) proves nothing. Books on a server may have been changed by
+// any desk: they count as changed.
+bool ChangedSinceNewestBackup(const QString& place, const QString& folder)
+{
+    if (BookCopy::IsServer(place))
+        return true;
+    const QFileInfoList newestFirst =
+        QDir(folder).entryInfoList({kAutomaticBackups}, QDir::Files, QDir::Time);
+    if (newestFirst.isEmpty())
+        return true;
+    const QDateTime made = newestFirst.first().lastModified();
+    if (made > QDateTime::currentDateTime())
+        return true;
+    const QFileInfo file(place);
+    return qMax(file.lastModified(), file.metadataChangeTime()) >= made
+           || QFileInfo(place + QStringLiteral("-wal")).size() > 0;
+}
+
+TAutomaticBackup::TAutomaticBackup(QObject* parent) : QObject(parent)
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(kIdleDelayMs);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        qApp->removeEventFilter(this);
+        CheckCopy(m_waitingCopy);
+    });
+}
+
+TAutomaticBackup::~TAutomaticBackup() { Stop(); }
+
+void TAutomaticBackup::Start()
 {
     if (!DM->DB->Connected())
-        return false;
+        return;
+    const QString place = BooksPlace();
     const QString folder = BackupFolder();
+    const QString target = NewAutomaticBackupPath(folder);
+    auto made = std::make_shared<bool>(false);
+    m_stop = false;
+    m_running = true;
+    m_job = std::make_unique<platform::BackgroundJob>(
+        [this, place, folder, target, made] {
+            if (!ChangedSinceNewestBackup(place, folder))
+                return;
+            WriteAutomaticBackup(place, folder, target, &m_stop);
+            *made = true;
+        },
+        [this, target, made] { BackupEnded(*made ? target : QString()); });
+}
+
+void TAutomaticBackup::Stop()
+{
+    m_stop = true;
+    m_idle.stop();
+    qApp->removeEventFilter(this);
+    m_job.reset();
+    m_running = false;
+}
+
+bool TAutomaticBackup::Busy() const { return m_running || m_idle.isActive(); }
+
+void TAutomaticBackup::BackupEnded(const QString& copy)
+{
+    m_running = false;
+    if (const std::exception_ptr failure = m_job->Failure())
+        ReportBackupFailure(FailureText(failure));
+    if (copy.isEmpty())
+        return;
+    m_waitingCopy = copy;
+    qApp->installEventFilter(this);
+    m_idle.start();
+}
+
+void TAutomaticBackup::CheckCopy(const QString& copy)
+{
+    auto problems = std::make_shared<QStringList>();
+    m_running = true;
+    m_job = std::make_unique<platform::BackgroundJob>(
+        [this, copy, problems] {
+            *problems = platform::db::IntegrityProblems(copy, platform::db::CheckDepth::Full, &m_stop);
+        },
+        [this, copy, problems] {
+            m_running = false;
+            if (!problems->isEmpty())
+                ReportBackupFailure(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
+                                        .arg(copy, problems->join(QStringLiteral("; "))));
+        });
+}
+
+bool TAutomaticBackup::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        m_idle.start();  // the idle time starts again
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+namespace {
+
+// The automatic backup of this start, made before the file is changed: the
+// upgrade waits for it, with a busy indicator. A failure is reported.
+bool BackupBeforeUpgrade()
+{
+    const QString place = BooksPlace();
+    const QString folder = BackupFolder();
+    const QString target = NewAutomaticBackupPath(folder);
     try {
-        if (!platform::db::MakeOwnerOnlyFolder(folder))
-            throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-        // A copy cut short by a crash left its part behind; this program holds
-        // the lock, so no other one is writing it.
-        for (const QString& part : QDir(folder).entryList({QStringLiteral("DB-*.mdb.part")}, QDir::Files))
-            QFile::remove(QDir(folder).filePath(part));
-        const QString backup = NewAutomaticBackupPath(folder);
-        WriteBackupFile(backup);
-        platform::db::KeepNewest(backup, QStringLiteral("DB-*-auto.mdb"), kAutomaticBackupsKept);
+        platform::RunWithProgress(BackupUnderWayText(),
+                                  [&] { WriteAutomaticBackup(place, folder, target, nullptr); });
         return true;
     } catch (const platform::Error& e) {
-        platform::Desktop::Current().MessageBox(
-            QStringLiteral("自动数据备份失败！") + QLatin1Char('\r') + e.message(),
-            QStringLiteral("错误提示"), platform::Icon::Error, platform::Buttons::Ok);
+        ReportBackupFailure(e.message());
         return false;
     }
 }
 
-namespace {
 void ShowStartRefusal(const QString& text)
 {
     platform::Desktop::Current().MessageBox(text + QLatin1Char('\r') + QStringLiteral("程序将退出。"),
@@ -146,14 +299,14 @@ void ShowStartRefusal(const QString& text)
 }
 } // namespace
 
-bool UpgradeAtStart(bool backupMade)
+bool UpgradeAtStart()
 {
     if (!DM->DB->Connected())
         return true;
     try {
         if (!Migration::NeedsUpgrade(*DM->DB))
             return true;
-        if (!backupMade) {
+        if (!BackupBeforeUpgrade()) {
             ShowStartRefusal(QStringLiteral("数据库文件需要升级，但未能先做备份，数据库未作任何改动。"));
             return false;
         }

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace platform {
+class BackgroundJob;
 class DatabaseLock;
 }
 
-// Where the database and its backups lie, and what the program does at start to
-// keep the data safe: one program per database, and a backup of every start.
+// Where the database and its backups lie, and what the program does to keep
+// the data safe: one program per database, and a backup of every start.
 
 // The database file the data module connects to: DB.mdb in the current directory.
 QString DatabaseFilePath();
@@ -23,9 +29,8 @@ QString BackupFileName(const QString& suffix = QString());
 // the reason as its detail, and false: the program then ends.
 bool ChooseDatabase(const QStringList& arguments);
 
-// A verified copy of the books: of the file itself or, for books on a server,
-// a new file in the program's own format. Fails with a platform::Error.
-void WriteBackupFile(const QString& targetPath);
+// Where the data module's books are: the server's URI, or the database file.
+QString BooksPlace();
 
 // Takes the lock on the database before any window exists. When another running
 // program holds it, tells the user and returns false: the program then ends
@@ -43,17 +48,65 @@ QString NewestSoundBackup();
 // it is sound or not connected.
 bool CheckDatabaseAtStart();
 
-// The automatic backup at start: a verified copy of the connected database in
-// the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"), which only the owner may
-// open; of these automatic copies the new one and the nine others written most
-// recently are kept. Does nothing while the database is not connected. A
-// failure is reported once; start-up goes on. True when the copy was made.
-bool BackupAtStart();
+// The text of the busy indicator while the user waits for a backup.
+QString BackupUnderWayText();
 
-// Brings a database of an earlier version up to this program's, in place, once
-// the automatic backup of this start has been made (backupMade). Returns false,
-// after telling the user, when the file is of a newer version, when it needs an
-// upgrade but there is no backup, or when the upgrade failed (and was rolled
-// back): the program then ends. Does nothing while the database is not
-// connected.
-bool UpgradeAtStart(bool backupMade);
+// Writes a checked copy of the books at `place` (a database file, or a server's
+// URI) through a connection of the calling thread's own: of the file itself
+// (see platform::db::WriteBackup) or, for books on a server, a new file in the
+// program's own format (see BookCopy::WriteFile). Fails with a platform::Error.
+void WriteBackupOf(const QString& place, const QString& target, const std::atomic<bool>* stop = nullptr);
+
+// Whether the books at `place` may differ from the newest automatic backup in
+// the folder: the file, or the log of its last commits, was written after that
+// backup was made, or there is no backup made at a time that has already come.
+// Books on a server always may.
+bool ChangedSinceNewestBackup(const QString& place, const QString& folder);
+
+// The automatic backup of every start, made in the background while the user
+// logs in and works, on a connection of its own: a copy of the connected
+// books in the backup folder ("DB-YYYYMMDD-HHMMSS-auto.mdb"), which only
+// the owner may open, that passes the quick check; of these automatic copies
+// the new one and the nine others written most recently are kept. No copy is
+// made when the database has not changed since the newest one. Once the
+// program has been idle for a while (no key or mouse input), the new copy gets
+// the full integrity check in the background. A failure is reported once; the
+// program goes on.
+class TAutomaticBackup : public QObject {
+    Q_OBJECT
+public:
+    explicit TAutomaticBackup(QObject* parent = nullptr);
+    ~TAutomaticBackup() override;
+
+    // Starts the backup; does nothing while the database is not connected.
+    void Start();
+    // Stops the backup or check that runs (what it wrote goes) and waits for it.
+    void Stop();
+    // Whether the backup, or the check of its copy, runs or waits for the
+    // program to be idle.
+    bool Busy() const;
+    // How long the program must be idle before the full check; a minute unless set.
+    void SetIdleDelay(int milliseconds) { m_idle.setInterval(milliseconds); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The backup ended; copy is the new copy's path, "" when none was made.
+    void BackupEnded(const QString& copy);
+    void CheckCopy(const QString& copy);
+
+    std::unique_ptr<platform::BackgroundJob> m_job;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+    QTimer m_idle;
+    QString m_waitingCopy;  // the copy the full check waits for
+};
+
+// Brings a database of an earlier version up to this program's, in place,
+// after the automatic backup of this start has been made and checked: the
+// upgrade waits for it. Returns false, after telling the user, when the file is
+// of a newer version, when it needs an upgrade but the backup failed, or when
+// the upgrade failed (and was rolled back): the program then ends. Does nothing
+// while the database is not connected.
+bool UpgradeAtStart();

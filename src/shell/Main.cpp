@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "catalogue/uDeptList.h"
+#include "data/DeptTreeModel.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
@@ -183,8 +184,13 @@ QWidget* TfrmMain::CreateLeftPane()
     layout->addWidget(PC);
 
     TabSheet1 = new QWidget(PC);
-    TreeDept = new QTreeWidget(TabSheet1);
+    TreeDeptModel = new TDeptTreeModel(this);
+    // Every node, type or association, shows the same picture.
+    TreeDeptModel->SetIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    TreeDept = new QTreeView(TabSheet1);
+    TreeDept->setModel(TreeDeptModel);
     TreeDept->setHeaderHidden(true);
+    TreeDept->setUniformRowHeights(true);
     TreeDept->setIndentation(19);
     TreeDept->setSortingEnabled(false);
     TreeDept->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -287,10 +293,11 @@ void TfrmMain::ConnectHandlers()
     click(tb_close, &TfrmMain::tb_closeClick);
     click(btn_search, &TfrmMain::btn_searchClick);
 
-    Application::On(TreeDept, &QTreeWidget::itemClicked, this, [this] { TreeDeptClick(); });
-    // The association shown follows the tree's selection also when the arrow
-    // keys move it, so that a new entry never goes to the previous association.
-    Application::On(TreeDept, &QTreeWidget::itemSelectionChanged, this, [this] { TreeDeptClick(); });
+    // The finance window follows the tree's current node however it moved: a
+    // click, or the arrow keys.
+    Application::On(TreeDept, &QTreeView::clicked, this, [this] { TreeDeptClick(); });
+    Application::On(TreeDept->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                    [this] { TreeDeptClick(); });
     Application::On(PC, &QTabWidget::currentChanged, this, [this] { PCChange(); });
 }
 

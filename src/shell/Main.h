@@ -13,7 +13,10 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
+
+class TDeptTreeModel;
+class pTreeRec;
 
 // The main window: the frame with the menu, the tool bar, the left pane with the
 // association tree and the search, and the finance window inside.
@@ -24,7 +27,6 @@ class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
-    ~TfrmMain() override;  // frees the records of the last tree
 
     // Frame and commands.
     void FormShow();
@@ -49,6 +51,9 @@ public:
     // Association tree.
     void LoadDeptTree();
     void TreeDeptClick();
+    // The record of the tree's current node while it is selected; nullptr
+    // when the tree is empty or nothing is selected.
+    const pTreeRec* SelectedTreeRec() const;
 
     // The tree's context menu.
     void NnewDeptTypeClick();
@@ -96,7 +101,8 @@ public:
     QTabWidget* PC;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
-    QTreeWidget* TreeDept;
+    QTreeView* TreeDept;
+    TDeptTreeModel* TreeDeptModel;
     QMenu* pmDept;
     QAction* NnewDeptType;
     QAction* NModiDeptType;

@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include "data/dbmodule.h"
+#include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
@@ -21,7 +22,10 @@ void TfrmMain::N6Click()
     if (target.isEmpty())
         return;
     try {
-        WriteBackupFile(target);
+        // Written on a connection of its own, so that the windows go on
+        // painting while a large book is copied.
+        const QString place = BooksPlace();
+        platform::RunWithProgress(BackupUnderWayText(), [place, target] { WriteBackupOf(place, target); });
     } catch (const platform::Error& e) {
         desktop.MessageBox(QStringLiteral("数据备份失败！") + QLatin1Char('\r') + target
                                + QLatin1Char('\r') + e.message(),

@@ -5,6 +5,7 @@
 
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uEdit.h"
+#include "data/DeptTreeModel.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
@@ -16,27 +17,9 @@ namespace {
 
 const QString kTypeUpID = QStringLiteral("0");
 
-// The record of the tree's selected node; nullptr when the tree is empty,
-// nothing is selected or the node carries no record.
-pTreeRec* SelectedRec(const QTreeWidget* tree)
-{
-    const QTreeWidgetItem* node = tree->currentItem();
-    if (tree->topLevelItemCount() == 0 || !node || !node->isSelected())
-        return nullptr;
-    return TreeRecOf(node);
-}
-
-pTreeRec* SelectedType(const QTreeWidget* tree)
-{
-    pTreeRec* rec = SelectedRec(tree);
-    return rec && rec->UpID == kTypeUpID ? rec : nullptr;
-}
-
-pTreeRec* SelectedDept(const QTreeWidget* tree)
-{
-    pTreeRec* rec = SelectedRec(tree);
-    return rec && rec->UpID != kTypeUpID ? rec : nullptr;
-}
+// A record when it is of an association type, or of an association; else nullptr.
+const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->UpID == kTypeUpID ? rec : nullptr; }
+const pTreeRec* AsDept(const pTreeRec* rec) { return rec && rec->UpID != kTypeUpID ? rec : nullptr; }
 
 QString FoundDateText() { return platform::DateToStr(frmDeptEdit->DeptFoundDate.date()); }
 
@@ -53,7 +36,7 @@ void TfrmMain::NnewDeptTypeClick()
 
 void TfrmMain::NModiDeptTypeClick()
 {
-    const pTreeRec* rec = SelectedType(TreeDept);
+    const pTreeRec* rec = AsType(SelectedTreeRec());
     if (!rec)
         return;
     const QString id = rec->ID;
@@ -66,10 +49,10 @@ void TfrmMain::NModiDeptTypeClick()
 
 void TfrmMain::NDeleDeptTypeClick()
 {
-    const pTreeRec* rec = SelectedType(TreeDept);
+    const pTreeRec* rec = AsType(SelectedTreeRec());
     if (!rec)
         return;
-    if (TreeDept->currentItem()->childCount() > 0) {
+    if (TreeDeptModel->rowCount(TreeDept->currentIndex()) > 0) {
         ShowNotice(QStringLiteral("该类型含有社团信息，不能删除！"));
         return;
     }
@@ -100,7 +83,7 @@ void TfrmMain::NnewDeptClick()
 
 void TfrmMain::NModiDeptClick()
 {
-    const pTreeRec* rec = SelectedDept(TreeDept);
+    const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
     const QString id = rec->ID;
@@ -116,7 +99,7 @@ void TfrmMain::NModiDeptClick()
 
 void TfrmMain::NDeleDeptClick()
 {
-    const pTreeRec* rec = SelectedDept(TreeDept);
+    const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
     const QString id = rec->ID;

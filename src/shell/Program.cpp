@@ -114,14 +114,20 @@ int RunProgram()
         return 1;
     CreateInstances();
     // A damaged file is neither copied over the sound backups nor upgraded.
-    if (CheckDatabaseAtStart() && !UpgradeAtStart(BackupAtStart())) {
+    const bool sound = CheckDatabaseAtStart();
+    if (sound && !UpgradeAtStart()) {
         DestroyInstances();
         return 1;
     }
+    // The backup of this start is made while the user logs in and works.
+    TAutomaticBackup backup;
+    if (sound)
+        backup.Start();
     // Fill the screen also where no window manager maximises the window.
     frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
     frmMain->showMaximized();
     const int result = QApplication::exec();
+    backup.Stop();
     DestroyInstances();
     return result;
 }

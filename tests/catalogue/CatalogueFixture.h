@@ -8,7 +8,7 @@
 #include "platform/Form.h"
 #include "shell/Main.h"
 
-#include <QTreeWidget>
+#include "data/DeptTreeModel.h"
 
 // The program over a fresh database, with helpers to build the association tree
 // and to pick its nodes as the user does.
@@ -16,17 +16,19 @@ class CatalogueTest : public ProgramTest {
 protected:
     void ShowTree() { frmMain->LoadDeptTree(); }
 
-    QTreeWidgetItem* Node(const QString& name) const
+    // The first node with this caption; invalid when there is none.
+    QModelIndex Node(const QString& name) const
     {
-        const auto found = frmMain->TreeDept->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        const TDeptTreeModel* tree = frmMain->TreeDeptModel;
+        return tree->match(tree->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive)
+            .value(0);
     }
 
     void Select(const QString& name)
     {
-        QTreeWidgetItem* node = Node(name);
-        ASSERT_NE(node, nullptr) << name.toStdString();
-        frmMain->TreeDept->setCurrentItem(node);
+        const QModelIndex node = Node(name);
+        ASSERT_TRUE(node.isValid()) << name.toStdString();
+        frmMain->TreeDept->setCurrentIndex(node);
     }
 
     // Every row of the catalogue as one text, to tell whether anything was written.

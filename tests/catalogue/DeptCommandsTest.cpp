@@ -1,9 +1,13 @@
 #include "CatalogueFixture.h"
+#include "StatementWatch.h"
 
 #include "ledger/uDeptInfo.h"
 #include "platform/Conversions.h"
 
+#include <QApplication>
 #include <QTest>
+
+#include <vector>
 
 using platform::Icon;
 using Command = void (TfrmMain::*)();
@@ -46,7 +50,7 @@ TEST_F(DeptCommands, CommandsOnTheWrongNodeOrWithoutSelectionDoNothing)
     ShowTree();
     const QString before = Catalogue();
     for (const auto& c : selectionCommands) {
-        frmMain->TreeDept->setCurrentItem(nullptr);
+        frmMain->TreeDept->setCurrentIndex(QModelIndex());
         (frmMain->*c.command)();
         expectNothing(QStringLiteral("no selection, ") + QLatin1String(c.name), before);
     }
@@ -103,8 +107,8 @@ TEST_F(DeptCommands, TypeWithoutAssociationsIsDeletedOnlyAfterYes)
     frmMain->NDeleDeptTypeClick();
     EXPECT_EQ(Desktop().Boxes().size(), 2u);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(sports)).toInt(), 0);
-    EXPECT_EQ(Node(QStringLiteral("体育类")), nullptr);
-    EXPECT_NE(Node(QStringLiteral("合唱团")), nullptr);
+    EXPECT_FALSE(Node(QStringLiteral("体育类")).isValid());
+    EXPECT_TRUE(Node(QStringLiteral("合唱团")).isValid());
 }
 
 TEST_F(DeptCommands, TypeNamesAreStoredAsTypedQuotesIncluded)
@@ -132,7 +136,7 @@ TEST_F(DeptCommands, TypeNamesAreStoredAsTypedQuotesIncluded)
     frmMain->NModiDeptTypeClick();
     EXPECT_EQ(preset, QStringLiteral("O'Neil 协会"));
     EXPECT_EQ(Stored(QStringLiteral("NAME"), type), QStringLiteral("O'Brien's"));
-    EXPECT_NE(Node(QStringLiteral("O'Brien's")), nullptr);
+    EXPECT_TRUE(Node(QStringLiteral("O'Brien's")).isValid());
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
@@ -186,7 +190,7 @@ TEST_F(DeptCommands, NewAssociationStartsEmptyAndStoresWhatWasEntered)
     EXPECT_EQ(Stored(QStringLiteral("MANAGER_TEL"), chess), QStringLiteral("EXT 12A"));
     EXPECT_EQ(Stored(QStringLiteral("BASIC_THING"), chess), QStringLiteral("每周 meeting"));
     EXPECT_EQ(Stored(QStringLiteral("FOUND_DATE"), chess), QStringLiteral("2003-12-14"));
-    EXPECT_NE(Node(QStringLiteral("O'NEIL CHESS")), nullptr);
+    EXPECT_TRUE(Node(QStringLiteral("O'NEIL CHESS")).isValid());
 }
 
 TEST_F(DeptCommands, EmptyNameIsRefusedWhileOtherFieldsMayStayEmpty)
@@ -241,8 +245,8 @@ TEST_F(DeptCommands, ChangingAnAssociationShowsItsStoredValuesAndThenTheChange)
     EXPECT_EQ(Stored(QStringLiteral("BASIC_THING"), choir), QStringLiteral("第一行\n第二行"));
     EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("O'NEIL 合唱团"));
-    ASSERT_NE(Node(QStringLiteral("O'NEIL 合唱团")), nullptr);
-    EXPECT_EQ(Node(QStringLiteral("O'NEIL 合唱团"))->parent(), Node(QStringLiteral("文化类")));
+    ASSERT_TRUE(Node(QStringLiteral("O'NEIL 合唱团")).isValid());
+    EXPECT_EQ(Node(QStringLiteral("O'NEIL 合唱团")).parent(), Node(QStringLiteral("文化类")));
 
     // Opened again, the editor shows the change as stored.
     Select(QStringLiteral("O'NEIL 合唱团"));
@@ -337,7 +341,7 @@ TEST_F(DeptCommands, CancelOrNoWritesNothingAndKeepsTheView)
         (frmMain->*c.command)();
         EXPECT_EQ(Catalogue(), before) << c.name;
         EXPECT_EQ(Desktop().Boxes().size(), c.asksYesNo ? 1u : 0u) << c.name;
-        EXPECT_EQ(frmMain->TreeDept->currentItem(), Node(QString::fromUtf8(c.node))) << c.name;
+        EXPECT_EQ(frmMain->TreeDept->currentIndex(), Node(QString::fromUtf8(c.node))) << c.name;
         EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir)) << c.name;
     }
 }
@@ -357,7 +361,18 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     frmMain->TreeDeptClick();
     ASSERT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("O'NEIL 合唱团"));
 
-    frmMain->NDeleDeptClick();
+    // The cursor while the books are deleted.
+    std::vector<Qt::CursorShape> cursors;
+    {
+        const StatementWatch watch([&cursors](const QString& statement) {
+            if (statement.startsWith(QStringLiteral("DELETE")))
+                cursors.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                                 : Qt::ArrowCursor);
+        });
+        frmMain->NDeleDeptClick();
+    }
+    EXPECT_EQ(cursors, std::vector<Qt::CursorShape>(3, Qt::WaitCursor));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text,
               QStringLiteral("确实要删除该社团吗？\r该社团所有财务数据也将清除！"));
@@ -367,7 +382,7 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(choir)).toInt(), 0);
     EXPECT_EQ(BookCount(choir), 0);
     EXPECT_EQ(BookCount(chess), 2);
-    EXPECT_EQ(Node(QStringLiteral("O'Neil 合唱团")), nullptr);
+    EXPECT_FALSE(Node(QStringLiteral("O'Neil 合唱团")).isValid());
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
 }
@@ -389,5 +404,5 @@ TEST_F(DeptCommands, FailedDeletionKeepsTheAssociationWithItsBooks)
     EXPECT_EQ(Desktop().Boxes()[1].text, QStringLiteral("删除社团信息时产生错误！"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(choir)).toInt(), 1);
     EXPECT_EQ(BookCount(choir), 2);
-    EXPECT_NE(Node(QStringLiteral("合唱团")), nullptr);
+    EXPECT_TRUE(Node(QStringLiteral("合唱团")).isValid());
 }

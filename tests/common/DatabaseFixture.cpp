@@ -179,6 +179,8 @@ void DatabaseTest::AllowWrites(const QString& table)
     }
 }
 
+void DatabaseTest::ReleaseDatabase() { QSqlDatabase::database(m_connectionName, false).close(); }
+
 int DatabaseTest::AddType(const QString& name)
 {
     return Insert(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('%1', 0)").arg(name));

@@ -41,6 +41,9 @@ protected:
     {
         return OnServer() ? onServer : onFile;
     }
+    // Closes the direct access (the next statement opens it again), so that
+    // the file alone holds everything written, as when no program has it open.
+    void ReleaseDatabase();
 
     // Catalogue and books in one call each; return the new ID.
     int AddType(const QString& name);

@@ -118,7 +118,8 @@ TEST_F(CrashTest, KilledWriterLeavesASoundDatabaseWithEveryCommittedWrite)
     AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     Committed committed;
     committed.AddDept(AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类"))));
-    int killedInTransaction = 0;
+    ReleaseDatabase();  // only the writer and the checks open the file
+    int killedWithLog = 0;
 
     for (int run = 0; run < kills; ++run) {
         SCOPED_TRACE(run);
@@ -132,19 +133,24 @@ TEST_F(CrashTest, KilledWriterLeavesASoundDatabaseWithEveryCommittedWrite)
         Sleep(20, 300);
         for (const QString& line : Kill(writer))
             EXPECT_EQ(committed.Apply(line), QString());
-        if (QFileInfo(DatabaseFilePath() + QStringLiteral("-journal")).size() > 0)
-            ++killedInTransaction;
+        // The killed writer's last commits are still in the log beside the
+        // file; the next opening takes them over.
+        if (QFileInfo(DatabaseFilePath() + QStringLiteral("-wal")).size() > 0)
+            ++killedWithLog;
 
         EXPECT_TRUE(second.TryLock()) << "the killed writer's lock is not recognised as stale";
         second.Unlock();
         ExpectSoundBooks(committed);
+        // Closed by the checks, the file alone holds every commit again.
+        EXPECT_FALSE(QFileInfo::exists(DatabaseFilePath() + QStringLiteral("-wal")));
         if (HasFatalFailure())
             return;
     }
-    std::cout << "writer kills survived: " << kills << ", of them inside a transaction: " << killedInTransaction
+    std::cout << "writer kills survived: " << kills << ", of them with commits in the log: " << killedWithLog
               << "; committed writes checked: " << committed.Writes()
               << " (association deletions: " << committed.Deletes() << ")\n";
     EXPECT_GT(committed.Writes(), kills);
+    EXPECT_GT(killedWithLog, 0);
 }
 
 // The program adding entries through its finance window; each start also makes

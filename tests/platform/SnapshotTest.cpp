@@ -81,4 +81,41 @@ TEST_F(Snapshot, OpenRunsOnlyOneReadingStatement)
     EXPECT_EQ(query.Fields(0).AsInteger(), 1);
 }
 
+// A result read row by row gives every value as the snapshot does, and runs
+// only reading statements.
+TEST_F(Snapshot, RowReaderReadsAsTheSnapshot)
+{
+    const QString statement = QStringLiteral(
+        "SELECT * FROM (VALUES (7, 2.5, '社团', NULL, X'41', ' 12 '), (-3000000000, 0.1, '', NULL, NULL, 'x'))");
+    Open(statement);
+    RowReader rows(&connection, statement);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(rows.Next());
+        query.MoveTo(row);
+        for (int column = 0; column < query.FieldCount(); ++column) {
+            SCOPED_TRACE(testing::Message() << row << "/" << column);
+            EXPECT_EQ(rows.Fields(column).Value(), query.Fields(column).Value());
+            EXPECT_EQ(rows.AsString(column), query.Fields(column).AsString());
+        }
+    }
+    EXPECT_FALSE(rows.Next());
+    EXPECT_EQ(rows.ColumnOf(QStringLiteral("column3")), 2);
+    EXPECT_THROW(rows.ColumnOf(QStringLiteral("NOWHERE")), platform::DbError);
+
+    const QString integers = QStringLiteral("SELECT 7, NULL, ' 12 ', 3000000000, 2.7");
+    Open(integers);
+    RowReader integerRow(&connection, integers);
+    ASSERT_TRUE(integerRow.Next());
+    for (int column = 0; column < query.FieldCount(); ++column)
+        EXPECT_EQ(integerRow.AsInteger(column), query.Fields(column).AsInteger()) << column;
+    RowReader text(&connection, QStringLiteral("SELECT 'x'"));
+    ASSERT_TRUE(text.Next());
+    EXPECT_THROW(text.AsInteger(0), platform::ConvertError);
+
+    AddType(QStringLiteral("类"));
+    EXPECT_THROW(RowReader(&connection, QStringLiteral("DELETE FROM T_DEPT")), platform::DbError);
+    EXPECT_THROW(RowReader(&connection, QStringLiteral("SELECT 1; DELETE FROM T_DEPT")), platform::DbError);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 1);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "catalogue/uDeptList.h"
+#include "data/DeptTreeModel.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
@@ -171,16 +172,17 @@ TEST_F(Frame, RightClickOnTheTreeLeavesTheSelectionWhereItWas)
     const int type = AddType(QStringLiteral("文化类"));
     AddDept(QStringLiteral("合唱团"), type);
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
-    QTreeWidgetItem* first = M().TreeDept->topLevelItem(0);
-    QTreeWidgetItem* second = first->child(0);
-    M().TreeDept->setCurrentItem(first);
-    const QPoint onSecond = M().TreeDept->visualItemRect(second).center();
+    const QModelIndex first = M().TreeDeptModel->index(0, 0);
+    const QModelIndex second = M().TreeDeptModel->index(0, 0, first);
+    M().TreeDept->setCurrentIndex(first);
+    const QPoint onSecond = M().TreeDept->visualRect(second).center();
     QTest::mouseClick(M().TreeDept->viewport(), Qt::RightButton, {}, onSecond);
-    EXPECT_EQ(M().TreeDept->currentItem(), first);
+    EXPECT_EQ(M().TreeDept->currentIndex(), first);
     EXPECT_TRUE(M().pmDept->isVisible());
     M().pmDept->hide();
     QTest::mouseClick(M().TreeDept->viewport(), Qt::LeftButton, {}, onSecond);
-    EXPECT_EQ(M().TreeDept->currentItem(), second);
+    EXPECT_EQ(M().TreeDept->currentIndex(), second);
+    EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
 }
 
 TEST_F(Frame, FirstShowingRunsOnceBeforeTheWindowAppears)
@@ -194,8 +196,8 @@ TEST_F(Frame, FirstShowingRunsOnceBeforeTheWindowAppears)
     EXPECT_EQ(Desktop().ShownForms(), std::vector<platform::Form*>{frmLog});
     EXPECT_NE(FinanceItem, nullptr);
     EXPECT_NE(Account, nullptr);
-    ASSERT_EQ(M().TreeDept->topLevelItemCount(), 1);
-    EXPECT_EQ(M().TreeDept->topLevelItem(0)->childCount(), 1);
+    ASSERT_EQ(M().TreeDeptModel->rowCount(), 1);
+    EXPECT_EQ(M().TreeDeptModel->rowCount(M().TreeDeptModel->index(0, 0)), 1);
     EXPECT_TRUE(Desktop().Boxes().empty());
 
     // Hiding and showing again does not log in again.

@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "catalogue/uDeptList.h"
+#include "data/DeptTreeModel.h"
 #include "catalogue/uEdit.h"
 #include "data/Users.h"
 #include "data/uClassData.h"
@@ -97,7 +98,7 @@ TEST_F(MainWindow, FirstShowingLogsInCreatesTheWritersAndPresetsTheSearch)
     EXPECT_EQ(frmMain->DTP_begin->dateTime(), kNow.addDays(-6));
     EXPECT_EQ(frmMain->DTP_End->dateTime(), kNow);
     EXPECT_EQ(frmMain->DTP_begin->text(), QStringLiteral("2003-12-08"));
-    EXPECT_EQ(frmMain->TreeDept->topLevelItemCount(), 1);
+    EXPECT_EQ(frmMain->TreeDeptModel->rowCount(), 1);
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
 }
 

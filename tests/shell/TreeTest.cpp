@@ -1,53 +1,159 @@
 #include "ProgramFixture.h"
 
+#include "data/BookStatements.h"
+#include "data/DeptTreeModel.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
+#include "ledger/uDeptWasteEdit.h"
+#include "platform/Errors.h"
+#include "platform/Form.h"
 #include "shell/Main.h"
 
-#include <QSet>
+#include <QAbstractItemModelTester>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
-#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
-// The tree as indented captions, one line per node, in display order.
-QStringList Shape(QTreeWidget* tree)
+const QString kTreeStatement = DeptTreeStatement();
+
+// One node as the view meets it: depth, and the record's fields.
+QString NodeLine(int depth, const pTreeRec& rec)
+{
+    return QStringLiteral("%1%2|%3|%4|%5")
+        .arg(QString(depth * 2, QLatin1Char(' ')), rec.ID, rec.Name, rec.UpID, QLatin1String(rec.Root ? "root" : "-"));
+}
+
+// Walks the model as a view does, through index() and rowCount(), checking that
+// parent() leads back and that the display order is the model's own list order.
+void Walk(const TDeptTreeModel& tree, const QModelIndex& parent, int depth,
+          const std::function<void(const QModelIndex&, int)>& visit)
+{
+    for (int row = 0; row < tree.rowCount(parent); ++row) {
+        const QModelIndex node = tree.index(row, 0, parent);
+        EXPECT_EQ(tree.parent(node), parent);
+        visit(node, depth);
+        Walk(tree, node, depth + 1, visit);
+    }
+}
+
+QStringList Nodes(const TDeptTreeModel& tree)
 {
     QStringList lines;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        int depth = 0;
-        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
-            ++depth;
-        lines << QString(depth * 2, QLatin1Char(' ')) + (*it)->text(0);
-    }
+    int position = 0;
+    Walk(tree, QModelIndex(), 0, [&](const QModelIndex& node, int depth) {
+        EXPECT_EQ(node, tree.IndexAt(position++));
+        lines << NodeLine(depth, *tree.Record(node));
+    });
+    EXPECT_EQ(position, tree.NodeCount());
     return lines;
 }
 
-int NodeCount(QTreeWidget* tree)
+// The tree as indented captions, one line per node, in display order.
+QStringList Shape(const TDeptTreeModel& tree)
 {
-    int count = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        ++count;
-    return count;
+    QStringList lines;
+    Walk(tree, QModelIndex(), 0, [&](const QModelIndex& node, int depth) {
+        lines << QString(depth * 2, QLatin1Char(' ')) + node.data().toString();
+    });
+    return lines;
+}
+
+// The build as the program has always described it, written out plainly: every
+// row becomes a record in a list kept in the statement's order; each top-level
+// record (ROOT 1, or UPID "0" once trimmed) gets a node, and under every node
+// the records whose UPID equals its ID exactly, by a scan of the whole list,
+// recursively. A record already placed is not placed again.
+QStringList DescribedBuild(const QString& file, const QString& statement)
+{
+    struct Rec {
+        QString id, name, upId;
+        bool root;
+        bool placed = false;
+    };
+    std::vector<Rec> list;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("described"));
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery query(statement, db);
+        while (query.next()) {
+            const QString upId = query.value(2).toString();
+            list.push_back({query.value(0).toString(), query.value(1).toString(), upId,
+                            query.value(3).toInt() == 1 || upId.trimmed() == QLatin1String("0")});
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("described"));
+
+    QStringList lines;
+    std::function<void(Rec&, int)> place = [&](Rec& rec, int depth) {
+        rec.placed = true;
+        pTreeRec shown;
+        shown.ID = rec.id;
+        shown.Name = rec.name;
+        shown.UpID = rec.upId;
+        shown.Root = rec.root;
+        lines << NodeLine(depth, shown);
+        for (Rec& child : list) {
+            if (!child.placed && child.upId == rec.id)
+                place(child, depth + 1);
+        }
+    };
+    for (Rec& rec : list) {
+        if (!rec.placed && rec.root)
+            place(rec, 0);
+    }
+    return lines;
 }
 
 } // namespace
 
 class DeptTree : public ProgramTest {
 protected:
-    QTreeWidget* Tree() { return frmMain->TreeDept; }
-
-    QTreeWidgetItem* Node(const QString& caption)
+    void SetUp() override
     {
-        const auto found = Tree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        ProgramTest::SetUp();
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            Tree(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    void TearDown() override
+    {
+        m_tester.reset();
+        ProgramTest::TearDown();
     }
 
-    void Click(QTreeWidgetItem* node)
+    TDeptTreeModel* Tree() { return frmMain->TreeDeptModel; }
+    QTreeView* View() { return frmMain->TreeDept; }
+
+    QModelIndex Node(const QString& caption)
     {
-        Tree()->setCurrentItem(node);
+        const QModelIndexList found = Tree()->match(Tree()->index(0, 0), Qt::DisplayRole, caption, 1,
+                                                    Qt::MatchExactly | Qt::MatchRecursive);
+        return found.value(0);
+    }
+
+    void Click(const QModelIndex& node)
+    {
+        View()->setCurrentIndex(node);
         frmMain->TreeDeptClick();
     }
+
+    QStringList Expanded()
+    {
+        QStringList names;
+        for (int i = 0; i < Tree()->NodeCount(); ++i) {
+            if (View()->isExpanded(Tree()->IndexAt(i)))
+                names << Tree()->Record(Tree()->IndexAt(i))->Name;
+        }
+        return names;
+    }
+
+private:
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 
 TEST_F(DeptTree, TypesAndTheirAssociationsInTheOrderReturned)
@@ -65,23 +171,58 @@ TEST_F(DeptTree, TypesAndTheirAssociationsInTheOrderReturned)
 
     frmMain->LoadDeptTree();
 
-    EXPECT_EQ(Shape(Tree()), QStringList({"体育类", "  篮球社", "文化类", "  合唱团", "   话剧社 ",
-                                          "体育类", "  足球社", "空类"}));
-    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
-        EXPECT_TRUE((*it)->childCount() == 0 || (*it)->isExpanded()) << (*it)->text(0).toStdString();
+    EXPECT_EQ(Shape(*Tree()), QStringList({"体育类", "  篮球社", "文化类", "  合唱团", "   话剧社 ",
+                                           "体育类", "  足球社", "空类"}));
+    EXPECT_EQ(Expanded(), QStringList({"体育类", "文化类", "体育类"}));
+    EXPECT_EQ(Tree()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              Tree()->index(0, 0, Tree()->index(0, 0)).data(Qt::DecorationRole).value<QIcon>().cacheKey());
 
-    const pTreeRec* type = TreeRecOf(Tree()->topLevelItem(1));
+    const pTreeRec* type = Tree()->Record(Tree()->index(1, 0));
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->ID, QString::number(culture));
     EXPECT_EQ(type->UpID, QStringLiteral("0"));
     EXPECT_TRUE(type->Root);
-    const pTreeRec* association = TreeRecOf(Tree()->topLevelItem(1)->child(1));
+    const pTreeRec* association = Tree()->Record(Tree()->index(1, 0, Tree()->index(1, 0)));
     ASSERT_NE(association, nullptr);
     EXPECT_EQ(association->ID, QString::number(drama));
     EXPECT_EQ(association->Name, QStringLiteral(" 话剧社 "));
     EXPECT_EQ(association->UpID, QString::number(culture));
     EXPECT_FALSE(association->Root);
     EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// The model holds exactly the records, in exactly the order, that the described
+// build gives, on catalogues with every kind of irregular row.
+TEST_F(DeptTree, ModelEqualsTheDescribedBuild)
+{
+    const int a = AddType(QStringLiteral("同名"));
+    const int b = AddType(QStringLiteral("同名"));
+    AddType(QStringLiteral("空类"));
+    const int x = AddDept(QStringLiteral("甲"), a);
+    AddDept(QStringLiteral("同名"), b);
+    AddDept(QStringLiteral("同名"), a);
+    AddDept(QStringLiteral("甲下"), x);
+    AddDept(QStringLiteral("孤儿"), 999);
+    AddDept(QStringLiteral("孤儿之下"), 999);
+    Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('无上级', NULL)"));
+    Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('空白上级', ' 0 ')"));
+    Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('挂在空白上级下', '%1')")
+            .arg(Scalar(QStringLiteral("SELECT MAX(ID) FROM T_DEPT")).toInt()));
+    Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('', %1)").arg(b));
+    Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('空上级', '')"));
+
+    const QString file = Dir() + QStringLiteral("/DB.mdb");
+    for (const QString& statement :
+         {kTreeStatement, kTreeStatement + QStringLiteral(" ORDER BY ID DESC"),
+          QStringLiteral("SELECT ID,NAME,UPID,1 AS Root FROM T_DEPT"),
+          QStringLiteral("SELECT ID,NAME,UPID,ID % 3 AS ROOT FROM T_DEPT ORDER BY NAME, ID DESC"),
+          QStringLiteral("SELECT ID,NAME,CASE WHEN UPID=0 THEN ' 0 ' ELSE UPID END AS UPID,0 AS ROOT FROM T_DEPT")}) {
+        SCOPED_TRACE(statement.toStdString());
+        BuildDeptTree(statement, Tree());
+        const QStringList described = DescribedBuild(file, statement);
+        EXPECT_EQ(Nodes(*Tree()), described);
+        EXPECT_FALSE(described.isEmpty());
+    }
 }
 
 TEST_F(DeptTree, BuildFollowsTheStatementsOrderAndAnyDepth)
@@ -93,10 +234,9 @@ TEST_F(DeptTree, BuildFollowsTheStatementsOrderAndAnyDepth)
     AddDept(QStringLiteral("乙一"), b);
     AddDept(QStringLiteral("甲一下"), x);
 
-    QTreeWidget tree;
-    BuildDeptTree(QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT ORDER BY ID DESC"), &tree);
-    EXPECT_EQ(Shape(&tree), QStringList({"乙类", "  乙一", "甲类", "  甲二", "  甲一", "    甲一下"}));
-    FreeTreeData(&tree);
+    TDeptTreeModel tree;
+    BuildDeptTree(kTreeStatement + QStringLiteral(" ORDER BY ID DESC"), &tree);
+    EXPECT_EQ(Shape(tree), QStringList({"乙类", "  乙一", "甲类", "  甲二", "  甲一", "    甲一下"}));
 }
 
 TEST_F(DeptTree, RootColumnMakesTopLevelRecordsAndEveryRecordIsPlacedOnce)
@@ -104,19 +244,14 @@ TEST_F(DeptTree, RootColumnMakesTopLevelRecordsAndEveryRecordIsPlacedOnce)
     const int type = AddType(QStringLiteral("类"));
     AddDept(QStringLiteral("社"), type);
     const int base = pTreeRec::Live();
-
-    QTreeWidget tree;
-    // Every row is marked top-level, so the association is reached both as a
-    // top-level record and as its type's child.
-    BuildDeptTree(QStringLiteral("SELECT ID,NAME,UPID,1 AS Root FROM T_DEPT"), &tree);
-
-    EXPECT_EQ(Shape(&tree), QStringList({"类", "  社"}));
-    QSet<const pTreeRec*> records;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
-        records.insert(TreeRecOf(*it));
-    EXPECT_EQ(records.size(), 2);
-    EXPECT_EQ(pTreeRec::Live(), base + 2);
-    FreeTreeData(&tree);
+    {
+        TDeptTreeModel tree;
+        // Every row is marked top-level, so the association is reached both as a
+        // top-level record and as its type's child.
+        BuildDeptTree(QStringLiteral("SELECT ID,NAME,UPID,1 AS Root FROM T_DEPT"), &tree);
+        EXPECT_EQ(Shape(tree), QStringList({"类", "  社"}));
+        EXPECT_EQ(pTreeRec::Live(), base + 2);
+    }
     EXPECT_EQ(pTreeRec::Live(), base);
 }
 
@@ -127,7 +262,7 @@ TEST_F(DeptTree, EmptyCatalogueGivesAnEmptyTreeAndResetsTheFinanceWindow)
 
     frmMain->LoadDeptTree();
 
-    EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(Tree()->rowCount(), 0);
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
     EXPECT_TRUE(Desktop().Boxes().empty());
@@ -135,25 +270,18 @@ TEST_F(DeptTree, EmptyCatalogueGivesAnEmptyTreeAndResetsTheFinanceWindow)
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
 }
 
-// Moving through the tree with the keys shows the association reached, as a
-// click does; a type reached by the keys changes nothing.
-TEST_F(DeptTree, ArrowKeysShowTheAssociationReached)
+TEST_F(DeptTree, FailedStatementLeavesTheTreeEmptyAndTheFinanceWindowAsItWas)
 {
-    const int type = AddType(QStringLiteral("文化类"));
-    const int choir = AddDept(QStringLiteral("合唱团"), type);
-    const int drama = AddDept(QStringLiteral("话剧社"), type);
+    const int choir = AddDept(QStringLiteral("合唱团"), AddType(QStringLiteral("文化类")));
     frmMain->LoadDeptTree();
     Click(Node(QStringLiteral("合唱团")));
-    ASSERT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    Sql(QStringLiteral("ALTER TABLE T_DEPT RENAME TO T_GONE"));
 
-    QTest::keyClick(Tree(), Qt::Key_Down);
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
-    EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("话剧社"));
-    QTest::keyClick(Tree(), Qt::Key_Up);
+    EXPECT_THROW(frmMain->LoadDeptTree(), platform::DbError);
+
+    EXPECT_EQ(Tree()->NodeCount(), 0);
     EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
-    QTest::keyClick(Tree(), Qt::Key_Up);
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
-    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
 }
 
 TEST_F(DeptTree, ClickingAnAssociationLoadsItAndATypeChangesNothing)
@@ -166,7 +294,7 @@ TEST_F(DeptTree, ClickingAnAssociationLoadsItAndATypeChangesNothing)
 
     frmMain->TreeDeptClick();  // nothing selected yet
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
-    Tree()->setCurrentItem(Node(QStringLiteral("合唱团")), 0, QItemSelectionModel::NoUpdate);
+    View()->selectionModel()->setCurrentIndex(Node(QStringLiteral("合唱团")), QItemSelectionModel::NoUpdate);
     frmMain->TreeDeptClick();  // current but not selected
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
 
@@ -181,12 +309,82 @@ TEST_F(DeptTree, ClickingAnAssociationLoadsItAndATypeChangesNothing)
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
     EXPECT_EQ(frmDeptInfo->DBG->RowCount(), 1);
     EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// A rebuild keeps what the user had: collapsed nodes stay collapsed, new ones
+// open, the current node stays current, and the finance window keeps its
+// association, read again; an association that is gone empties it.
+TEST_F(DeptTree, RebuildKeepsExpandedStateCurrentNodeAndAssociationShown)
+{
+    const int culture = AddType(QStringLiteral("文化类"));
+    const int sport = AddType(QStringLiteral("体育类"));
+    const int choir = AddDept(QStringLiteral("合唱团"), culture);
+    AddDept(QStringLiteral("篮球社"), sport);
+    frmMain->LoadDeptTree();
+    View()->collapse(Node(QStringLiteral("体育类")));
+    Click(Node(QStringLiteral("合唱团")));
+    Sql(QStringLiteral("UPDATE T_DEPT SET MANAGER='新负责人' WHERE ID=%1").arg(choir));
+    const int music = AddType(QStringLiteral("音乐类"));
+    AddDept(QStringLiteral("乐队"), music);
 
     frmMain->LoadDeptTree();
+
+    EXPECT_EQ(Expanded(), QStringList({"文化类", "音乐类"}));
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("合唱团")));
+    EXPECT_TRUE(View()->selectionModel()->isSelected(Node(QStringLiteral("合唱团"))));
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->Edt_Manager->text(), QStringLiteral("新负责人"));
+
+    // On a type node, the association shown before stays shown.
+    Click(Node(QStringLiteral("音乐类")));
+    frmMain->LoadDeptTree();
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("音乐类")));
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
+
+    Sql(QStringLiteral("DELETE FROM T_DEPT WHERE ID=%1").arg(choir));
+    frmMain->LoadDeptTree();
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
-    EXPECT_EQ(frmDeptInfo->DBG->RowCount(), 0);
-    EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("12.5"));
-    EXPECT_TRUE(Tree()->selectedItems().isEmpty());
+    EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// Moving through the tree with the keyboard shows the association reached, and
+// a new entry goes to it.
+TEST_F(DeptTree, ArrowKeysChangeTheAssociationShown)
+{
+    const int culture = AddType(QStringLiteral("文化类"));
+    const int choir = AddDept(QStringLiteral("合唱团"), culture);
+    const int drama = AddDept(QStringLiteral("话剧社"), culture);
+    const int sport = AddType(QStringLiteral("体育类"));
+    const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    frmMain->LoadDeptTree();
+    Click(Node(QStringLiteral("合唱团")));
+    ASSERT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+
+    QTest::keyClick(View(), Qt::Key_Down);
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("话剧社")));
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("话剧社"));
+
+    Desktop().OnModal([&](platform::Form& form) {
+        auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
+        edit.WasteDate = QStringLiteral("2004-02-03");
+        edit.WasteTypeID = QString::number(subject);
+        edit.WasteAmount = QStringLiteral("8");
+        edit.SetModalResult(platform::mrOk);
+    });
+    frmMain->N4Click();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DEPTID FROM T_WASTE_BOOK")).toInt(), drama);
+
+    // A type node reached by the keys leaves the association shown.
+    QTest::keyClick(View(), Qt::Key_Down);
+    EXPECT_EQ(Tree()->Record(View()->currentIndex())->ID, QString::number(sport));
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    QTest::keyClick(View(), Qt::Key_Up);
+    QTest::keyClick(View(), Qt::Key_Up);
+    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
 TEST_F(DeptTree, RebuildingReleasesEveryRecordOfThePreviousTree)
@@ -201,16 +399,8 @@ TEST_F(DeptTree, RebuildingReleasesEveryRecordOfThePreviousTree)
     EXPECT_EQ(pTreeRec::Live(), base + 3);  // the orphan's record went with the build
     frmMain->LoadDeptTree();
     EXPECT_EQ(pTreeRec::Live(), base + 3);
-    EXPECT_EQ(NodeCount(Tree()), 3);
-    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
-        EXPECT_NE(TreeRecOf(*it), nullptr);
-
-    FreeTreeData(Tree());
-    EXPECT_EQ(pTreeRec::Live(), base);
-    EXPECT_EQ(NodeCount(Tree()), 3);
-    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
-        EXPECT_EQ(TreeRecOf(*it), nullptr);
-    FreeTreeData(Tree());  // a second release finds nothing to release
+    EXPECT_EQ(Tree()->NodeCount(), 3);
+    Tree()->Clear();
     EXPECT_EQ(pTreeRec::Live(), base);
 }
 
@@ -223,13 +413,13 @@ TEST_F(DeptTree, LargeCatalogueBuildsCompletely)
 
     frmMain->LoadDeptTree();
 
-    ASSERT_EQ(Tree()->topLevelItemCount(), 100);
-    EXPECT_EQ(NodeCount(Tree()), 10000);
+    ASSERT_EQ(Tree()->rowCount(), 100);
+    EXPECT_EQ(Tree()->NodeCount(), 10000);
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(Tree()->topLevelItem(i)->childCount(), 99) << i;
-    const QTreeWidgetItem* first = Tree()->topLevelItem(0);
-    EXPECT_EQ(first->text(0), QStringLiteral("类1"));
-    EXPECT_EQ(first->child(0)->text(0), QStringLiteral("社100"));
-    EXPECT_EQ(first->child(98)->text(0), QStringLiteral("社9900"));
-    EXPECT_EQ(Tree()->topLevelItem(99)->child(0)->text(0), QStringLiteral("社99"));
+        ASSERT_EQ(Tree()->rowCount(Tree()->index(i, 0)), 99) << i;
+    const QModelIndex first = Tree()->index(0, 0);
+    EXPECT_EQ(first.data().toString(), QStringLiteral("类1"));
+    EXPECT_EQ(Tree()->index(0, 0, first).data().toString(), QStringLiteral("社100"));
+    EXPECT_EQ(Tree()->index(98, 0, first).data().toString(), QStringLiteral("社9900"));
+    EXPECT_EQ(Tree()->index(0, 0, Tree()->index(99, 0)).data().toString(), QStringLiteral("社99"));
 }

@@ -2,6 +2,7 @@
 #include "ProgramFixture.h"
 
 #include "data/dbmodule.h"
+#include "data/uClassData.h"
 #include "platform/Clock.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -16,17 +19,40 @@ using platform::Icon;
 
 namespace {
 
+const int kWaitMs = 30000;
+
 class BackupTest : public ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
         platform::Clock::Set(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-        const int dept = AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类")));
-        AddEntry(dept, AddSubject(QStringLiteral("会费"), QStringLiteral("收入")), 120.5,
-                 QStringLiteral("2024-03-01"), QStringLiteral("三月会费"));
-        AddFixed(dept, QStringLiteral("毛笔"), 30, QStringLiteral("2023-09-01"));
+        m_dept = AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类")));
+        m_subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+        AddEntry(m_dept, m_subject, 120.5, QStringLiteral("2024-03-01"), QStringLiteral("三月会费"));
+        AddFixed(m_dept, QStringLiteral("毛笔"), 30, QStringLiteral("2023-09-01"));
     }
+
+    // The automatic backup of a start, with the full check of its copy right
+    // after it, until both have ended.
+    void RunBackup()
+    {
+        TAutomaticBackup backup;
+        backup.SetIdleDelay(0);
+        backup.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backup.Busy(); }, kWaitMs));
+    }
+
+    // Every commit copied from the log into the file, as at the end of a run.
+    void Settle()
+    {
+        ReleaseDatabase();
+        DM->DB->Close();
+        DM->DB->Open();
+    }
+
+    int m_dept = 0;
+    int m_subject = 0;
 
     QString BackupDir() const { return QDir(Dir()).filePath(QStringLiteral("backup")); }
     QString InBackupDir(const QString& name) const { return QDir(BackupDir()).filePath(name); }
@@ -140,7 +166,7 @@ TEST_F(BackupTest, BackupAtStartKeepsTheTenMostRecentlyWrittenAutomaticCopiesAnd
     for (const QString& name : others)
         WrittenAt(InBackupDir(name), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
 
-    BackupAtStart();
+    RunBackup();
 
     EXPECT_TRUE(Desktop().Boxes().empty());
     ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb")));
@@ -150,6 +176,38 @@ TEST_F(BackupTest, BackupAtStartKeepsTheTenMostRecentlyWrittenAutomaticCopiesAnd
     EXPECT_EQ(AutomaticBackups(), kept);
     for (const QString& name : others)
         EXPECT_TRUE(QFile::exists(InBackupDir(name))) << name.toStdString();
+}
+
+// A start makes no copy while the database has not changed since the newest
+// automatic backup: neither in the file nor in the log of its last commits.
+TEST_F(BackupTest, BackupAtStartIsSkippedWhileTheDatabaseHasNotChanged)
+{
+    Settle();
+    RunBackup();
+    ASSERT_EQ(AutomaticBackups().size(), 1);
+
+    platform::Clock::Set(QDateTime(QDate(2024, 3, 6), QTime(9, 0)));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups().size(), 1);
+
+    // A commit still in the log beside the file.
+    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
+                           QStringLiteral("5"), QStringLiteral("新"));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups(), QStringList({"DB-20240306-090000-auto.mdb", "DB-20240305-140709-auto.mdb"}));
+
+    // Written into the file itself.
+    Settle();
+    platform::Clock::Set(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups().size(), 3);
+
+    // A newest backup dated in the future says nothing about the database.
+    platform::Clock::Set(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
+    WrittenAt(InBackupDir(QStringLiteral("DB-20240307-090000-auto.mdb")), QDateTime::currentDateTime().addYears(1));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups().size(), 4);
+    EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
 // Once the clock was wrong: copies named in 2099. Their names must not push out
@@ -165,7 +223,7 @@ TEST_F(BackupTest, FutureDatedNamesNeverPushOutPresentCopies)
     const QString present = QStringLiteral("DB-20240301-080000-auto.mdb");
     WrittenAt(InBackupDir(present), QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
 
-    BackupAtStart();
+    RunBackup();
 
     QStringList kept = {QStringLiteral("DB-20240305-140709-auto.mdb"), present};
     for (int i = 9; i >= 2; --i)
@@ -184,7 +242,7 @@ TEST_F(BackupTest, TheBackupJustMadeIsNeverDeleted)
         WrittenAt(InBackupDir(ahead.last()), QDateTime(QDate(2099, 12, 31), QTime(0, 0, i)));
     }
 
-    BackupAtStart();
+    RunBackup();
 
     ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb")));
     QStringList kept;
@@ -195,8 +253,11 @@ TEST_F(BackupTest, TheBackupJustMadeIsNeverDeleted)
 
 TEST_F(BackupTest, ASecondStartInTheSameSecondKeepsBothCopies)
 {
-    BackupAtStart();
-    BackupAtStart();
+    RunBackup();
+    // Something written since, so that the second start makes a copy too.
+    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-05"), QString::number(m_subject),
+                           QStringLiteral("5"), QStringLiteral("新"));
+    RunBackup();
 
     EXPECT_TRUE(Desktop().Boxes().empty());
     ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb")));
@@ -209,7 +270,7 @@ TEST_F(BackupTest, BackupsAndTheirFolderAreForTheOwnerOnly)
     ASSERT_TRUE(QFile::setPermissions(BackupDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                        | QFile::ExeOther));
-    BackupAtStart();
+    RunBackup();
     frmMain->N6Click();
 
     EXPECT_EQ(Mode(BackupDir()), 0700);
@@ -221,7 +282,7 @@ TEST_F(BackupTest, BackupAtStartFailureIsReportedOnceAndTheDatabaseStaysUsable)
 {
     Write(BackupDir(), "a file where the backup folder should be");
 
-    BackupAtStart();
+    RunBackup();
 
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("自动数据备份失败！\r")));
@@ -233,9 +294,55 @@ TEST_F(BackupTest, BackupAtStartFailureIsReportedOnceAndTheDatabaseStaysUsable)
 TEST_F(BackupTest, BackupAtStartWithoutAConnectionDoesNothing)
 {
     DM->DB->Close();
-    BackupAtStart();
+    RunBackup();
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_FALSE(QFileInfo::exists(BackupDir()));
+}
+
+// The windows go on while the copy is written; a program that ends meanwhile
+// stops it, and nothing of it is left.
+TEST_F(BackupTest, BackupAtStartRunsBesideTheProgramAndStopsWithIt)
+{
+    Sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200000)"
+                       " INSERT INTO T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT, MEMO1)"
+                       " SELECT %1, '2024-01-01', %2, i, '批量' || i FROM n")
+            .arg(m_dept)
+            .arg(m_subject));
+    TAutomaticBackup backup;
+    backup.Start();
+    EXPECT_TRUE(backup.Busy());
+    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
+                           QStringLiteral("5"), QStringLiteral("备份时写入"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='备份时写入'")).toInt(), 1);
+
+    backup.Stop();
+
+    EXPECT_FALSE(backup.Busy());
+    EXPECT_TRUE(QDir(BackupDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// Once the program is idle, the new copy gets the full integrity check, which
+// finds what the quick check at the backup does not.
+TEST_F(BackupTest, TheFullCheckOfTheNewCopyWaitsForTheProgramToBeIdle)
+{
+    TAutomaticBackup backup;
+    backup.SetIdleDelay(60 * 1000);
+    backup.Start();
+    const QString copy = InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(copy); }, kWaitMs));
+    BreakIndex(copy);
+    EXPECT_TRUE(platform::db::IntegrityProblems(copy, platform::db::CheckDepth::Quick).isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(backup.Busy());  // waiting for the program to be idle
+    EXPECT_TRUE(Desktop().Boxes().empty());
+
+    backup.SetIdleDelay(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backup.Busy(); }, kWaitMs));
+
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("自动数据备份失败！\rThe copy '") + copy))
+        << Desktop().Boxes()[0].text.toStdString();
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <functional>
 
@@ -26,6 +29,8 @@ protected:
         m_subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
         AddEntry(m_dept, m_subject, 120.5, QStringLiteral("2024-03-01"), QStringLiteral("在用"));
         AddFixed(m_dept, QStringLiteral("毛笔"), 30, QStringLiteral("2023-09-01"));
+        // No program has the database open while the tool handles its files.
+        ReleaseDatabase();
     }
 
     QString Database() const { return QDir(Dir()).filePath(QStringLiteral("DB.mdb")); }
@@ -110,21 +115,50 @@ TEST_F(MaintenanceTest, CheckAndRestoreRefuseDamagedFiles)
     }
 }
 
-TEST_F(MaintenanceTest, RestorePutsTheBackupInPlaceAndKeepsTheReplacedDatabaseWithItsJournal)
+TEST_F(MaintenanceTest, RestorePutsTheBackupInPlaceAndKeepsTheReplacedDatabaseWithItsJournals)
 {
     const QString backup = MakeBackup();
     const QByteArray original = Contents(Database());
-    Write(Database() + QStringLiteral("-journal"), "journal of the replaced file");
+    const QStringList journals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    for (const QString& journal : journals)
+        Write(Database() + journal, "journal of the replaced file: " + journal.toUtf8());
 
     const QString replaced = Maintenance::Restore(backup, Database());
 
     EXPECT_EQ(replaced, Database() + QStringLiteral(".replaced-20240305-140709"));
     EXPECT_EQ(Contents(replaced), original);
-    EXPECT_EQ(Contents(replaced + QStringLiteral("-journal")), "journal of the replaced file");
-    EXPECT_FALSE(QFile::exists(Database() + QStringLiteral("-journal")));
+    for (const QString& journal : journals) {
+        EXPECT_EQ(Contents(replaced + journal), "journal of the replaced file: " + journal.toUtf8());
+        EXPECT_FALSE(QFile::exists(Database() + journal));
+    }
     EXPECT_EQ(ScalarIn(Database(), QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='来自备份'")).toInt(), 1);
     EXPECT_TRUE(Maintenance::Check(Database()).Clean());
     EXPECT_TRUE(QFile::exists(backup));
+}
+
+// A file whose last commits are still in its log beside it (a program ended
+// without closing it) is restored with them.
+TEST_F(MaintenanceTest, RestoreTakesTheCommitsStillInTheBackupsLog)
+{
+    const QString backup = MakeBackup();
+    const QString copy = InDir(QStringLiteral("copy.mdb"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        db.setDatabaseName(backup);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("UPDATE T_WASTE_BOOK SET MEMO1='只在日志里' WHERE MEMO1='来自备份'")));
+        // The files as the writer leaves them while it is still open.
+        for (const QString& part : {QString(), QStringLiteral("-wal")})
+            ASSERT_TRUE(QFile::copy(backup + part, copy + part));
+        ASSERT_GT(QFileInfo(copy + QStringLiteral("-wal")).size(), 0);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+
+    Maintenance::Restore(copy, Database());
+
+    EXPECT_FALSE(QFile::exists(Database() + QStringLiteral("-wal")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='只在日志里'")).toInt(), 1);
 }
 
 TEST_F(MaintenanceTest, RestoreNeverOverwritesAnEarlierReplacedFile)

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -79,6 +80,11 @@ TEST_F(RefusedTargetTest, NoWriterWritesOverTheBooksOrAnyDatabase)
     ASSERT_TRUE(QFile::link(database + QStringLiteral("-journal"), InDir(QStringLiteral("to-journal.pdf"))));
     const QByteArray books = Contents(database);
     const QByteArray otherBooks = Contents(other);
+    // The open database's log and its index are there while it is open; the
+    // rollback journal is not.
+    std::map<QString, bool> companionsThere;
+    for (const QString& companion : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        companionsThere[companion] = QFile::exists(database + companion);
 
     const QStringList targets = {
         database,
@@ -109,8 +115,8 @@ TEST_F(RefusedTargetTest, NoWriterWritesOverTheBooksOrAnyDatabase)
     EXPECT_EQ(Contents(database), books);
     EXPECT_EQ(Contents(other), otherBooks);
     EXPECT_FALSE(Contents(lockFile).contains("导出"));
-    for (const QString& companion : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        EXPECT_FALSE(QFile::exists(database + companion)) << companion.toStdString();
+    for (const auto& [companion, there] : companionsThere)
+        EXPECT_EQ(QFile::exists(database + companion), there) << companion.toStdString();
     EXPECT_EQ(QDir(Dir()).entryList({QStringLiteral("*.part"), QStringLiteral("*.csv.*"), QStringLiteral("*.pdf.*")},
                                     QDir::Files),
               QStringList());

@@ -7,6 +7,7 @@
 #include "data/dbmodule.h"
 
 #include <QDir>
+#include <QFile>
 
 // The program's start on a database made by the version before the audit
 // trail: no T_AUDIT, no version number, without the reports' covering index.
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(StartOnEarlierFile, UpgradesTheFileAfterTheAutomaticBackup)
 {
-    ASSERT_TRUE(UpgradeAtStart(BackupAtStart()));
+    ASSERT_TRUE(UpgradeAtStart());
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Version(), Schema::kVersion);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='IX_WASTE_DATE_SUM'")).toInt(), 1);
@@ -41,21 +42,28 @@ TEST_F(StartOnEarlierFile, UpgradesTheFileAfterTheAutomaticBackup)
     EXPECT_EQ(ScalarIn(backup, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='T_AUDIT'")).toInt(), 0);
     EXPECT_FALSE(Scalar(QStringLiteral("SELECT USER_NAME FROM T_AUDIT WHERE ACTION='升级数据库'")).toString().isEmpty());
     // A second start finds nothing to do.
-    EXPECT_TRUE(UpgradeAtStart(true));
+    EXPECT_TRUE(UpgradeAtStart());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).toInt(), 1);
 }
 
 TEST_F(StartOnEarlierFile, WithoutABackupTheFileIsLeftAsItIs)
 {
-    EXPECT_FALSE(UpgradeAtStart(false));
-    EXPECT_EQ(OnlyBox(), QStringLiteral("数据库错误！|数据库文件需要升级，但未能先做备份，数据库未作任何改动。\r程序将退出。"));
+    QFile blocker(QDir(Dir()).filePath(QStringLiteral("backup")));  // where the backup folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_FALSE(UpgradeAtStart());
+    ASSERT_EQ(Desktop().Boxes().size(), 2u);
+    EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("自动数据备份失败！\r")));
+    EXPECT_EQ(Desktop().Boxes()[1].caption + QLatin1Char('|') + Desktop().Boxes()[1].text,
+              QStringLiteral("数据库错误！|数据库文件需要升级，但未能先做备份，数据库未作任何改动。\r程序将退出。"));
     EXPECT_EQ(Version(), 0);
 }
 
 TEST_F(StartOnEarlierFile, AFailedUpgradeIsReportedAndRolledBack)
 {
     Sql(QStringLiteral("CREATE TABLE IX_AUDIT_TIME (X)"));
-    EXPECT_FALSE(UpgradeAtStart(true));
+    EXPECT_FALSE(UpgradeAtStart());
     EXPECT_TRUE(OnlyBox().startsWith(QStringLiteral("数据库错误！|数据库升级失败，数据库未作任何改动：")));
     EXPECT_EQ(Version(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('T_AUDIT','IX_WASTE_DATE_SUM')")).toInt(),
@@ -66,7 +74,7 @@ TEST_F(StartOnEarlierFile, AFailedUpgradeIsReportedAndRolledBack)
 TEST_F(StartOnEarlierFile, AFileOfANewerVersionIsRefused)
 {
     Sql(QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion + 1));
-    EXPECT_FALSE(UpgradeAtStart(true));
+    EXPECT_FALSE(UpgradeAtStart());
     EXPECT_EQ(OnlyBox(), QStringLiteral("数据库错误！|数据库文件由更新版本的程序建立（格式版本 %1），本程序只能使用格式版本 %2 及以前的文件。\r程序将退出。")
                              .arg(Schema::kVersion + 1)
                              .arg(Schema::kVersion));

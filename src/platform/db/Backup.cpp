@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,13 +29,37 @@ QString SqlText(const QString& text)
            + QLatin1Char('\'');
 }
 
-void Verify(const QString& path)
+void Verify(const QString& path, const std::atomic<bool>* stop)
 {
-    const QStringList problems = IntegrityProblems(path);
+    const QStringList problems = IntegrityProblems(path, CheckDepth::Quick, stop);
     if (!problems.isEmpty())
         throw DbError(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
                           .arg(path, problems.join(QStringLiteral("; "))));
 }
+
+// While it lives, the engine asks `stop` now and then during a statement on
+// the connection, and ends the statement ("interrupted") once it is set.
+class StopOnRequest {
+public:
+    StopOnRequest(const QSqlDatabase& db, const std::atomic<bool>* stop)
+        : m_engine(stop ? EngineHandle(db) : nullptr)
+    {
+        if (m_engine)
+            sqlite3_progress_handler(m_engine, 1000, &Requested, const_cast<std::atomic<bool>*>(stop));
+    }
+    ~StopOnRequest()
+    {
+        if (m_engine)
+            sqlite3_progress_handler(m_engine, 0, nullptr, nullptr);
+    }
+    StopOnRequest(const StopOnRequest&) = delete;
+    StopOnRequest& operator=(const StopOnRequest&) = delete;
+
+private:
+    static int Requested(void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }
+
+    sqlite3* m_engine;
+};
 
 void MoveInPlace(const QString& from, const QString& to)
 {
@@ -73,16 +99,22 @@ void SyncToDisk(const QString& path)
         throw DbError(QStringLiteral("Could not write '%1' to disk.").arg(path));
 }
 
-void WriteBackup(Connection& connection, const QString& targetPath)
+void WriteBackup(Connection& connection, const QString& targetPath, const std::atomic<bool>* stop)
 {
-    WriteCheckedFile(targetPath, [&connection](const QString& partial) {
-        QSqlQuery vacuum(connection.Database());
-        if (!vacuum.exec(QStringLiteral("VACUUM INTO ") + SqlText(partial)))
-            throw EngineError(vacuum.lastError());
-    });
+    WriteCheckedFile(
+        targetPath,
+        [&connection, stop](const QString& partial) {
+            const QSqlDatabase db = connection.Database();
+            const StopOnRequest stopper(db, stop);
+            QSqlQuery vacuum(db);
+            if (!vacuum.exec(QStringLiteral("VACUUM INTO ") + SqlText(partial)))
+                throw EngineError(vacuum.lastError());
+        },
+        stop);
 }
 
-void WriteCheckedFile(const QString& targetPath, const std::function<void(const QString& partial)>& write)
+void WriteCheckedFile(const QString& targetPath, const std::function<void(const QString& partial)>& write,
+                      const std::atomic<bool>* stop)
 {
     const QString target = QFileInfo(targetPath).absoluteFilePath();
     RefuseDatabaseTarget(target);
@@ -93,7 +125,7 @@ void WriteCheckedFile(const QString& targetPath, const std::function<void(const 
         write(partial);
         // The engine does not sync what it writes; a backup must survive a power cut.
         SyncToDisk(partial);
-        Verify(partial);
+        Verify(partial, stop);
         MoveInPlace(partial, target);
     } catch (...) {
         QFile::remove(partial);
@@ -101,7 +133,7 @@ void WriteCheckedFile(const QString& targetPath, const std::function<void(const 
     }
 }
 
-QStringList IntegrityProblems(const QString& filePath)
+QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const std::atomic<bool>* stop)
 {
     if (!QFileInfo(filePath).isFile())
         return {QStringLiteral("'%1' is not a file.").arg(filePath)};
@@ -117,9 +149,11 @@ QStringList IntegrityProblems(const QString& filePath)
             QSqlQuery check(db);
             // Read as the program's own connection reads: on a large book the
             // check runs several times faster through the memory map.
-            for (const QString& setting : Connection::EngineSettings())
+            for (const QString& setting : Connection::ReadingSettings())
                 check.exec(setting);
-            if (!check.exec(QStringLiteral("PRAGMA integrity_check")))
+            const StopOnRequest stopper(db, stop);
+            if (!check.exec(depth == CheckDepth::Full ? QStringLiteral("PRAGMA integrity_check")
+                                                      : QStringLiteral("PRAGMA quick_check")))
                 problems << EngineMessage(check.lastError());
             while (check.next())
                 problems << check.value(0).toString();

@@ -3,30 +3,40 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace platform::db {
 
 class Connection;
 
+// How thoroughly a file is checked: the engine's quick check (every page,
+// record and table structure) or its full integrity check, which also matches
+// every index entry against its row and takes several times longer.
+enum class CheckDepth { Quick, Full };
+
 // Writes a consistent copy of the connected database to targetPath: SQLite's
 // VACUUM INTO, which copies one snapshot of the file, never a half-written
 // state. The copy is readable by its owner only; it is synced to disk and
-// verified (it opens and passes the integrity check) before it appears under
-// its name; a file there is replaced, unless it is a database (see
-// RefuseDatabaseTarget). Fails with an Error and leaves nothing behind.
-void WriteBackup(Connection& connection, const QString& targetPath);
+// passes the quick check before it appears under its name; a file there is
+// replaced, unless it is a database (see RefuseDatabaseTarget). Fails with an
+// Error and leaves nothing behind, also when a stop is requested through
+// `stop` (from another thread) while it runs.
+void WriteBackup(Connection& connection, const QString& targetPath, const std::atomic<bool>* stop = nullptr);
 
 // The same for a copy made another way: `write` fills the file at the path it
 // is given (an empty file readable by its owner only, beside the target), which
-// is then synced, verified and renamed into place as above.
-void WriteCheckedFile(const QString& targetPath, const std::function<void(const QString& partial)>& write);
+// is then synced, checked and renamed into place as above.
+void WriteCheckedFile(const QString& targetPath, const std::function<void(const QString& partial)>& write,
+                      const std::atomic<bool>* stop = nullptr);
 
-// The integrity check's findings for a database file, empty when it is sound.
-// A file that cannot be opened as a database gives one finding saying why. The
-// file is opened read-write (never created) so that a crashed writer's journal
-// is rolled back first, as the program itself would.
-QStringList IntegrityProblems(const QString& filePath);
+// The check's findings for a database file, empty when it is sound. A file
+// that cannot be opened as a database gives one finding saying why. The file
+// is opened read-write (never created) so that a crashed writer's journal or
+// log is taken over first, as the program itself would. A stop requested
+// through `stop` ends the check with one finding saying so.
+QStringList IntegrityProblems(const QString& filePath, CheckDepth depth = CheckDepth::Full,
+                              const std::atomic<bool>* stop = nullptr);
 
 // The engine's quick check (the structure of every page and record, without
 // comparing indexes with their tables) of the connected database: its

@@ -39,17 +39,24 @@ sqlite3* EngineHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// Every commit reaches the disk before it returns. With the rollback journal
-// that takes EXTRA: a commit ends by deleting the journal, and only EXTRA syncs
-// the folder after it; under FULL a power cut right after a commit can bring the
-// journal back, which then rolls the committed transaction back. The file is
-// read through a memory map: the books' rows lie scattered over the file, and
-// reading them page by page through system calls costs more than the rest of
-// the query.
+// Commits are written ahead to a log beside the file ("-wal") and synced there:
+// one sync per commit instead of the rollback journal's four, and readers (a
+// backup running at the same time) never hold up a writer. Every commit reaches
+// the disk before it returns; the log is copied into the file on close. EXTRA
+// is FULL for the log; should a file stay with the rollback journal (a folder
+// where the log cannot be made), it also syncs the folder after a commit deletes
+// the journal, without which a power cut could bring the journal back and roll
+// the commit back.
 QStringList Connection::EngineSettings()
 {
-    return {QStringLiteral("PRAGMA synchronous=EXTRA"), QStringLiteral("PRAGMA mmap_size=1073741824")};
+    return QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=EXTRA")}
+           + ReadingSettings();
 }
+
+// The file is read through a memory map: the books' rows lie scattered over the
+// file, and reading them page by page through system calls costs more than the
+// rest of the query.
+QStringList Connection::ReadingSettings() { return {QStringLiteral("PRAGMA mmap_size=1073741824")}; }
 
 Connection::Connection(QObject* parent) : QObject(parent)
 {
@@ -97,7 +104,8 @@ void Connection::Open()
             // Before any statement: the engine refuses new functions while one is open.
             UseExactSum(EngineHandle(db));
             QSqlQuery pragma(db);
-            for (const QString& setting : EngineSettings()) {
+            // A file opened only to be read keeps its journal mode.
+            for (const QString& setting : m_readOnly ? ReadingSettings() : EngineSettings()) {
                 if (!pragma.exec(setting))
                     throw EngineError(pragma.lastError());
             }
@@ -139,6 +147,16 @@ void Connection::Close()
     }
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        // The log's commits go into the file and the log is emptied, so that the
+        // closed file alone holds every commit, even while another connection
+        // still has it open. Should that connection be busy with it, the log
+        // stays, without waiting, and the last connection to close, or the next
+        // to open, takes its commits over.
+        {
+            QSqlQuery checkpoint(db);
+            checkpoint.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);

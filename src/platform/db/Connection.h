@@ -70,8 +70,11 @@ public:
     // The longest LIKE pattern, in bytes, that the engine accepts.
     int LikePatternLimit();
 
-    // The engine settings made on every connection.
+    // The engine settings made on every connection to the database.
     static QStringList EngineSettings();
+    // The part of them that only reading needs, for files that are only read
+    // or checked (a backup), whose journal mode must stay as it is.
+    static QStringList ReadingSettings();
 
 private:
     void CheckRequiredTables(QSqlDatabase& db) const;

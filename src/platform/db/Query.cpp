@@ -14,6 +14,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <memory>
 
 namespace platform::db {
@@ -84,6 +85,24 @@ private:
     sqlite3* m_db;
     std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
 };
+
+// The engine's names of a statement's columns, as the program writes them.
+QStringList ColumnNames(sqlite3_stmt* prepared)
+{
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(prepared); ++i)
+        columns << QString::fromUtf8(sqlite3_column_name(prepared, i)).remove(QLatin1Char('"'));
+    return columns;
+}
+
+int IndexOfName(const QStringList& columns, const QString& name)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -163,9 +182,7 @@ void Query::Open()
     if (columnCount == 0)
         throw DbError(QStringLiteral("The statement does not return a result set."));
 
-    QStringList columns;
-    for (int i = 0; i < columnCount; ++i)
-        columns << QString::fromUtf8(sqlite3_column_name(prepared, i)).remove(QLatin1Char('"'));
+    QStringList columns = ColumnNames(prepared);
     Snapshot snapshot(columnCount);
     int step;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW)
@@ -286,14 +303,7 @@ void Query::MoveTo(int row)
     SetRow(row, false, false);
 }
 
-int Query::FieldIndex(const QString& name) const
-{
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
+int Query::FieldIndex(const QString& name) const { return IndexOfName(m_columns, name); }
 
 Field Query::FieldByName(const QString& name) const
 {
@@ -317,6 +327,85 @@ QVariant Query::ValueAt(int row, int column) const
     if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
         return NullValue();
     return m_snapshot.Value(row, column);
+}
+
+struct RowReader::Engine {
+    Engine(sqlite3* db, const QString& sql) : statement(db, sql) {}
+    Statement statement;
+};
+
+RowReader::RowReader(Connection* connection, const QString& statement)
+    : m_engine(std::make_unique<Engine>(EngineHandle(connection->Database()),
+                                        SqlDialect::ToEngine(statement))),
+      m_columns(ColumnNames(m_engine->statement.Get()))
+{
+    if (m_columns.isEmpty())
+        throw DbError(QStringLiteral("The statement does not return a result set."));
+}
+
+RowReader::~RowReader() = default;
+
+bool RowReader::Next()
+{
+    const int step = sqlite3_step(m_engine->statement.Get());
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        m_engine->statement.Fail();
+    return step == SQLITE_ROW;
+}
+
+int RowReader::ColumnOf(const QString& name) const
+{
+    const int column = IndexOfName(m_columns, name);
+    if (column < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return column;
+}
+
+Field RowReader::Fields(int column) const
+{
+    sqlite3_stmt* row = m_engine->statement.Get();
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER:
+        return Field(QVariant(qlonglong(sqlite3_column_int64(row, column))));
+    case SQLITE_FLOAT:
+        return Field(QVariant(sqlite3_column_double(row, column)));
+    case SQLITE_NULL:
+        return Field(QVariant(QMetaType::fromType<QString>()));
+    case SQLITE_BLOB:
+        return Field(QByteArray(static_cast<const char*>(sqlite3_column_blob(row, column)),
+                                sqlite3_column_bytes(row, column)));
+    default:
+        return Field(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                                       sqlite3_column_bytes(row, column)));
+    }
+}
+
+QString RowReader::AsString(int column) const
+{
+    sqlite3_stmt* row = m_engine->statement.Get();
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(row, column)).ptr;
+        return QString::fromLatin1(digits, end - digits);
+    }
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                                 sqlite3_column_bytes(row, column));
+    default:
+        return Fields(column).AsString();
+    }
+}
+
+int RowReader::AsInteger(int column) const
+{
+    sqlite3_stmt* row = m_engine->statement.Get();
+    if (sqlite3_column_type(row, column) == SQLITE_INTEGER) {
+        const sqlite3_int64 value = sqlite3_column_int64(row, column);
+        if (value == int(value))
+            return int(value);
+    }
+    return Fields(column).AsInteger();
 }
 
 Table::Table(Connection* connection, const QString& tableName, QObject* parent)

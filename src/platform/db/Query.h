@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 #include "platform/db/Snapshot.h"
 
 namespace platform::db {
@@ -95,6 +97,35 @@ private:
     int m_row = 0;
     bool m_eof = true;
     bool m_bof = true;
+};
+
+// A result read once, row by row, straight from the engine, keeping nothing:
+// for reading a large result into the program's own structures, where a
+// snapshot would only be copied again. Values read as they would from a Query.
+// Engine errors raise a DbError.
+class RowReader {
+public:
+    RowReader(Connection* connection, const QString& statement);
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    // Moves to the next row, the first one at the first call; false past the last.
+    bool Next();
+    // The index of a column, found by name without regard to case; a DbError
+    // when there is none.
+    int ColumnOf(const QString& name) const;
+    // A value of the current row.
+    Field Fields(int column) const;
+    // The same as Fields(column).AsString() and .AsInteger(), without the
+    // detour through a variant for the engine's integers and texts.
+    QString AsString(int column) const;
+    int AsInteger(int column) const;
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> m_engine;
+    QStringList m_columns;
 };
 
 // A whole table opened as a snapshot.

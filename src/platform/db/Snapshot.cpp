@@ -1,5 +1,7 @@
 #include "platform/db/Snapshot.h"
 
+#include "platform/TextHash.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -45,7 +47,7 @@ void Snapshot::AddRow(sqlite3_stmt* statement)
 qint64 Snapshot::TextIndex(Column& column, const char* bytes, int size)
 {
     const QByteArrayView text(bytes, size);
-    const size_t hash = qHash(text);
+    const size_t hash = TextHash(text);
     const auto known = column.sharedByHash.constFind(hash);
     if (known != column.sharedByHash.cend()) {
         const Shared& shared = column.shared[*known];

@@ -1,0 +1,98 @@
+#include "data/DeptTreeModel.h"
+
+TDeptTreeModel::TDeptTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+TDeptTreeModel::~TDeptTreeModel() = default;
+
+void TDeptTreeModel::SetNodes(std::vector<TDeptTreeNode> nodes)
+{
+    beginResetModel();
+    // The previous records are released once the new ones are in place.
+    nodes.swap(m_nodes);
+    m_places.assign(m_nodes.size(), Place());
+    m_children.clear();
+    m_topLevel.clear();
+    // Each node's row is the number of siblings placed before it; a parent's
+    // children then take consecutive places in m_children.
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const int parent = m_nodes[i].Parent;
+        if (parent < 0) {
+            m_places[i].Row = int(m_topLevel.size());
+            m_topLevel.push_back(int(i));
+        } else {
+            m_places[i].Row = m_places[size_t(parent)].ChildCount++;
+        }
+    }
+    int next = 0;
+    for (Place& place : m_places) {
+        place.FirstChild = next;
+        next += place.ChildCount;
+    }
+    m_children.resize(size_t(next));
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const int parent = m_nodes[i].Parent;
+        if (parent >= 0)
+            m_children[size_t(m_places[size_t(parent)].FirstChild + m_places[i].Row)] = int(i);
+    }
+    endResetModel();
+}
+
+const pTreeRec* TDeptTreeModel::Record(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == this ? &m_nodes[index.internalId()].Rec : nullptr;
+}
+
+QModelIndex TDeptTreeModel::IndexOfID(const QString& id) const
+{
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        if (m_nodes[i].Rec.ID == id)
+            return IndexAt(int(i));
+    }
+    return QModelIndex();
+}
+
+QModelIndex TDeptTreeModel::IndexAt(int position) const
+{
+    if (position < 0 || position >= NodeCount())
+        return QModelIndex();
+    return createIndex(m_places[size_t(position)].Row, 0, quintptr(position));
+}
+
+QModelIndex TDeptTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0 || row >= rowCount(parent))
+        return QModelIndex();
+    const int position = parent.isValid()
+                             ? m_children[size_t(m_places[parent.internalId()].FirstChild + row)]
+                             : m_topLevel[size_t(row)];
+    return createIndex(row, 0, quintptr(position));
+}
+
+QModelIndex TDeptTreeModel::parent(const QModelIndex& child) const
+{
+    return child.isValid() ? IndexAt(m_nodes[child.internalId()].Parent) : QModelIndex();
+}
+
+int TDeptTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(m_topLevel.size());
+    return parent.column() == 0 ? m_places[parent.internalId()].ChildCount : 0;
+}
+
+int TDeptTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant TDeptTreeModel::data(const QModelIndex& index, int role) const
+{
+    const pTreeRec* record = Record(index);
+    if (!record)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return record->Name;
+    case Qt::DecorationRole:
+        return m_icon;
+    default:
+        return QVariant();
+    }
+}

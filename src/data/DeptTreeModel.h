@@ -1,0 +1,63 @@
+#pragma once
+
+#include "data/uPublic.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+
+#include <vector>
+
+// One node of the association tree as the build places it: its record and the
+// position of its parent node in the same list (-1 for a top-level node).
+struct TDeptTreeNode {
+    pTreeRec Rec;
+    int Parent = -1;
+};
+
+// The association tree for a tree view: the list of nodes one build produced,
+// in the order it placed them (each parent before its children, siblings in the
+// order they were placed). The model owns the records; replacing the nodes
+// releases the previous ones. Every node shows its record's name and the one
+// picture the model is given.
+class TDeptTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TDeptTreeModel(QObject* parent = nullptr);
+    ~TDeptTreeModel() override;
+
+    // Replaces the whole tree: views hear of it as one reset.
+    void SetNodes(std::vector<TDeptTreeNode> nodes);
+    void Clear() { SetNodes({}); }
+
+    void SetIcon(const QIcon& icon) { m_icon = icon; }
+
+    int NodeCount() const { return int(m_nodes.size()); }
+    // The record of a node, nullptr for an invalid index.
+    const pTreeRec* Record(const QModelIndex& index) const;
+    // The first node in the model's order whose record has this ID; invalid
+    // when there is none.
+    QModelIndex IndexOfID(const QString& id) const;
+    // The index of the node at a position of the model's list.
+    QModelIndex IndexAt(int position) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    // Where a node stands: its row under its parent, and its children, which
+    // lie in m_children from FirstChild on.
+    struct Place {
+        int Row = 0;
+        int FirstChild = 0;
+        int ChildCount = 0;
+    };
+
+    std::vector<TDeptTreeNode> m_nodes;
+    std::vector<Place> m_places;  // one for each node
+    std::vector<int> m_children;  // node positions, grouped by parent
+    std::vector<int> m_topLevel;  // node positions of the top-level nodes
+    QIcon m_icon;
+};
