@@ -109,11 +109,20 @@ std::vector<Trail::Row> Trail::Rows(const QString& condition) const
     return rows;
 }
 
+// The row this write added. A file has one writer at a time, so within the
+// write's transaction it is the one with the highest ID. On a server other
+// desks add rows at the same time and may commit a higher ID first; there it is
+// the key this connection drew last.
+QString Trail::AddedRowCondition() const
+{
+    if (m_connection.OnServer())
+        return QStringLiteral("ID=lastval()");
+    return QStringLiteral("ID=(SELECT MAX(ID) FROM ") + m_change.table + QLatin1Char(')');
+}
+
 void Trail::Record()
 {
-    const QString condition = m_change.condition.isEmpty()
-                                  ? QStringLiteral("ID=(SELECT MAX(ID) FROM ") + m_change.table + QLatin1Char(')')
-                                  : m_change.condition;
+    const QString condition = m_change.condition.isEmpty() ? AddedRowCondition() : m_change.condition;
     const std::vector<Row> after = Rows(condition);
     RecordWriter records(m_connection);
     for (const Row& old : m_before) {

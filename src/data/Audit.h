@@ -45,7 +45,7 @@ inline Change Deleted(const QString& table, const QString& condition) { return {
 
 // The record of one write, inside the write's transaction: made before the
 // write, it reads the rows the write will change; Record(), after the write,
-// reads them again (a new row as the one with the highest ID) and inserts one
+// reads them again (a new row as the one this connection added) and inserts one
 // record per row. Fails with a DbError, which must fail the write too.
 class Trail {
 public:
@@ -59,6 +59,7 @@ private:
         QString values;
     };
     std::vector<Row> Rows(const QString& condition) const;
+    QString AddedRowCondition() const;
 
     platform::db::Connection& m_connection;
     Change m_change;

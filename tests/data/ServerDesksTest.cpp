@@ -3,6 +3,7 @@
 // time. These run on the test server only.
 #include "DatabaseFixture.h"
 
+#include "data/Audit.h"
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
@@ -203,4 +204,30 @@ TEST_F(ServerDesks, ManyWritersAtOnceLoseNothing)
               QStringLiteral("2.4"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT FIRST_PRICE FROM T_FIXED_ASSETS WHERE ID=%1").arg(asset)).toInt(),
               5000 + desks * writes);
+}
+
+// A desk adds an entry while another desk adds one and commits first, with a
+// higher key: the first desk's audit record names its own row.
+TEST_F(ServerDesks, AnAuditRecordNamesTheRowItsOwnDeskAdded)
+{
+    Desk other(ServerUri());
+    {
+        platform::db::Transaction transaction(*DM->DB);
+        Audit::Trail trail(*DM->DB, Audit::Added(QStringLiteral("T_WASTE_BOOK")));
+        platform::db::Query insert(DM->DB);
+        insert.SetSQL(QStringLiteral("INSERT INTO T_WASTE_BOOK ([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) "
+                                     "VALUES(%1,#2006-3-2#,%2,1,'desk A')")
+                          .arg(dept)
+                          .arg(fees));
+        insert.ExecSQL();
+        other.Exec(QStringLiteral("INSERT INTO T_WASTE_BOOK ([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) "
+                                  "VALUES(%1,#2006-3-2#,%2,2,'desk B')")
+                       .arg(dept)
+                       .arg(fees));
+        trail.Record();
+        transaction.Commit();
+    }
+    EXPECT_EQ(Texts(QStringLiteral("SELECT W.MEMO1 FROM T_AUDIT A INNER JOIN T_WASTE_BOOK W ON W.ID=A.ROW_ID "
+                                   "WHERE A.TABLE_NAME='T_WASTE_BOOK'")),
+              QStringList{QStringLiteral("desk A")});
 }
