@@ -88,3 +88,34 @@ TEST_F(ServerConnection, StatementsReachTheServerSchema)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_USER WHERE [RIGHT]='1'")).toInt(), 1);
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
+
+// A result read row by row (as the association tree reads its records) gives
+// every value as the query's snapshot does, and runs only reading statements.
+TEST_F(ServerConnection, RowReaderReadsAsTheQuery)
+{
+    const int type = AddType(QStringLiteral("类"));
+    AddDept(QStringLiteral("社"), type, QStringLiteral("2003-01-05"));
+    const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    AddEntry(Scalar(QStringLiteral("SELECT MAX(ID) FROM T_DEPT")).toInt(), subject, 12.5, QStringLiteral("2003-1-5"));
+    const QString statement =
+        QStringLiteral("SELECT D.ID, D.NAME, D.FOUND_DATE, D.MEMO1, W.AMOUNT, 3000000000 AS BIG FROM T_DEPT D"
+                       " LEFT JOIN T_WASTE_BOOK W ON W.DEPTID=D.ID ORDER BY D.ID");
+    platform::db::Query query(DM->DB);
+    query.SetSQL(statement);
+    query.Open();
+    platform::db::RowReader rows(DM->DB, statement);
+    for (int row = 0; row < query.RecordCount(); ++row) {
+        ASSERT_TRUE(rows.Next());
+        query.MoveTo(row);
+        for (int column = 0; column < query.FieldCount(); ++column) {
+            SCOPED_TRACE(testing::Message() << row << "/" << column);
+            EXPECT_EQ(rows.Fields(column).Value(), query.Fields(column).Value());
+            EXPECT_EQ(rows.AsString(column), query.Fields(column).AsString());
+        }
+        EXPECT_EQ(rows.AsInteger(0), query.Fields(0).AsInteger());
+    }
+    EXPECT_FALSE(rows.Next());
+    EXPECT_EQ(rows.ColumnOf(QStringLiteral("name")), 1);
+    EXPECT_THROW(platform::db::RowReader(DM->DB, QStringLiteral("DELETE FROM T_DEPT")), platform::DbError);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 2);
+}

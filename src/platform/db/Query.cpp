@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 
 namespace platform::db {
 
@@ -93,6 +94,26 @@ QStringList ColumnNames(sqlite3_stmt* prepared)
     for (int i = 0; i < sqlite3_column_count(prepared); ++i)
         columns << QString::fromUtf8(sqlite3_column_name(prepared, i)).remove(QLatin1Char('"'));
     return columns;
+}
+
+struct ServerRows {
+    QStringList columns;
+    Snapshot snapshot;
+};
+
+// A server's result is read whole by the library; its rows go straight into
+// the snapshot.
+ServerRows ReadServerRows(Connection* connection, const QString& statement, const QVariantList& parameters)
+{
+    const ServerResult result = ServerExec(connection->ServerHandle(), PgDialect::ToServer(statement), parameters);
+    const int columnCount = PQnfields(result.get());
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || columnCount == 0)
+        throw DbError(QStringLiteral("The statement does not return a result set."));
+    ServerRows rows{QStringList(), Snapshot(columnCount)};
+    for (int i = 0; i < columnCount; ++i)
+        rows.columns << QString::fromUtf8(PQfname(result.get(), i));
+    rows.snapshot.AddServerRows(result.get());
+    return rows;
 }
 
 int IndexOfName(const QStringList& columns, const QString& name)
@@ -193,20 +214,10 @@ void Query::Open()
     TakeResult(std::move(columns), std::move(snapshot));
 }
 
-// A server's result is read whole by the library; its rows go straight into
-// the snapshot.
 void Query::OpenOnServer()
 {
-    const ServerResult result = ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql), m_parameters);
-    const int columnCount = PQnfields(result.get());
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || columnCount == 0)
-        throw DbError(QStringLiteral("The statement does not return a result set."));
-    QStringList columns;
-    for (int i = 0; i < columnCount; ++i)
-        columns << QString::fromUtf8(PQfname(result.get(), i));
-    Snapshot snapshot(columnCount);
-    snapshot.AddServerRows(result.get());
-    TakeResult(std::move(columns), std::move(snapshot));
+    ServerRows result = ReadServerRows(m_connection, m_sql, m_parameters);
+    TakeResult(std::move(result.columns), std::move(result.snapshot));
 }
 
 void Query::TakeResult(QStringList columns, Snapshot snapshot)
@@ -329,16 +340,28 @@ QVariant Query::ValueAt(int row, int column) const
     return m_snapshot.Value(row, column);
 }
 
+// On the file the statement is stepped row by row; a server hands over its
+// whole result at once, which is kept as a snapshot.
 struct RowReader::Engine {
-    Engine(sqlite3* db, const QString& sql) : statement(db, sql) {}
-    Statement statement;
+    Engine(sqlite3* db, const QString& sql) : statement(std::in_place, db, sql) {}
+    explicit Engine(Snapshot result) : rows(std::move(result)) {}
+    bool OnServer() const { return !statement; }
+
+    std::optional<Statement> statement;
+    Snapshot rows;
+    int row = -1;
 };
 
 RowReader::RowReader(Connection* connection, const QString& statement)
-    : m_engine(std::make_unique<Engine>(EngineHandle(connection->Database()),
-                                        SqlDialect::ToEngine(statement))),
-      m_columns(ColumnNames(m_engine->statement.Get()))
 {
+    if (connection->OnServer()) {
+        ServerRows result = ReadServerRows(connection, statement, {});
+        m_engine = std::make_unique<Engine>(std::move(result.snapshot));
+        m_columns = std::move(result.columns);
+        return;
+    }
+    m_engine = std::make_unique<Engine>(EngineHandle(connection->Database()), SqlDialect::ToEngine(statement));
+    m_columns = ColumnNames(m_engine->statement->Get());
     if (m_columns.isEmpty())
         throw DbError(QStringLiteral("The statement does not return a result set."));
 }
@@ -347,9 +370,11 @@ RowReader::~RowReader() = default;
 
 bool RowReader::Next()
 {
-    const int step = sqlite3_step(m_engine->statement.Get());
+    if (m_engine->OnServer())
+        return ++m_engine->row < m_engine->rows.Rows();
+    const int step = sqlite3_step(m_engine->statement->Get());
     if (step != SQLITE_ROW && step != SQLITE_DONE)
-        m_engine->statement.Fail();
+        m_engine->statement->Fail();
     return step == SQLITE_ROW;
 }
 
@@ -363,7 +388,9 @@ int RowReader::ColumnOf(const QString& name) const
 
 Field RowReader::Fields(int column) const
 {
-    sqlite3_stmt* row = m_engine->statement.Get();
+    if (m_engine->OnServer())
+        return Field(m_engine->rows.Value(m_engine->row, column));
+    sqlite3_stmt* row = m_engine->statement->Get();
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_INTEGER:
         return Field(QVariant(qlonglong(sqlite3_column_int64(row, column))));
@@ -382,7 +409,9 @@ Field RowReader::Fields(int column) const
 
 QString RowReader::AsString(int column) const
 {
-    sqlite3_stmt* row = m_engine->statement.Get();
+    if (m_engine->OnServer())
+        return Fields(column).AsString();
+    sqlite3_stmt* row = m_engine->statement->Get();
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_INTEGER: {
         char digits[24];
@@ -399,7 +428,9 @@ QString RowReader::AsString(int column) const
 
 int RowReader::AsInteger(int column) const
 {
-    sqlite3_stmt* row = m_engine->statement.Get();
+    if (m_engine->OnServer())
+        return Fields(column).AsInteger();
+    sqlite3_stmt* row = m_engine->statement->Get();
     if (sqlite3_column_type(row, column) == SQLITE_INTEGER) {
         const sqlite3_int64 value = sqlite3_column_int64(row, column);
         if (value == int(value))
