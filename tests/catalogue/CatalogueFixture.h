@@ -34,10 +34,9 @@ protected:
     // Every row of the catalogue as one text, to tell whether anything was written.
     QString Catalogue()
     {
-        return Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || NAME || '|' || UPID || '|' ||"
-                                     " IFNULL(MANAGER,'') || '|' || IFNULL(FOUND_DATE,''), ';')"
-                                     " FROM (SELECT * FROM T_DEPT ORDER BY ID)"))
-            .toString();
+        return Texts(QStringLiteral("SELECT ID || '|' || NAME || '|' || UPID || '|' || COALESCE(MANAGER, '') || '|'"
+                                    " || COALESCE('' || FOUND_DATE, '') FROM T_DEPT ORDER BY ID"))
+            .join(QLatin1Char(';'));
     }
 
     QString Stored(const QString& column, int id)

@@ -361,17 +361,22 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     frmMain->TreeDeptClick();
     ASSERT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("O'NEIL 合唱团"));
 
-    // The cursor while the books are deleted.
-    std::vector<Qt::CursorShape> cursors;
-    {
-        const StatementWatch watch([&cursors](const QString& statement) {
-            if (statement.startsWith(QStringLiteral("DELETE")))
-                cursors.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
-                                                                 : Qt::ArrowCursor);
-        });
+    // The cursor while the books are deleted, seen where the engine shows its
+    // statements: on the file.
+    if (OnServer()) {
         frmMain->NDeleDeptClick();
+    } else {
+        std::vector<Qt::CursorShape> cursors;
+        {
+            const StatementWatch watch([&cursors](const QString& statement) {
+                if (statement.startsWith(QStringLiteral("DELETE")))
+                    cursors.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                                     : Qt::ArrowCursor);
+            });
+            frmMain->NDeleDeptClick();
+        }
+        EXPECT_EQ(cursors, std::vector<Qt::CursorShape>(3, Qt::WaitCursor));
     }
-    EXPECT_EQ(cursors, std::vector<Qt::CursorShape>(3, Qt::WaitCursor));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text,

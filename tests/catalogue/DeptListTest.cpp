@@ -24,7 +24,9 @@ TEST_F(DeptList, ListsEveryAssociationWithItsTypeOrderedByTypeName)
     const int culture = AddType(QStringLiteral("A 文化类"));
     AddDept(QStringLiteral("篮球队"), sports, QStringLiteral("2002-09-01"));
     AddDept(QStringLiteral("O''Neil 合唱团"), culture, QStringLiteral("2003-12-14"));
-    AddDept(QStringLiteral("孤儿社"), 999);
+    // An association whose type is missing is not listed; only the file can hold one.
+    if (!OnServer())
+        AddDept(QStringLiteral("孤儿社"), 999);
 
     frmDeptList->ShowModal();
     EXPECT_TRUE(Desktop().Boxes().empty());
