@@ -49,6 +49,37 @@ protected:
         return cells;
     }
 
+    // The order of a book's rows is the engine's own, so rows are picked by
+    // their ID.
+    static void SelectId(DataGrid* grid, int id)
+    {
+        platform::db::Query* query = grid->GetQuery();
+        const int column = query->FieldIndex(QStringLiteral("ID"));
+        for (int row = 0; row < query->RecordCount(); ++row) {
+            if (query->ValueAt(row, column).toInt() == id) {
+                query->MoveTo(row);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row with ID " << id;
+    }
+
+    static int CurrentId(const DataGrid* grid)
+    {
+        return grid->GetQuery()->FieldByName(QStringLiteral("ID")).AsInteger();
+    }
+
+    // The ID of the row shown one step away from the current one; the current
+    // row stays.
+    static int IdOneStepAway(DataGrid* grid, DataGrid::Step step)
+    {
+        const int current = CurrentId(grid);
+        grid->MoveCurrent(step);
+        const int id = CurrentId(grid);
+        SelectId(grid, current);
+        return id;
+    }
+
     int Count(const char* table)
     {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
@@ -295,15 +326,18 @@ TEST_F(DeptInfo, DeleteAsksAndOnlyNoKeepsTheRow)
 {
     const int subject = AddSubject(QStringLiteral("会费"), kIncome);
     const int keptAsset = AddFixed(dept, QStringLiteral("钢琴"), 1000, QStringLiteral("2004-09-01"));
-    AddFixed(dept, QStringLiteral("鼓"), 200, QStringLiteral("2004-09-02"));
+    const int drum = AddFixed(dept, QStringLiteral("鼓"), 200, QStringLiteral("2004-09-02"));
     const int keptEntry = AddEntry(dept, subject, 10, QStringLiteral("2004-01-01"));
-    AddEntry(dept, subject, 20, QStringLiteral("2004-01-02"));
+    const int lastEntry = AddEntry(dept, subject, 20, QStringLiteral("2004-01-02"));
     Show(dept);
 
-    for (const DeleteCase& c : kDeleteCases) {
+    const int removed[] = {drum, lastEntry};  // in the order of kDeleteCases
+    for (size_t i = 0; i < std::size(kDeleteCases); ++i) {
+        const DeleteCase& c = kDeleteCases[i];
         SCOPED_TRACE(c.table);
         DataGrid* grid = W().*c.grid;
-        grid->GetQuery()->MoveTo(1);
+        SelectId(grid, removed[i]);
+        const int place = grid->GetQuery()->RecNo();
         Desktop().Clear();
         Desktop().Answer(platform::mrNo);
         (W().*c.command)->trigger();
@@ -313,7 +347,7 @@ TEST_F(DeptInfo, DeleteAsksAndOnlyNoKeepsTheRow)
         EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Question);
         EXPECT_EQ(Desktop().Boxes()[0].buttons, platform::Buttons::YesNo);
         EXPECT_EQ(Count(c.table), 2);
-        EXPECT_EQ(grid->GetQuery()->RecNo(), 1);
+        EXPECT_EQ(grid->GetQuery()->RecNo(), place);
 
         Desktop().Answer(platform::mrOk);  // any answer but No deletes
         (W().*c.command)->trigger();
@@ -385,7 +419,7 @@ TEST_F(DeptInfo, ModifyChangesTheCurrentRowAndRefreshes)
     AddEntry(dept, income, 10, QStringLiteral("2004-01-01"));
     const int second = AddEntry(dept, income, 20, QStringLiteral("2004-01-02"));
     Show(dept);
-    W().qryFixed->MoveTo(1);
+    SelectId(W().DBGrid1, drum);
 
     QString shownDept;
     Desktop().OnModal([&](platform::Form& form) {
@@ -404,9 +438,35 @@ TEST_F(DeptInfo, ModifyChangesTheCurrentRowAndRefreshes)
               QStringLiteral("大鼓"));
     EXPECT_EQ(W().lab_fixed->text(), QStringLiteral("1250.5"));
 
-    // The entry editor may be used with no subject left: there is no check here.
+    SelectId(W().DBG, second);
+    Desktop().OnModal([&](platform::Form& form) {
+        auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
+        edit.WasteDate = QStringLiteral("2004-02-03");
+        edit.WasteTypeID = QString::number(expense);
+        edit.WasteAmount = QStringLiteral("120.5");
+        edit.WasteMemo = QStringLiteral("改");
+        edit.SetModalResult(platform::mrOk);
+    });
+    W().nModiWaste->trigger();
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT TYPEID FROM T_WASTE_BOOK WHERE ID=%1").arg(second)).toInt(), expense);
+    ASSERT_EQ(W().DBG->RowCount(), 2);
+    EXPECT_EQ(CurrentId(W().DBG), second);
+    EXPECT_EQ(Row(W().DBG, W().DBG->currentIndex().row()),
+              QStringList({"abc合唱团", "2004-02-03", "120.5", "活动费", "支出", "改"}));
+    EXPECT_EQ(Totals(), QStringList({"1250.5", "10", "120.5", "-110.5"}));
+}
+
+// The entry editor may be used with no subject left: there is no check here.
+TEST_F(DeptInfo, EntryWhoseSubjectIsGoneCanStillBeModified)
+{
+    const int income = AddSubject(QStringLiteral("会费"), kIncome);
+    const int expense = AddSubject(QStringLiteral("活动费"), kExpense);
+    AddEntry(dept, income, 10, QStringLiteral("2004-01-01"));
+    const int second = AddEntry(dept, income, 20, QStringLiteral("2004-01-02"));
+    Show(dept);
     Sql(QStringLiteral("DELETE FROM T_WASTE_BOOK_TYPE WHERE ID=%1").arg(income));
-    W().qryWaste->MoveTo(1);
+    SelectId(W().DBG, second);
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
         edit.WasteDate = QStringLiteral("2004-02-03");
@@ -420,7 +480,7 @@ TEST_F(DeptInfo, ModifyChangesTheCurrentRowAndRefreshes)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TYPEID FROM T_WASTE_BOOK WHERE ID=%1").arg(second)).toInt(), expense);
     ASSERT_EQ(W().DBG->RowCount(), 1);  // the entry of the deleted subject drops out of the join
     EXPECT_EQ(Row(W().DBG, 0), QStringList({"abc合唱团", "2004-02-03", "120.5", "活动费", "支出", "改"}));
-    EXPECT_EQ(Totals(), QStringList({"1250.5", "0", "120.5", "-120.5"}));
+    EXPECT_EQ(Totals(), QStringList({"", "0", "120.5", "-120.5"}));
 }
 
 TEST_F(DeptInfo, NewCashFlowEntryNeedsASubject)
@@ -526,9 +586,8 @@ TEST_F(DeptInfo, AfterAWriteEachGridKeepsItsPlace)
         entries.push_back(AddEntry(dept, income, 10 + i, QStringLiteral("2004-01-0%1").arg(i + 1)));
     }
     Show(dept);
-    const auto current = [](const DataGrid* grid) { return grid->GetQuery()->FieldByName(QStringLiteral("ID")).AsInteger(); };
-    W().qryFixed->MoveTo(2);
-    W().qryWaste->MoveTo(1);
+    SelectId(W().DBGrid1, assets[2]);
+    SelectId(W().DBG, entries[1]);
 
     Desktop().OnModal([](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
@@ -536,27 +595,30 @@ TEST_F(DeptInfo, AfterAWriteEachGridKeepsItsPlace)
         edit.btn_OK->click();
     });
     W().nModiWaste->trigger();
-    EXPECT_EQ(current(W().DBG), entries[1]);
-    EXPECT_EQ(W().DBG->currentIndex().row(), 1);
-    EXPECT_EQ(current(W().DBGrid1), assets[2]);
+    EXPECT_EQ(CurrentId(W().DBG), entries[1]);
+    EXPECT_EQ(CurrentId(W().DBGrid1), assets[2]);
 
+    W().DBG->MoveCurrent(DataGrid::Step::First);
+    W().DBG->MoveCurrent(DataGrid::Step::Next);
+    const int below = IdOneStepAway(W().DBG, DataGrid::Step::Next);
     W().nDeleWaste->trigger();
-    EXPECT_EQ(current(W().DBG), entries[2]) << "the row below";
-    W().qryWaste->MoveTo(W().qryWaste->RecordCount() - 1);
+    EXPECT_EQ(CurrentId(W().DBG), below) << "the row below";
+    W().DBG->MoveCurrent(DataGrid::Step::Last);
+    const int aboveTheLast = IdOneStepAway(W().DBG, DataGrid::Step::Prior);
     W().nDeleWaste->trigger();
-    EXPECT_EQ(current(W().DBG), entries[2]) << "the row above the last";
+    EXPECT_EQ(CurrentId(W().DBG), aboveTheLast) << "the row above the last";
 
     W().DBGrid1->sortByColumn(3, Qt::AscendingOrder);  // by value: 物品3 first
     ASSERT_EQ(W().DBGrid1->CellText(0, 1), QStringLiteral("物品3"));
     W().DBGrid1->MoveCurrent(DataGrid::Step::Last);
-    ASSERT_EQ(current(W().DBGrid1), assets[0]);
+    ASSERT_EQ(CurrentId(W().DBGrid1), assets[0]);
     Desktop().OnModal([](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptFixedEdit&>(form);
         edit.Edt_Price->setText(QStringLiteral("37.5"));
         edit.btn_OK->click();
     });
     W().NModiFixed->trigger();
-    EXPECT_EQ(current(W().DBGrid1), assets[0]);
+    EXPECT_EQ(CurrentId(W().DBGrid1), assets[0]);
     EXPECT_EQ(W().DBGrid1->CellText(W().DBGrid1->currentIndex().row(), 3), QStringLiteral("37.5"));
     EXPECT_EQ(W().DBGrid1->currentIndex().row(), 1) << "its place in the sorted order";
 }
