@@ -41,6 +41,19 @@ protected:
     }
 
     void Select(int row) { frmDicSubject->lb_subject->item(row)->setSelected(true); }
+    // The row of a subject, wherever the engine lists it: a server lists a
+    // changed row after the others.
+    void SelectId(int id)
+    {
+        const platform::IdListBox* list = frmDicSubject->lb_subject;
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->IdAt(row) == id) {
+                Select(row);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no subject " << id;
+    }
 
     QString Stored(int id, const QString& column)
     {
@@ -298,7 +311,7 @@ TEST_F(SubjectDictionary, KindChangeOfAUsedSubjectWarnsWithItsEntries)
     for (int i = 0; i < 3; ++i)
         AddEntry(dept, grant, 10, QStringLiteral("2004-01-01"));
     InDictionary([&] {
-        Select(0);
+        SelectId(grant);
         Desktop().Answer(platform::mrNo);
         ScriptEditor([] { TypeInEditor(QStringLiteral("拨款"), true); });
         ScriptEditor([] {});
@@ -309,13 +322,13 @@ TEST_F(SubjectDictionary, KindChangeOfAUsedSubjectWarnsWithItsEntries)
         EXPECT_TRUE(seen.income) << "back in the editor with the kind chosen";
         EXPECT_EQ(Stored(grant, QStringLiteral("IN_OUT")), QStringLiteral("支出"));
 
-        Select(0);
+        SelectId(grant);
         ScriptEditor([] { TypeInEditor(QStringLiteral("拨款"), true); });
         frmDicSubject->btn_modiClick();  // answered Yes
         EXPECT_EQ(Stored(grant, QStringLiteral("IN_OUT")), QStringLiteral("收入"));
 
         Desktop().Clear();
-        Select(1);
+        SelectId(unused);
         ScriptEditor([] { TypeInEditor(QStringLiteral("杂项"), true); });
         frmDicSubject->btn_modiClick();
         EXPECT_TRUE(Desktop().Boxes().empty()) << "no entry uses it";
