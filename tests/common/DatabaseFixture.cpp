@@ -179,6 +179,21 @@ void DatabaseTest::AllowWrites(const QString& table)
     }
 }
 
+void DatabaseTest::RenameTable(const QString& table, const QString& newName)
+{
+    if (!OnServer()) {
+        Sql(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, newName));
+        return;
+    }
+    // The server's names are the upper-case ones, quoted.
+    try {
+        platform::db::ServerExec(m_server->ServerHandle(), QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"")
+                                                               .arg(table.toUpper(), newName.toUpper()));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+}
+
 void DatabaseTest::ReleaseDatabase() { QSqlDatabase::database(m_connectionName, false).close(); }
 
 int DatabaseTest::AddType(const QString& name)

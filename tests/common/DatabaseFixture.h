@@ -36,6 +36,8 @@ protected:
     // reason given, until AllowWrites.
     void RefuseWrites(const QString& kind, const QString& table, const QString& reason);
     void AllowWrites(const QString& table);
+    // Gives a table another name, so that every statement that reads it fails.
+    void RenameTable(const QString& table, const QString& newName);
     // The text the engine's reason contains, on the file and on the server.
     QString EngineText(const QString& onFile, const QString& onServer) const
     {

@@ -208,7 +208,7 @@ TEST_F(Frame, FirstShowingRunsOnceBeforeTheWindowAppears)
 
 TEST_F(Frame, ErrorDuringTheFirstShowingIsReportedAndTheWindowStillAppears)
 {
-    Sql(QStringLiteral("DROP TABLE T_DEPT"));
+    RenameTable(QStringLiteral("T_DEPT"), QStringLiteral("T_GONE"));
 
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
 

@@ -307,8 +307,8 @@ TEST_F(MainWindow, ReadOnlyUserChangesHisOwnPasswordAndNothingElse)
     EXPECT_TRUE(Users::PasswordMatches(Scalar(QStringLiteral("SELECT PASSWORD FROM T_user WHERE NAME='U'")).toString(),
                                        QStringLiteral("MINE")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_user WHERE PASSWORD LIKE '$argon2id$%'")).toInt(), 2);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(ACTION || ' ' || USER_NAME, '|') FROM T_AUDIT")).toString(),
-              QStringLiteral("密码改存散列 U|修改密码 U"));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT ACTION || ' ' || USER_NAME FROM T_AUDIT ORDER BY ID")),
+              QStringList({QStringLiteral("密码改存散列 U"), QStringLiteral("修改密码 U")}));
 }
 
 TEST_F(MainWindow, PromptRefusesEmptyTextAndCancelKeepsThePreset)

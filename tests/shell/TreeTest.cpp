@@ -166,8 +166,11 @@ TEST_F(DeptTree, TypesAndTheirAssociationsInTheOrderReturned)
     AddDept(QStringLiteral("篮球社"), sport);
     AddDept(QStringLiteral("足球社"), sport2);
     const int drama = AddDept(QStringLiteral(" 话剧社 "), culture);
-    AddDept(QStringLiteral("无类社"), 999);
-    Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('无上级', NULL)"));
+    // Associations without a type are not shown; only the file can hold them.
+    if (!OnServer()) {
+        AddDept(QStringLiteral("无类社"), 999);
+        Sql(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('无上级', NULL)"));
+    }
 
     frmMain->LoadDeptTree();
 
@@ -275,7 +278,7 @@ TEST_F(DeptTree, FailedStatementLeavesTheTreeEmptyAndTheFinanceWindowAsItWas)
     const int choir = AddDept(QStringLiteral("合唱团"), AddType(QStringLiteral("文化类")));
     frmMain->LoadDeptTree();
     Click(Node(QStringLiteral("合唱团")));
-    Sql(QStringLiteral("ALTER TABLE T_DEPT RENAME TO T_GONE"));
+    RenameTable(QStringLiteral("T_DEPT"), QStringLiteral("T_GONE"));
 
     EXPECT_THROW(frmMain->LoadDeptTree(), platform::DbError);
 
@@ -392,7 +395,8 @@ TEST_F(DeptTree, RebuildingReleasesEveryRecordOfThePreviousTree)
     const int type = AddType(QStringLiteral("类"));
     AddDept(QStringLiteral("甲"), type);
     AddDept(QStringLiteral("乙"), type);
-    AddDept(QStringLiteral("无类"), 999);
+    if (!OnServer())  // an association without a type; only the file can hold one
+        AddDept(QStringLiteral("无类"), 999);
     const int base = pTreeRec::Live();
 
     frmMain->LoadDeptTree();
