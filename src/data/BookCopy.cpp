@@ -128,7 +128,14 @@ Figures FiguresOf(Connection& db, const Table& table)
     return {query.Fields(0).Value().toLongLong(), query.Fields(1).Value().toLongLong(), query.Fields(2).AsFloat()};
 }
 
-void CopyRows(Connection& from, Connection& to, const Table& table)
+// A copy that was asked to stop ends before its next statement.
+void StopIfRequested(const std::atomic<bool>* stop)
+{
+    if (stop && *stop)
+        throw platform::Error(QStringLiteral("The copy was stopped on request."));
+}
+
+void CopyRows(Connection& from, Connection& to, const Table& table, const std::atomic<bool>* stop)
 {
     Query source(&from);
     source.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(Name(table), QString::fromLatin1(table.order)));
@@ -141,6 +148,7 @@ void CopyRows(Connection& from, Connection& to, const Table& table)
     const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     const int rowsPerStatement = qMax(1, kValuesPerStatement / columns);
     for (int first = 0; first < source.RecordCount(); first += rowsPerStatement) {
+        StopIfRequested(stop);
         const int last = qMin(source.RecordCount(), first + rowsPerStatement);
         QVariantList values;
         values.reserve((last - first) * columns);
@@ -163,12 +171,13 @@ void RequireEmpty(Connection& to)
 }
 
 // Copies into a target whose transaction is open.
-void CopyTables(Connection& from, Connection& to)
+void CopyTables(Connection& from, Connection& to, const std::atomic<bool>* stop = nullptr)
 {
     RequireEmpty(to);
     for (const Table& table : kTables) {
+        StopIfRequested(stop);
         try {
-            CopyRows(from, to, table);
+            CopyRows(from, to, table, stop);
         } catch (const platform::db::ServerError& error) {
             if (error.State() != QLatin1String("23503"))
                 throw;
@@ -216,12 +225,12 @@ void CopyToServer(Connection& from, const QString& uri)
 }
 
 // Into a file just made with the schema and nothing else.
-void CopyIntoNewFile(Connection& from, const QString& filePath)
+void CopyIntoNewFile(Connection& from, const QString& filePath, const std::atomic<bool>* stop = nullptr)
 {
     try {
         const std::unique_ptr<Connection> to = Open(filePath);
         platform::db::Transaction transaction(*to);
-        CopyTables(from, *to);
+        CopyTables(from, *to, stop);
         transaction.Commit();
     } catch (...) {
         QFile::remove(filePath);
@@ -253,7 +262,7 @@ void Copy(const QString& from, const QString& to)
 
 void WriteFile(Connection& from, const QString& targetPath, const std::atomic<bool>* stop)
 {
-    const auto write = [&from](const QString& partial) {
+    const auto write = [&from, stop](const QString& partial) {
         // The new file takes the place of the empty one, readable by its owner
         // only before any of the books is in it.
         QFile::remove(partial);
@@ -261,7 +270,7 @@ void WriteFile(Connection& from, const QString& targetPath, const std::atomic<bo
         ReadOneSnapshot(from);
         Schema::CreateEmptyDatabase(partial);
         QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner);
-        CopyIntoNewFile(from, partial);
+        CopyIntoNewFile(from, partial, stop);
     };
     platform::db::WriteCheckedFile(targetPath, write, stop);
 }

@@ -27,7 +27,7 @@ void Copy(const QString& from, const QString& to);
 // written as platform::db::WriteBackup writes a copy of a file: readable by its
 // owner only, synced, checked, then renamed into place, never over a database.
 // The backup of books on a server. A stop requested through `stop` ends it
-// at the check, leaving nothing behind.
+// before its next statement, leaving nothing behind.
 void WriteFile(platform::db::Connection& from, const QString& targetPath, const std::atomic<bool>* stop = nullptr);
 
 } // namespace BookCopy

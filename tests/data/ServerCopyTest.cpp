@@ -141,3 +141,20 @@ TEST_F(ServerCopy, TheBackupOfBooksOnAServerIsAFileOfTheProgramsOwn)
     EXPECT_EQ(Rows(file), Rows(ServerUri()));
     EXPECT_FALSE(DM->DB->InTransaction());
 }
+
+// A backup asked to stop (the program ends while it is written) ends before it
+// copies anything, not after copying everything, and leaves nothing behind.
+TEST_F(ServerCopy, ABackupAskedToStopEndsBeforeItCopiesAndLeavesNothing)
+{
+    const QString file = Dir() + QStringLiteral("/backup.mdb");
+    const std::atomic<bool> stop{true};
+    try {
+        BookCopy::WriteFile(*DM->DB, file, &stop);
+        ADD_FAILURE() << "written";
+    } catch (const platform::Error& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("stopped on request"))) << error.what();
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+    EXPECT_FALSE(DM->DB->InTransaction());
+}
