@@ -1,6 +1,7 @@
 #include "FileDatabase.h"
 #include "ProgramFixture.h"
 
+#include "data/BookCopy.h"
 #include "data/Schema.h"
 #include "data/uClassData.h"
 #include "platform/Application.h"
@@ -51,7 +52,13 @@ protected:
         return {
             {"csv", [this](const QString& target) { platform::db::ExportCsv(m_model, target); }},
             {"pdf", [this](const QString& target) { platform::SavePdf(m_document, target); }},
-            {"backup", [](const QString& target) { platform::db::WriteBackup(*DM->DB, target); }},
+            {"backup",
+             [](const QString& target) {
+                 if (DM->DB->OnServer())
+                     BookCopy::WriteFile(*DM->DB, target);
+                 else
+                     platform::db::WriteBackup(*DM->DB, target);
+             }},
         };
     }
 
