@@ -80,6 +80,22 @@ protected:
         return id;
     }
 
+    // Changes an entry in its editor: 120.5 of the subject given on 2004-02-03,
+    // with the memo "改".
+    void ModifyEntry(int id, int subject)
+    {
+        SelectId(W().DBG, id);
+        Desktop().OnModal([subject](platform::Form& form) {
+            auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
+            edit.WasteDate = QStringLiteral("2004-02-03");
+            edit.WasteTypeID = QString::number(subject);
+            edit.WasteAmount = QStringLiteral("120.5");
+            edit.WasteMemo = QStringLiteral("改");
+            edit.SetModalResult(platform::mrOk);
+        });
+        W().nModiWaste->trigger();
+    }
+
     int Count(const char* table)
     {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
@@ -438,16 +454,7 @@ TEST_F(DeptInfo, ModifyChangesTheCurrentRowAndRefreshes)
               QStringLiteral("大鼓"));
     EXPECT_EQ(W().lab_fixed->text(), QStringLiteral("1250.5"));
 
-    SelectId(W().DBG, second);
-    Desktop().OnModal([&](platform::Form& form) {
-        auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
-        edit.WasteDate = QStringLiteral("2004-02-03");
-        edit.WasteTypeID = QString::number(expense);
-        edit.WasteAmount = QStringLiteral("120.5");
-        edit.WasteMemo = QStringLiteral("改");
-        edit.SetModalResult(platform::mrOk);
-    });
-    W().nModiWaste->trigger();
+    ModifyEntry(second, expense);
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TYPEID FROM T_WASTE_BOOK WHERE ID=%1").arg(second)).toInt(), expense);
     ASSERT_EQ(W().DBG->RowCount(), 2);
@@ -466,16 +473,7 @@ TEST_F(DeptInfo, EntryWhoseSubjectIsGoneCanStillBeModified)
     const int second = AddEntry(dept, income, 20, QStringLiteral("2004-01-02"));
     Show(dept);
     Sql(QStringLiteral("DELETE FROM T_WASTE_BOOK_TYPE WHERE ID=%1").arg(income));
-    SelectId(W().DBG, second);
-    Desktop().OnModal([&](platform::Form& form) {
-        auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
-        edit.WasteDate = QStringLiteral("2004-02-03");
-        edit.WasteTypeID = QString::number(expense);
-        edit.WasteAmount = QStringLiteral("120.5");
-        edit.WasteMemo = QStringLiteral("改");
-        edit.SetModalResult(platform::mrOk);
-    });
-    W().nModiWaste->trigger();
+    ModifyEntry(second, expense);
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TYPEID FROM T_WASTE_BOOK WHERE ID=%1").arg(second)).toInt(), expense);
     ASSERT_EQ(W().DBG->RowCount(), 1);  // the entry of the deleted subject drops out of the join
