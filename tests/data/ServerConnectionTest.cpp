@@ -115,6 +115,7 @@ TEST_F(ServerConnection, RowReaderReadsAsTheQuery)
         EXPECT_EQ(rows.AsInteger(0), query.Fields(0).AsInteger());
     }
     EXPECT_FALSE(rows.Next());
+    EXPECT_TRUE(rows.Fields(0).IsNull()) << "past the last row";
     EXPECT_EQ(rows.ColumnOf(QStringLiteral("name")), 1);
     EXPECT_THROW(platform::db::RowReader(DM->DB, QStringLiteral("DELETE FROM T_DEPT")), platform::DbError);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 2);

@@ -594,6 +594,7 @@ TEST_F(DeptInfo, AfterAWriteEachGridKeepsItsPlace)
     });
     W().nModiWaste->trigger();
     EXPECT_EQ(CurrentId(W().DBG), entries[1]);
+    EXPECT_EQ(W().DBG->CellText(W().DBG->currentIndex().row(), 2), QStringLiteral("99")) << "the grid shows it current";
     EXPECT_EQ(CurrentId(W().DBGrid1), assets[2]);
 
     W().DBG->MoveCurrent(DataGrid::Step::First);

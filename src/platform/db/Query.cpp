@@ -388,8 +388,12 @@ int RowReader::ColumnOf(const QString& name) const
 
 Field RowReader::Fields(int column) const
 {
-    if (m_engine->OnServer())
-        return Field(m_engine->rows.Value(m_engine->row, column));
+    if (m_engine->OnServer()) {
+        // Outside the rows and columns, NULL, as the file's engine answers.
+        const int row = m_engine->row;
+        const bool inside = row >= 0 && row < m_engine->rows.Rows() && column >= 0 && column < m_columns.size();
+        return Field(inside ? m_engine->rows.Value(row, column) : QVariant(QMetaType::fromType<QString>()));
+    }
     sqlite3_stmt* row = m_engine->statement->Get();
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_INTEGER:

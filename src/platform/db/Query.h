@@ -101,8 +101,9 @@ private:
 
 // A result read once, row by row, straight from the engine, keeping nothing:
 // for reading a large result into the program's own structures, where a
-// snapshot would only be copied again. Values read as they would from a Query.
-// Engine errors raise a DbError.
+// snapshot would only be copied again. A server hands over its result whole,
+// so there the rows are kept until the reader goes. Values read as they would
+// from a Query. Engine errors raise a DbError.
 class RowReader {
 public:
     RowReader(Connection* connection, const QString& statement);
