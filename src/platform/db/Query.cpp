@@ -335,10 +335,17 @@ struct RowReader::Engine {
 };
 
 RowReader::RowReader(Connection* connection, const QString& statement)
-    : m_engine(std::make_unique<Engine>(EngineHandle(connection->Database()),
-                                        SqlDialect::ToEngine(statement))),
-      m_columns(ColumnNames(m_engine->statement.Get()))
 {
+    if (connection->OnServer()) {
+        m_serverResult = std::make_unique<Query>(connection);
+        m_serverResult->SetSQL(statement);
+        m_serverResult->Open();
+        for (int column = 0; column < m_serverResult->FieldCount(); ++column)
+            m_columns << m_serverResult->FieldName(column);
+    } else {
+        m_engine = std::make_unique<Engine>(EngineHandle(connection->Database()), SqlDialect::ToEngine(statement));
+        m_columns = ColumnNames(m_engine->statement.Get());
+    }
     if (m_columns.isEmpty())
         throw DbError(QStringLiteral("The statement does not return a result set."));
 }
@@ -347,6 +354,8 @@ RowReader::~RowReader() = default;
 
 bool RowReader::Next()
 {
+    if (m_serverResult)
+        return ++m_serverRow < m_serverResult->RecordCount();
     const int step = sqlite3_step(m_engine->statement.Get());
     if (step != SQLITE_ROW && step != SQLITE_DONE)
         m_engine->statement.Fail();
@@ -363,6 +372,8 @@ int RowReader::ColumnOf(const QString& name) const
 
 Field RowReader::Fields(int column) const
 {
+    if (m_serverResult)
+        return Field(m_serverResult->ValueAt(m_serverRow, column));
     sqlite3_stmt* row = m_engine->statement.Get();
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_INTEGER:
@@ -382,6 +393,8 @@ Field RowReader::Fields(int column) const
 
 QString RowReader::AsString(int column) const
 {
+    if (m_serverResult)
+        return Fields(column).AsString();
     sqlite3_stmt* row = m_engine->statement.Get();
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_INTEGER: {
@@ -399,6 +412,8 @@ QString RowReader::AsString(int column) const
 
 int RowReader::AsInteger(int column) const
 {
+    if (m_serverResult)
+        return Fields(column).AsInteger();
     sqlite3_stmt* row = m_engine->statement.Get();
     if (sqlite3_column_type(row, column) == SQLITE_INTEGER) {
         const sqlite3_int64 value = sqlite3_column_int64(row, column);

@@ -102,7 +102,8 @@ private:
 // A result read once, row by row, straight from the engine, keeping nothing:
 // for reading a large result into the program's own structures, where a
 // snapshot would only be copied again. Values read as they would from a Query.
-// Engine errors raise a DbError.
+// A server sends its result whole: there it is read through a Query's
+// snapshot. Engine errors raise a DbError.
 class RowReader {
 public:
     RowReader(Connection* connection, const QString& statement);
@@ -125,6 +126,8 @@ public:
 private:
     struct Engine;
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<Query> m_serverResult;
+    int m_serverRow = -1;
     QStringList m_columns;
 };
 
