@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// What this desk last read of the books' rows, so that a change of a row that
-// another desk changed or deleted since is refused instead of overwriting it.
+// What this desk last read of the books' rows, and of the catalogue or subject
+// row a command is changing, so that a change of a row that another desk
+// changed or deleted since is refused instead of overwriting it.
 // On a server every row carries a version the server changes with each write
 // of the row; the file serves one program at a time and keeps no stamps, so
 // every check there passes.
@@ -21,10 +22,16 @@ inline const QString kOwnerGone =
 // then sees.
 void RememberBooksOf(int deptId);
 
+// Remembers the version of one row of the catalogue (T_DEPT) or of the
+// subjects (T_WASTE_BOOK_TYPE) as a command that changes or deletes it reads
+// it: a change another desk makes while the command's dialog is open is then
+// refused.
+void RememberRow(const QString& table, const QString& id);
+
 // Forgets every stamp, for a new connection.
 void Forget();
 
-// Inside the transaction of a change of one row of a book: locks the row until
+// Inside the transaction of a change of one row: locks the row until
 // the transaction ends and tells whether it is still as remembered. A row
 // never remembered passes; one that is gone does not.
 bool Unchanged(const QString& table, const QString& id);

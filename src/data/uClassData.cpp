@@ -18,21 +18,22 @@ const QString kWaste = QStringLiteral("T_WASTE_BOOK");
 const QString kSubject = QStringLiteral("T_WASTE_BOOK_TYPE");
 
 QString DateLiteral(const QString& date) { return QLatin1Char('#') + date + QLatin1Char('#'); }
-} // namespace
 
-void TAccount::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
-
-// A change of a row that another desk changed or deleted since this one read it
-// is refused; the caller reads the books again, as after every write.
-void TAccount::RunOnRow(const QString& id, const Audit::Change& change)
+// A change of one row: refused when another desk changed or deleted the row
+// since this one read it; the caller reads the data again, as after every write.
+void ExecOnRow(const QString& statement, const QString& id, const Audit::Change& change)
 {
     platform::db::Transaction transaction(*DM->DB);
     if (!RowStamps::Unchanged(change.table, id)) {
         ShowNotice(RowStamps::kChangedElsewhere);
         return;
     }
-    Run(change);
+    ExecQuery(DM->temQry, statement, change);
 }
+
+} // namespace
+
+void TAccount::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
 
 void TAccount::AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
                              const QString& value, const QString& memo, const QString& date)
@@ -56,13 +57,13 @@ void TAccount::ModifyFixedAsset(const QString& id, const QString& deptID, const 
               + QStringLiteral(",[MEMO1]=") + QuotedStr(storedMemo)
               + QStringLiteral(",[BEGIN_USE_DATE]=") + DateLiteral(date)
               + QStringLiteral(" WHERE ID=") + id;
-    RunOnRow(id, Audit::Modified(kFixed, id));
+    ExecOnRow(SQLText, id, Audit::Modified(kFixed, id));
 }
 
 void TAccount::DeleteFixedAsset(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE ID=") + id;
-    RunOnRow(id, Audit::Deleted(kFixed, QStringLiteral("ID=") + id));
+    ExecOnRow(SQLText, id, Audit::Deleted(kFixed, QStringLiteral("ID=") + id));
 }
 
 void TAccount::AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
@@ -81,13 +82,13 @@ void TAccount::ModifyWasteEntry(const QString& id, const QString& deptID, const 
               + QStringLiteral(",[DATE]=") + DateLiteral(date) + QStringLiteral(",[TYPEID]=")
               + typeID + QStringLiteral(",[AMOUNT]=") + amount + QStringLiteral(",[MEMO1]=")
               + QuotedStr(memo) + QStringLiteral(" WHERE ID=") + id;
-    RunOnRow(id, Audit::Modified(kWaste, id));
+    ExecOnRow(SQLText, id, Audit::Modified(kWaste, id));
 }
 
 void TAccount::DeleteWasteEntry(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID=") + id;
-    RunOnRow(id, Audit::Deleted(kWaste, QStringLiteral("ID=") + id));
+    ExecOnRow(SQLText, id, Audit::Deleted(kWaste, QStringLiteral("ID=") + id));
 }
 
 void TFinanceItem::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
@@ -103,13 +104,13 @@ void TFinanceItem::ModifyDeptType(const QString& id, const QString& name)
 {
     SQLText = QStringLiteral("UPDATE T_DEPT SET NAME=") + QuotedStr(name)
               + QStringLiteral(" WHERE ID=") + id;
-    Run(Audit::Modified(kDept, id));
+    ExecOnRow(SQLText, id, Audit::Modified(kDept, id));
 }
 
 void TFinanceItem::DeleteDeptType(const QString& id)
 {
     SQLText = QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id;
-    Run(Audit::Deleted(kDept, QStringLiteral("ID=") + id));
+    ExecOnRow(SQLText, id, Audit::Deleted(kDept, QStringLiteral("ID=") + id));
 }
 
 void TFinanceItem::AddDept(const QString& name, const QString& typeID, const QString& manager,
@@ -132,7 +133,7 @@ void TFinanceItem::ModifyDept(const QString& id, const QString& name, const QStr
               + QStringLiteral(",MANAGER_TEL=") + QuotedStr(managerTel)
               + QStringLiteral(",BASIC_THING=") + QuotedStr(basicThing)
               + QStringLiteral(",FOUND_DATE=") + QuotedStr(foundDate) + QStringLiteral(" WHERE ID=") + id;
-    Run(Audit::Modified(kDept, id));
+    ExecOnRow(SQLText, id, Audit::Modified(kDept, id));
 }
 
 void TFinanceItem::Execute(const QString& statement, const Audit::Change& change)
@@ -148,34 +149,38 @@ void TFinanceItem::Execute(const QString& statement, const Audit::Change& change
 void TFinanceItem::DeleteDept(const QString& id)
 {
     QString failure;
-    bool deleted = false;
+    Deletion deletion = Deletion::Failed;
     {
         // An association with thousands of entries takes a second to delete.
         const platform::BusyCursor busy;
-        deleted = DeleteDeptRows(id, failure);
+        deletion = DeleteDeptRows(id, failure);
     }
-    if (!deleted)
+    if (deletion == Deletion::ChangedElsewhere)
+        ShowNotice(RowStamps::kChangedElsewhere);
+    else if (deletion == Deletion::Failed)
         platform::Desktop::Current().MessageBox(QStringLiteral("删除社团信息时产生错误！"),
                                                 QStringLiteral("提示"), platform::Icon::Warning,
                                                 platform::Buttons::Ok, failure);
 }
 
-bool TFinanceItem::DeleteDeptRows(const QString& id, QString& failure)
+TFinanceItem::Deletion TFinanceItem::DeleteDeptRows(const QString& id, QString& failure)
 {
     // Beginning the transaction is outside the error handling: if it cannot
     // begin, nothing is deleted and the error goes to the caller.
     platform::db::Transaction transaction(*DM->DB);
     try {
+        if (!RowStamps::Unchanged(kDept, id))
+            return Deletion::ChangedElsewhere;
         Execute(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=") + id,
                 Audit::Deleted(kWaste, QStringLiteral("DEPTID=") + id));
         Execute(QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=") + id,
                 Audit::Deleted(kFixed, QStringLiteral("DEPTID=") + id));
         Execute(QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id, Audit::Deleted(kDept, QStringLiteral("ID=") + id));
         transaction.Commit();
-        return true;
+        return Deletion::Done;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
-        return false;  // the transaction rolls back as it ends
+        return Deletion::Failed;  // the transaction rolls back as it ends
     }
 }
 
@@ -190,5 +195,5 @@ void TFinanceItem::ModifySubject(const QString& id, const QString& name, const Q
 {
     SQLText = QStringLiteral("UPDATE T_WASTE_BOOK_TYPE SET [NAME]=") + QuotedStr(name)
               + QStringLiteral(",IN_OUT=") + QuotedStr(inOut) + QStringLiteral(" WHERE ID=") + id;
-    Run(Audit::Modified(kSubject, id));
+    ExecOnRow(SQLText, id, Audit::Modified(kSubject, id));
 }

@@ -31,7 +31,6 @@ public:
 
 private:
     void Run(const Audit::Change& change);
-    void RunOnRow(const QString& id, const Audit::Change& change);
 };
 
 // Writes the catalogue: association types, associations and subjects.
@@ -56,9 +55,11 @@ public:
 private:
     void Run(const Audit::Change& change);
     void Execute(const QString& statement, const Audit::Change& change);
+    enum class Deletion { Done, ChangedElsewhere, Failed };
     // The three deletions of DeleteDept, each with its records, in one
-    // transaction; false, with the engine's reason, when it was rolled back.
-    bool DeleteDeptRows(const QString& id, QString& failure);
+    // transaction, unless another desk changed or deleted the association since
+    // this one read it; on a failure the engine's reason, and nothing deleted.
+    Deletion DeleteDeptRows(const QString& id, QString& failure);
 };
 
 extern TAccount* Account;

@@ -6,6 +6,7 @@
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uEdit.h"
 #include "data/DeptTreeModel.h"
+#include "data/RowStamps.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
@@ -16,6 +17,7 @@
 namespace {
 
 const QString kTypeUpID = QStringLiteral("0");
+const QString kDeptTable = QStringLiteral("T_DEPT");
 
 // A record when it is of an association type, or of an association; else nullptr.
 const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->UpID == kTypeUpID ? rec : nullptr; }
@@ -40,6 +42,7 @@ void TfrmMain::NModiDeptTypeClick()
     if (!rec)
         return;
     const QString id = rec->ID;
+    RowStamps::RememberRow(kDeptTable, id);
     frmEdit->SetContent(rec->Name);
     if (frmEdit->ShowModal() != platform::mrOk)
         return;
@@ -57,6 +60,7 @@ void TfrmMain::NDeleDeptTypeClick()
         return;
     }
     const QString id = rec->ID;
+    RowStamps::RememberRow(kDeptTable, id);
     if (!Confirmed(QStringLiteral("确实要删除该社团类型吗？")))
         return;
     FinanceItem->DeleteDeptType(id);
@@ -87,6 +91,7 @@ void TfrmMain::NModiDeptClick()
     if (!rec)
         return;
     const QString id = rec->ID;
+    RowStamps::RememberRow(kDeptTable, id);
     frmDeptEdit->ReadDept(id);
     if (frmDeptEdit->ShowModal() != platform::mrOk)
         return;
@@ -103,6 +108,7 @@ void TfrmMain::NDeleDeptClick()
     if (!rec)
         return;
     const QString id = rec->ID;
+    RowStamps::RememberRow(kDeptTable, id);
     if (!Confirmed(QStringLiteral("确实要删除该社团吗？") + QLatin1Char('\r')
                    + QStringLiteral("该社团所有财务数据也将清除！")))
         return;

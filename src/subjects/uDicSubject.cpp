@@ -1,5 +1,6 @@
 #include "subjects/uDicSubject.h"
 
+#include "data/RowStamps.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
@@ -123,6 +124,7 @@ void TfrmDicSubject::btn_modiClick()
         return;
     const int row = lb_subject->row(selected.first());
     const QString id = QString::number(lb_subject->IdAt(row));
+    RowStamps::RememberRow(QStringLiteral("T_WASTE_BOOK_TYPE"), id);
     // The editor opens on the subject's stored kind, so that a new name alone
     // never turns an income subject into an expense one.
     const QString storedKind = StoredKind(id);

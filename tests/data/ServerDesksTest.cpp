@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,49 @@ TEST_F(ServerDesks, AChangeOverAnotherDesksModifyOrDeleteIsRefusedUntilTheBooksA
     Account->DeleteWasteEntry(QString::number(first));
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
+}
+
+// The catalogue and the subjects: a command remembers the row as it reads it;
+// a change another desk makes before the command writes refuses the command.
+TEST_F(ServerDesks, ACatalogueOrSubjectCommandOverAnotherDesksChangeIsRefused)
+{
+    Desk other(ServerUri());
+    const QString emptyType = QString::number(AddType(QStringLiteral("空类")));
+    const QString deptId = QString::number(dept), typeId = QString::number(type), subjectId = QString::number(fees);
+    struct Case {
+        const char* name;
+        QString table;
+        QString id;
+        std::function<void()> command;
+    };
+    const std::vector<Case> cases = {
+        {"modify association", QStringLiteral("T_DEPT"), deptId,
+         [&] {
+             FinanceItem->ModifyDept(deptId, QStringLiteral("合唱团"), typeId, QStringLiteral("A"), QString(),
+                                     QString(), QStringLiteral("2003-01-01"));
+         }},
+        {"delete association", QStringLiteral("T_DEPT"), deptId, [&] { FinanceItem->DeleteDept(deptId); }},
+        {"modify type", QStringLiteral("T_DEPT"), typeId, [&] { FinanceItem->ModifyDeptType(typeId, QStringLiteral("文艺类")); }},
+        {"delete type", QStringLiteral("T_DEPT"), emptyType, [&] { FinanceItem->DeleteDeptType(emptyType); }},
+        {"modify subject", QStringLiteral("T_WASTE_BOOK_TYPE"), subjectId,
+         [&] { FinanceItem->ModifySubject(subjectId, QStringLiteral("团费"), QStringLiteral("收入")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowStamps::RememberRow(c.table, c.id);
+        other.Exec(QStringLiteral("UPDATE %1 SET [NAME]='%2' WHERE ID=%3").arg(c.table, QString::fromUtf8(c.name), c.id));
+        c.command();
+        EXPECT_TRUE(RefusedAsChangedElsewhere());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT [NAME] FROM %1 WHERE ID=%2").arg(c.table, c.id)).toString(),
+                  QString::fromUtf8(c.name));
+    }
+    EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 2);
+
+    // Read again, with nobody else's change in between, the command is written.
+    RowStamps::RememberRow(QStringLiteral("T_DEPT"), emptyType);
+    FinanceItem->DeleteDeptType(emptyType);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(Count(QStringLiteral("T_DEPT"), QStringLiteral("ID=%1").arg(emptyType)), 0);
 }
 
 TEST_F(ServerDesks, AnEntryForAnAssociationAnotherDeskDeletedIsRefusedAndLeavesNoRow)

@@ -4,6 +4,7 @@
 #include "DatabaseFixture.h"
 
 #include "data/BookStatements.h"
+#include "data/DeptTreeModel.h"
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
 
@@ -165,4 +166,22 @@ TEST_F(Statements, SumsOverNoRowsAreNull)
                                                      "WHERE A.TYPEID=B.ID AND A.DEPTID=")
                                           + QString::number(empty) + QStringLiteral(" AND B.IN_OUT='收入'")));
     EXPECT_EQ(DM->temQry->Fields(0).AsFloat(), 0.0);
+}
+
+// The tree is read straight into its records, on either engine: types in the
+// order the engine returns them (here as added), each with its associations.
+TEST_F(Statements, TheTreeIsBuiltFromItsStatement)
+{
+    TDeptTreeModel tree;
+    BuildDeptTree(DeptTreeStatement(), &tree);
+
+    QStringList shown;
+    for (int row = 0; row < tree.rowCount(); ++row) {
+        const QModelIndex typeIndex = tree.index(row, 0);
+        shown << typeIndex.data().toString();
+        for (int child = 0; child < tree.rowCount(typeIndex); ++child)
+            shown << QStringLiteral("  ") + tree.index(child, 0, typeIndex).data().toString();
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("文化类"), QStringLiteral("  合唱团"), QStringLiteral("A体育类"),
+                                  QStringLiteral("  足球队")}));
 }
