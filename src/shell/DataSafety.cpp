@@ -14,6 +14,7 @@
 #include "platform/SystemUser.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,16 +165,47 @@ void WriteBackupOf(const QString& place, const QString& target, const std::atomi
     platform::db::WriteBackup(connection, target, stop);
 }
 
-// Compares the times the file system keeps: the database's last change (its
-// content, or its identity, as when another file was put in its place) with
-// the time the newest automatic backup was written. Commits still in the log
-// beside the database are changes too. A backup dated in the future (a clock
-// that was wrong) proves nothing. Books on a server may have been changed by
-// any desk: they count as changed.
+namespace {
+
+// The key of the newest record of the audit trail of the books at `place`: a
+// file, opened only to be read, or a server.
+QString NewestAuditRecord(const QString& place)
+{
+    platform::db::Connection connection;
+    if (BookCopy::IsServer(place)) {
+        connection.SetServer(place);
+    } else {
+        connection.SetConnectionString(QStringLiteral("Data Source=") + place);
+        connection.SetReadOnly(true);
+    }
+    platform::db::Query newest(&connection);
+    newest.SetSQL(QStringLiteral("SELECT MAX(ID) FROM T_AUDIT"));
+    newest.Open();
+    return newest.Fields(0).AsString();
+}
+
+// Every write leaves its record in the audit trail, in the write's own
+// transaction: books on a server are as in a copy of them when the copy's
+// newest record is the server's newest. A copy that cannot tell (one made
+// before the books had a trail) proves nothing.
+bool ServerChangedSince(const QString& uri, const QString& copy)
+{
+    try {
+        return NewestAuditRecord(uri) != NewestAuditRecord(copy);
+    } catch (const platform::Error&) {
+        return true;
+    }
+}
+
+} // namespace
+
+// A file: compares the times the file system keeps, the database's last change
+// (its content, or its identity, as when another file was put in its place)
+// with the time the newest automatic backup was written. Commits still in the
+// log beside the database are changes too. A backup dated in the future (a
+// clock that was wrong) proves nothing.
 bool ChangedSinceNewestBackup(const QString& place, const QString& folder)
 {
-    if (BookCopy::IsServer(place))
-        return true;
     const QFileInfoList newestFirst =
         QDir(folder).entryInfoList({kAutomaticBackups}, QDir::Files, QDir::Time);
     if (newestFirst.isEmpty())
@@ -181,6 +213,8 @@ bool ChangedSinceNewestBackup(const QString& place, const QString& folder)
     const QDateTime made = newestFirst.first().lastModified();
     if (made > QDateTime::currentDateTime())
         return true;
+    if (BookCopy::IsServer(place))
+        return ServerChangedSince(place, newestFirst.first().filePath());
     const QFileInfo file(place);
     return qMax(file.lastModified(), file.metadataChangeTime()) >= made
            || QFileInfo(place + QStringLiteral("-wal")).size() > 0;

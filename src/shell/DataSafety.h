@@ -59,8 +59,8 @@ void WriteBackupOf(const QString& place, const QString& target, const std::atomi
 
 // Whether the books at `place` may differ from the newest automatic backup in
 // the folder: the file, or the log of its last commits, was written after that
-// backup was made, or there is no backup made at a time that has already come.
-// Books on a server always may.
+// backup was made; on a server, a write was recorded since; or there is no
+// backup made at a time that has already come.
 bool ChangedSinceNewestBackup(const QString& place, const QString& folder);
 
 // The automatic backup of every start, made in the background while the user

@@ -210,6 +210,31 @@ TEST_F(BackupTest, BackupAtStartIsSkippedWhileTheDatabaseHasNotChanged)
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
+// Books on a server: no copy while no write has been recorded since the newest
+// one, a new copy once one has.
+class ServerBackup : public BackupTest {};
+
+TEST_F(ServerBackup, BackupAtStartIsSkippedUntilAWriteIsRecorded)
+{
+    RunBackup();
+    ASSERT_EQ(AutomaticBackups().size(), 1);
+    ExpectCopyOfDatabase(InBackupDir(AutomaticBackups().first()));
+
+    platform::Clock::Set(QDateTime(QDate(2024, 3, 6), QTime(9, 0)));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups().size(), 1);
+
+    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
+                           QStringLiteral("5"), QStringLiteral("新"));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups(), QStringList({"DB-20240306-090000-auto.mdb", "DB-20240305-140709-auto.mdb"}));
+
+    platform::Clock::Set(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups().size(), 2);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
 // Once the clock was wrong: copies named in 2099. Their names must not push out
 // the present copies, nor the one just made.
 TEST_F(BackupTest, FutureDatedNamesNeverPushOutPresentCopies)
