@@ -39,8 +39,10 @@ const Table kTables[] = {
     {"T_AUDIT", "ID", nullptr},
 };
 
-// Placeholders per statement, within both engines' limits.
-const int kValuesPerStatement = 30000;
+// Placeholders per statement. A server takes many, which saves round trips;
+// the file's engine finds each placeholder's value by a walk through all of
+// them, which makes a statement's cost grow with their square.
+int ValuesPerStatement(const Connection& to) { return to.OnServer() ? 30000 : 600; }
 
 QString Name(const Table& table) { return QString::fromLatin1(table.name); }
 
@@ -146,7 +148,7 @@ void CopyRows(Connection& from, Connection& to, const Table& table, const std::a
         names << QLatin1Char('[') + source.FieldName(column).toUpper() + QLatin1Char(']');
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Name(table), names.join(QLatin1Char(',')));
     const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    const int rowsPerStatement = qMax(1, kValuesPerStatement / columns);
+    const int rowsPerStatement = qMax(1, ValuesPerStatement(to) / columns);
     for (int first = 0; first < source.RecordCount(); first += rowsPerStatement) {
         StopIfRequested(stop);
         const int last = qMin(source.RecordCount(), first + rowsPerStatement);
