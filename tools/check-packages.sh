@@ -1,6 +1,6 @@
 #!/bin/sh
-# Checks that installing the packages of debian-packages.txt (with their hard
-# dependencies, as install-deps.sh does on a fresh Debian 12 machine) brings every
+# Checks that installing the packages of install-deps.sh (with their hard
+# dependencies, as it does on a fresh Debian 12 machine) brings every
 # file of the system that a build on this machine used, and names each package that
 # is missing from the list. A package installed here by hand would otherwise keep
 # the build green here and broken on a fresh machine.
@@ -13,14 +13,14 @@
 # Usage: check-packages.sh BUILD_DIR
 set -e
 build=${1:?usage: check-packages.sh BUILD_DIR}
-list=$(dirname "$0")/debian-packages.txt
+list=tools/install-deps.sh
 cache=$build/CMakeCache.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # What installing the list brings.
 apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
-    --no-breaks --no-replaces --no-enhances $(sed 's/#.*//' "$list") |
+    --no-breaks --no-replaces --no-enhances $(sh "$(dirname "$0")/install-deps.sh" --list) |
     sed -n 's/^\([^ <][^ ]*\)$/\1/p' | sed 's/:.*//' | sort -u > "$work/brought"
 
 # The files to check, one a line: path, what it is, and a group name for files of
