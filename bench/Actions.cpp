@@ -323,14 +323,13 @@ void WriteFloor(State& state, const QString& id)
     RemoveWrittenEntries();
 }
 
-// The association deleted with both its books; it is put back, with the same
-// keys, outside the timing.
 // The engine's schema of temporary tables.
 std::string Temp() { return Floor::OnServer() ? "pg_temp." : "temp."; }
 
-void SaveDept(const QString& id)
+// The association deleted with both its books; it is put back, with the same
+// keys, outside the timing.
+void SaveDept(const QString& key)
 {
-    const QString key = id;
     TheFloor().Exec("DROP TABLE IF EXISTS " + Temp() + "saved_dept; DROP TABLE IF EXISTS " + Temp() + "saved_fixed;"
                     "DROP TABLE IF EXISTS " + Temp() + "saved_waste;"
                     "CREATE TEMP TABLE saved_dept AS " + EngineSql(QStringLiteral("SELECT * FROM T_DEPT WHERE ID=") + key) + ";"

@@ -104,7 +104,6 @@ size_t InUse()
     return info.uordblks + info.hblkhd;
 }
 
-size_t Resident() { return StatusBytes("VmRSS"); }
 size_t PeakResident() { return StatusBytes("VmHWM"); }
 
 void ResetPeak()

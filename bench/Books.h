@@ -27,8 +27,7 @@ QString WorkingCopy(const QString& cachedDir, const QString& name);
 namespace Memory {
 // Bytes allocated and not yet freed (malloc's own count).
 size_t InUse();
-// Resident set now, and its high-water mark since the last ResetPeak.
-size_t Resident();
+// The resident set's high-water mark since the last ResetPeak.
 size_t PeakResident();
 void ResetPeak();
 } // namespace Memory

@@ -37,7 +37,8 @@ QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVarian
 // deletion itself (on a server, a round trip each).
 class RecordWriter {
 public:
-    explicit RecordWriter(platform::db::Connection& connection) : m_insert(&connection)
+    explicit RecordWriter(platform::db::Connection& connection)
+        : m_insert(&connection), m_rowsPerStatement(qMax(1, platform::db::PlaceholdersPerStatement(connection) / kColumns))
     {
         m_time = platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
@@ -47,7 +48,7 @@ public:
     {
         m_values << m_time << IdValue(s_actorId) << s_actorName << action << table << IdValue(rowId)
                  << IdValue(deptId) << before << after;
-        if (m_values.size() >= kRowsPerStatement * kColumns)
+        if (m_values.size() >= m_rowsPerStatement * kColumns)
             Write();
     }
 
@@ -67,10 +68,9 @@ public:
 
 private:
     static constexpr int kColumns = 9;
-    // Within the engines' limits on the number of placeholders of a statement.
-    static constexpr int kRowsPerStatement = 500;
 
     platform::db::Query m_insert;
+    int m_rowsPerStatement;
     QString m_time;
     QVariantList m_values;
 };

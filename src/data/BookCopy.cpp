@@ -39,11 +39,6 @@ const Table kTables[] = {
     {"T_AUDIT", "ID", nullptr},
 };
 
-// Placeholders per statement. A server takes many, which saves round trips;
-// the file's engine finds each placeholder's value by a walk through all of
-// them, which makes a statement's cost grow with their square.
-int ValuesPerStatement(const Connection& to) { return to.OnServer() ? 30000 : 600; }
-
 QString Name(const Table& table) { return QString::fromLatin1(table.name); }
 
 QVariant Value(Connection& db, const QString& statement)
@@ -148,7 +143,7 @@ void CopyRows(Connection& from, Connection& to, const Table& table, const std::a
         names << QLatin1Char('[') + source.FieldName(column).toUpper() + QLatin1Char(']');
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Name(table), names.join(QLatin1Char(',')));
     const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    const int rowsPerStatement = qMax(1, ValuesPerStatement(to) / columns);
+    const int rowsPerStatement = qMax(1, platform::db::PlaceholdersPerStatement(to) / columns);
     for (int first = 0; first < source.RecordCount(); first += rowsPerStatement) {
         StopIfRequested(stop);
         const int last = qMin(source.RecordCount(), first + rowsPerStatement);
@@ -198,16 +193,6 @@ void CopyTables(Connection& from, Connection& to, const std::atomic<bool>* stop 
     }
 }
 
-std::unique_ptr<Connection> Open(const QString& place)
-{
-    auto db = std::make_unique<Connection>();
-    if (IsServer(place))
-        db->SetServer(place);
-    else
-        db->SetConnectionString(QStringLiteral("Data Source=") + QDir::current().absoluteFilePath(place));
-    return db;
-}
-
 // Reads of the source within one transaction see one state of the books; on a
 // server that takes the isolation level that keeps one snapshot.
 void ReadOneSnapshot(Connection& from)
@@ -218,7 +203,7 @@ void ReadOneSnapshot(Connection& from)
 
 void CopyToServer(Connection& from, const QString& uri)
 {
-    const std::unique_ptr<Connection> to = Open(uri);
+    const std::unique_ptr<Connection> to = ConnectionTo(uri);
     platform::db::Transaction transaction(*to);
     if (!ServerSchema::HasTables(to->ServerHandle()))
         ServerSchema::CreateTables(to->ServerHandle());
@@ -230,7 +215,7 @@ void CopyToServer(Connection& from, const QString& uri)
 void CopyIntoNewFile(Connection& from, const QString& filePath, const std::atomic<bool>* stop = nullptr)
 {
     try {
-        const std::unique_ptr<Connection> to = Open(filePath);
+        const std::unique_ptr<Connection> to = ConnectionTo(filePath);
         platform::db::Transaction transaction(*to);
         CopyTables(from, *to, stop);
         transaction.Commit();
@@ -247,9 +232,19 @@ bool IsServer(const QString& place)
     return place.startsWith(QLatin1String("postgresql://")) || place.startsWith(QLatin1String("postgres://"));
 }
 
+std::unique_ptr<Connection> ConnectionTo(const QString& place)
+{
+    auto db = std::make_unique<Connection>();
+    if (IsServer(place))
+        db->SetServer(place);
+    else
+        db->SetConnectionString(QStringLiteral("Data Source=") + QDir::current().absoluteFilePath(place));
+    return db;
+}
+
 void Copy(const QString& from, const QString& to)
 {
-    const std::unique_ptr<Connection> source = Open(from);
+    const std::unique_ptr<Connection> source = ConnectionTo(from);
     source->SetRequiredTables(Schema::TableNames());
     platform::db::Transaction reading(*source);
     ReadOneSnapshot(*source);

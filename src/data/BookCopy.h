@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 namespace platform::db {
 class Connection;
@@ -13,6 +14,10 @@ namespace BookCopy {
 
 // Where a copy comes from or goes to: a file path, or a PostgreSQL URI.
 bool IsServer(const QString& place);
+
+// A connection (not yet connected) to the books at `place`: a file, relative to
+// the current directory, or a server.
+std::unique_ptr<platform::db::Connection> ConnectionTo(const QString& place);
 
 // Copies every table of the books at `from` (a file or a server) to `to`, each
 // row with its key, and carries over the next key of every table, so that no key

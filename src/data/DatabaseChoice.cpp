@@ -25,7 +25,7 @@ QString OptionValue(const QStringList& arguments)
 
 QString Server(const QString& optionValue)
 {
-    const QString uri = optionValue.isEmpty() ? qEnvironmentVariable("VARNHOLT_DATABASE") : optionValue;
+    const QString uri = optionValue.isEmpty() ? qEnvironmentVariable(kVariable) : optionValue;
     if (uri.isEmpty())
         return QString();
     const QUrl url(uri);

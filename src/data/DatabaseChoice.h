@@ -12,7 +12,7 @@
 namespace DatabaseChoice {
 
 inline const QString kOption = QStringLiteral("database");
-inline const QString kVariable = QStringLiteral("VARNHOLT_DATABASE");
+inline constexpr char kVariable[] = "VARNHOLT_DATABASE";
 
 // The server's URI, or "" for the file. Raises a platform::Error for a URI
 // that is not a PostgreSQL one or that carries a password.

@@ -111,7 +111,6 @@ class FigureLabel : public QLabel {
 public:
     FigureLabel(const QString& caption, const QString& figure, QWidget* parent = nullptr);
     void setText(const QString& figure);
-    QString Caption() const { return m_caption; }
 
 private:
     QString m_caption;

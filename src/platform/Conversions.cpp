@@ -53,8 +53,9 @@ namespace {
 // 12000 have two.
 qsizetype SignificantDigits(const QString& mantissa)
 {
+    static const QRegularExpression notADigit(QStringLiteral("[^0-9]"));
     QString digits = mantissa;
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    digits.remove(notADigit);
     qsizetype first = 0;
     qsizetype end = digits.size();
     while (first < end && digits.at(first) == QLatin1Char('0'))

@@ -10,7 +10,7 @@
 namespace platform {
 
 DatabaseLock::DatabaseLock(const QString& databasePath)
-    : m_path(LockFilePath(databasePath)), m_file(m_path)
+    : m_file(LockFilePath(databasePath))
 {
     // Only a holder that no longer runs makes a lock stale.
     m_file.setStaleLockTime(0);
@@ -46,7 +46,7 @@ bool DatabaseLock::RemoveLockWithoutHolder()
     QString application;
     if (m_file.getLockInfo(&pid, &host, &application))
         return false;
-    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray name = QFile::encodeName(m_file.fileName());
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -31,7 +31,6 @@ public:
 private:
     bool RemoveLockWithoutHolder();
 
-    QString m_path;
     QLockFile m_file;
 };
 

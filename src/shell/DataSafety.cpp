@@ -154,15 +154,11 @@ QString BackupUnderWayText() { return QStringLiteral("正在备份数据，请�
 
 void WriteBackupOf(const QString& place, const QString& target, const std::atomic<bool>* stop)
 {
-    platform::db::Connection connection;
-    if (BookCopy::IsServer(place)) {
-        connection.SetServer(place);
-        BookCopy::WriteFile(connection, target, stop);
-        return;
-    }
-    connection.SetConnectionString(QStringLiteral("Data Source=") + place);
-    connection.Open();
-    platform::db::WriteBackup(connection, target, stop);
+    const std::unique_ptr<platform::db::Connection> connection = BookCopy::ConnectionTo(place);
+    if (connection->OnServer())
+        BookCopy::WriteFile(*connection, target, stop);
+    else
+        platform::db::WriteBackup(*connection, target, stop);
 }
 
 namespace {
@@ -171,14 +167,9 @@ namespace {
 // file, opened only to be read, or a server.
 QString NewestAuditRecord(const QString& place)
 {
-    platform::db::Connection connection;
-    if (BookCopy::IsServer(place)) {
-        connection.SetServer(place);
-    } else {
-        connection.SetConnectionString(QStringLiteral("Data Source=") + place);
-        connection.SetReadOnly(true);
-    }
-    platform::db::Query newest(&connection);
+    const std::unique_ptr<platform::db::Connection> connection = BookCopy::ConnectionTo(place);
+    connection->SetReadOnly(true);
+    platform::db::Query newest(connection.get());
     newest.SetSQL(QStringLiteral("SELECT MAX(ID) FROM T_AUDIT"));
     newest.Open();
     return newest.Fields(0).AsString();

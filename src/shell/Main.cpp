@@ -318,13 +318,14 @@ void TfrmMain::FormShow()
         Application::Terminate();
         return;
     }
-    if (CurUserRight == QLatin1String("2") || DM->DB->ReadOnly())
+    const bool readOnly = CurUserRight == Users::kReadOnlyRight || DM->DB->ReadOnly();
+    if (readOnly)
         SetEditRights(false);
     // The operation log is for users who may edit, never for any other right.
     if (CurUserRight != Users::kEditRight)
         NAuditLog->setEnabled(false);
     lab_user->setText(QStringLiteral("当前用户：") + CurUserName);
-    lab_readOnly->setVisible(CurUserRight == Users::kReadOnlyRight || DM->DB->ReadOnly());
+    lab_readOnly->setVisible(readOnly);
     FinanceItem = new TFinanceItem;
     Account = new TAccount;
     cbo_range->setCurrentIndex(0);

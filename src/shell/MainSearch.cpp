@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "data/BookStatements.h"
+#include "data/Users.h"
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
@@ -38,7 +39,7 @@ void TfrmMain::PCChange()
 {
     if (PC->currentIndex() == 0) {
         frmDeptInfo->LeaveSearchMode();
-        if (CurUserRight == QLatin1String("1") && !DM->DB->ReadOnly())
+        if (CurUserRight == Users::kEditRight && !DM->DB->ReadOnly())
             SetEditRights(true);
     } else {
         frmDeptInfo->EnterSearchMode();

@@ -152,17 +152,11 @@ void DatabaseTest::RefuseWrites(const QString& kind, const QString& table, const
         return;
     }
     const QString name = QStringLiteral("\"REFUSE_%1\"").arg(table.toUpper());
-    try {
-        PGconn* server = m_server->ServerHandle();
-        platform::db::ServerExec(server, QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql"
-                                                        " AS $$ BEGIN RAISE EXCEPTION '%2'; END $$")
-                                             .arg(name, reason));
-        platform::db::ServerExec(server, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" FOR EACH ROW"
-                                                        " EXECUTE FUNCTION %1()")
-                                             .arg(name, kind, table.toUpper()));
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what();
-    }
+    ServerSql(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql"
+                             " AS $$ BEGIN RAISE EXCEPTION '%2'; END $$")
+                  .arg(name, reason));
+    ServerSql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" FOR EACH ROW EXECUTE FUNCTION %1()")
+                  .arg(name, kind, table.toUpper()));
 }
 
 void DatabaseTest::AllowWrites(const QString& table)
@@ -171,12 +165,7 @@ void DatabaseTest::AllowWrites(const QString& table)
         Sql(QStringLiteral("DROP TRIGGER REFUSE_%1").arg(table));
         return;
     }
-    try {
-        platform::db::ServerExec(m_server->ServerHandle(),
-                                 QStringLiteral("DROP FUNCTION \"REFUSE_%1\" CASCADE").arg(table.toUpper()));
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what();
-    }
+    ServerSql(QStringLiteral("DROP FUNCTION \"REFUSE_%1\" CASCADE").arg(table.toUpper()));
 }
 
 void DatabaseTest::RenameTable(const QString& table, const QString& newName)
@@ -186,9 +175,13 @@ void DatabaseTest::RenameTable(const QString& table, const QString& newName)
         return;
     }
     // The server's names are the upper-case ones, quoted.
+    ServerSql(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(table.toUpper(), newName.toUpper()));
+}
+
+void DatabaseTest::ServerSql(const QString& statement)
+{
     try {
-        platform::db::ServerExec(m_server->ServerHandle(), QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"")
-                                                               .arg(table.toUpper(), newName.toUpper()));
+        platform::db::ServerExec(m_server->ServerHandle(), statement);
     } catch (const std::exception& error) {
         ADD_FAILURE() << error.what();
     }

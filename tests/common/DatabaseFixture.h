@@ -57,6 +57,9 @@ protected:
                  const QString& memo = QString());
 
 private:
+    // A statement on the test's own connection to the server; a failure fails the test.
+    void ServerSql(const QString& statement);
+
     QTemporaryDir m_dir;
     QString m_previousDir;
     platform::ScriptedDesktop* m_desktop = nullptr;

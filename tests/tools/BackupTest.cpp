@@ -43,6 +43,24 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !backup.Busy(); }, kWaitMs));
     }
 
+    // A first start makes a copy, a second one a day later none, and one after
+    // an entry was written a new one.
+    void ExpectACopyOnlyAfterAWrite()
+    {
+        RunBackup();
+        ASSERT_EQ(AutomaticBackups().size(), 1);
+
+        platform::Clock::Set(QDateTime(QDate(2024, 3, 6), QTime(9, 0)));
+        RunBackup();
+        EXPECT_EQ(AutomaticBackups().size(), 1);
+
+        Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
+                               QStringLiteral("5"), QStringLiteral("新"));
+        RunBackup();
+        EXPECT_EQ(AutomaticBackups(),
+                  QStringList({"DB-20240306-090000-auto.mdb", "DB-20240305-140709-auto.mdb"}));
+    }
+
     // Every commit copied from the log into the file, as at the end of a run.
     void Settle()
     {
@@ -183,18 +201,8 @@ TEST_F(BackupTest, BackupAtStartKeepsTheTenMostRecentlyWrittenAutomaticCopiesAnd
 TEST_F(BackupTest, BackupAtStartIsSkippedWhileTheDatabaseHasNotChanged)
 {
     Settle();
-    RunBackup();
-    ASSERT_EQ(AutomaticBackups().size(), 1);
-
-    platform::Clock::Set(QDateTime(QDate(2024, 3, 6), QTime(9, 0)));
-    RunBackup();
-    EXPECT_EQ(AutomaticBackups().size(), 1);
-
     // A commit still in the log beside the file.
-    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
-                           QStringLiteral("5"), QStringLiteral("新"));
-    RunBackup();
-    EXPECT_EQ(AutomaticBackups(), QStringList({"DB-20240306-090000-auto.mdb", "DB-20240305-140709-auto.mdb"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectACopyOnlyAfterAWrite());
 
     // Written into the file itself.
     Settle();
@@ -216,18 +224,8 @@ class ServerBackup : public BackupTest {};
 
 TEST_F(ServerBackup, BackupAtStartIsSkippedUntilAWriteIsRecorded)
 {
-    RunBackup();
-    ASSERT_EQ(AutomaticBackups().size(), 1);
-    ExpectCopyOfDatabase(InBackupDir(AutomaticBackups().first()));
-
-    platform::Clock::Set(QDateTime(QDate(2024, 3, 6), QTime(9, 0)));
-    RunBackup();
-    EXPECT_EQ(AutomaticBackups().size(), 1);
-
-    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
-                           QStringLiteral("5"), QStringLiteral("新"));
-    RunBackup();
-    EXPECT_EQ(AutomaticBackups(), QStringList({"DB-20240306-090000-auto.mdb", "DB-20240305-140709-auto.mdb"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectACopyOnlyAfterAWrite());
+    ExpectCopyOfDatabase(InBackupDir(QStringLiteral("DB-20240305-140709-auto.mdb")));
 
     platform::Clock::Set(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
     RunBackup();

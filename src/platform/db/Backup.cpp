@@ -61,6 +61,20 @@ private:
     sqlite3* m_engine;
 };
 
+// The findings of the engine's check of an open database, empty when it is
+// sound; a check the engine cannot finish is a finding too.
+QStringList CheckFindings(const QSqlDatabase& db, CheckDepth depth)
+{
+    QSqlQuery check(db);
+    if (!check.exec(depth == CheckDepth::Full ? QStringLiteral("PRAGMA integrity_check")
+                                              : QStringLiteral("PRAGMA quick_check")))
+        return {EngineMessage(check.lastError())};
+    QStringList problems;
+    while (check.next())
+        problems << check.value(0).toString();
+    return problems == QStringList{QStringLiteral("ok")} ? QStringList() : problems;
+}
+
 void MoveInPlace(const QString& from, const QString& to)
 {
     if (QFileInfo::exists(to) && !QFile::remove(to))
@@ -146,22 +160,16 @@ QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const s
                                .toString(QUrl::FullyEncoded)
                            + QStringLiteral("?mode=rw"));
         if (db.open()) {
-            QSqlQuery check(db);
+            QSqlQuery pragma(db);
             // Read as the program's own connection reads: on a large book the
             // check runs several times faster through the memory map.
             for (const QString& setting : Connection::ReadingSettings())
-                check.exec(setting);
+                pragma.exec(setting);
             const StopOnRequest stopper(db, stop);
-            if (!check.exec(depth == CheckDepth::Full ? QStringLiteral("PRAGMA integrity_check")
-                                                      : QStringLiteral("PRAGMA quick_check")))
-                problems << EngineMessage(check.lastError());
-            while (check.next())
-                problems << check.value(0).toString();
+            problems = CheckFindings(db, depth);
         } else {
             problems << EngineMessage(db.lastError());
         }
-        if (problems == QStringList{QStringLiteral("ok")})
-            problems.clear();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -170,13 +178,7 @@ QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const s
 
 QStringList QuickCheckProblems(Connection& connection)
 {
-    QSqlQuery check(connection.Database());
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
-        return {EngineMessage(check.lastError())};
-    QStringList problems;
-    while (check.next())
-        problems << check.value(0).toString();
-    return problems == QStringList{QStringLiteral("ok")} ? QStringList() : problems;
+    return CheckFindings(connection.Database(), CheckDepth::Quick);
 }
 
 void KeepNewest(const QString& justMade, const QString& pattern, int keep)

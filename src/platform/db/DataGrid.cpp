@@ -1,9 +1,9 @@
 #include "platform/db/DataGrid.h"
 
+#include "platform/Background.h"
 #include "platform/db/Query.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -154,7 +154,7 @@ private:
         const int column = m_columnIndexes.value(m_sortColumn, -1);
         if (column < 0 || !m_query || m_query->RecordCount() < 2)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const BusyCursor busy;
         const int rows = m_query->RecordCount();
         std::vector<SortKey> keys;
         keys.reserve(size_t(rows));
@@ -169,7 +169,6 @@ private:
         m_position.resize(size_t(rows));
         for (int row = 0; row < rows; ++row)
             m_position[size_t(m_order[size_t(row)])] = row;
-        QApplication::restoreOverrideCursor();
     }
 
     Query* m_query = nullptr;

@@ -177,6 +177,8 @@ QDateTime Field::AsDateTime() const
     return value;
 }
 
+int PlaceholdersPerStatement(const Connection& connection) { return connection.OnServer() ? 30000 : 600; }
+
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
 void Query::SetSQL(const QString& statement)

@@ -29,6 +29,12 @@ private:
     QVariant m_value;
 };
 
+// How many placeholders a statement that writes many rows at once should carry.
+// A server takes many, which saves round trips; the file's engine finds each
+// placeholder's value by a walk through all of them, which makes a statement's
+// cost grow with their square.
+int PlaceholdersPerStatement(const Connection& connection);
+
 // A statement and, once opened, a snapshot of its result with a static cursor.
 // Opening leaves the cursor on the first row, or past the end when there is no
 // row. Fields are found by name without regard to case. Engine errors, and reads

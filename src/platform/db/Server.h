@@ -20,12 +20,13 @@ public:
         : DbError(std::move(message), FailureOfState(state)), m_state(std::move(state))
     {
     }
-    // What made the server fail, where it is the server or its disk and not the
-    // statement, from the SQLSTATE.
-    static DbFailure FailureOfState(const QString& state);
     const QString& State() const { return m_state; }
 
 private:
+    // What made the server fail, where it is the server or its disk and not the
+    // statement, from the SQLSTATE.
+    static DbFailure FailureOfState(const QString& state);
+
     QString m_state;
 };
 
