@@ -37,8 +37,7 @@ QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVarian
 // deletion itself (on a server, a round trip each).
 class RecordWriter {
 public:
-    explicit RecordWriter(platform::db::Connection& connection)
-        : m_insert(&connection), m_rowsPerStatement(qMax(1, platform::db::PlaceholdersPerStatement(connection) / kColumns))
+    explicit RecordWriter(platform::db::Connection& connection) : m_insert(&connection)
     {
         m_time = platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
@@ -48,7 +47,7 @@ public:
     {
         m_values << m_time << IdValue(s_actorId) << s_actorName << action << table << IdValue(rowId)
                  << IdValue(deptId) << before << after;
-        if (m_values.size() >= m_rowsPerStatement * kColumns)
+        if (m_values.size() >= kRowsPerStatement * kColumns)
             Write();
     }
 
@@ -68,9 +67,9 @@ public:
 
 private:
     static constexpr int kColumns = 9;
+    static constexpr int kRowsPerStatement = platform::db::kPlaceholdersPerStatement / kColumns;
 
     platform::db::Query m_insert;
-    int m_rowsPerStatement;
     QString m_time;
     QVariantList m_values;
 };

@@ -143,7 +143,7 @@ void CopyRows(Connection& from, Connection& to, const Table& table, const std::a
         names << QLatin1Char('[') + source.FieldName(column).toUpper() + QLatin1Char(']');
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Name(table), names.join(QLatin1Char(',')));
     const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    const int rowsPerStatement = qMax(1, platform::db::PlaceholdersPerStatement(to) / columns);
+    const int rowsPerStatement = qMax(1, platform::db::kPlaceholdersPerStatement / columns);
     for (int first = 0; first < source.RecordCount(); first += rowsPerStatement) {
         StopIfRequested(stop);
         const int last = qMin(source.RecordCount(), first + rowsPerStatement);

@@ -21,15 +21,6 @@
 namespace platform::db {
 
 namespace {
-bool Prepared(QSqlQuery& query, const QString& statement, const QVariantList& values)
-{
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return query.exec();
-}
-
 const QVariant& NullValue()
 {
     static const QVariant null;
@@ -59,13 +50,18 @@ public:
         for (int i = 0; i < values.size(); ++i) {
             const QVariant& value = values.at(i);
             int result;
-            if (value.isNull())
+            const int type = value.typeId();
+            if (value.isNull()) {
                 result = sqlite3_bind_null(Get(), i + 1);
-            else if (value.typeId() == QMetaType::Double)
+            } else if (type == QMetaType::Double) {
                 result = sqlite3_bind_double(Get(), i + 1, value.toDouble());
-            else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+                       || type == QMetaType::Bool) {
                 result = sqlite3_bind_int64(Get(), i + 1, value.toLongLong());
-            else {
+            } else if (type == QMetaType::QByteArray) {
+                const QByteArray bytes = value.toByteArray();
+                result = sqlite3_bind_blob(Get(), i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else {
                 const QByteArray text = value.toString().toUtf8();
                 result = sqlite3_bind_text(Get(), i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
@@ -177,8 +173,6 @@ QDateTime Field::AsDateTime() const
     return value;
 }
 
-int PlaceholdersPerStatement(const Connection& connection) { return connection.OnServer() ? 30000 : 600; }
-
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
 void Query::SetSQL(const QString& statement)
@@ -243,10 +237,20 @@ void Query::ExecSQL()
         return;
     }
     const QString engineSql = SqlDialect::ToEngine(m_sql);
-    QSqlQuery query(m_connection->Database());
-    const bool ran = m_parameters.isEmpty() ? query.exec(engineSql) : Prepared(query, engineSql, m_parameters);
-    if (!ran)
-        throw EngineError(query.lastError());
+    if (m_parameters.isEmpty()) {
+        QSqlQuery query(m_connection->Database());
+        if (!query.exec(engineSql))
+            throw EngineError(query.lastError());
+        return;
+    }
+    // Bound through the engine's own calls, as Open binds: Qt's driver looks up
+    // the name of every placeholder among all of the statement's, which makes a
+    // statement that writes many rows cost the square of its values.
+    const Statement statement(EngineHandle(m_connection->Database()), engineSql);
+    statement.Bind(m_parameters);
+    const int step = sqlite3_step(statement.Get());
+    if (step != SQLITE_DONE && step != SQLITE_ROW)
+        statement.Fail();
 }
 
 void Query::Close()

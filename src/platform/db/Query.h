@@ -29,11 +29,9 @@ private:
     QVariant m_value;
 };
 
-// How many placeholders a statement that writes many rows at once should carry.
-// A server takes many, which saves round trips; the file's engine finds each
-// placeholder's value by a walk through all of them, which makes a statement's
-// cost grow with their square.
-int PlaceholdersPerStatement(const Connection& connection);
+// How many placeholders a statement that writes many rows at once carries:
+// within both engines' limits, and few statements for a large copy.
+constexpr int kPlaceholdersPerStatement = 30000;
 
 // A statement and, once opened, a snapshot of its result with a static cursor.
 // Opening leaves the cursor on the first row, or past the end when there is no
