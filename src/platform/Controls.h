@@ -48,6 +48,10 @@ public:
     // completion selected for typed text is never picked: when two items share
     // a name, completion takes the first whatever the user meant.
     int PickedIndex() const;
+    // Makes the box editable, without adding typed text to the list, with a
+    // completion that lists the items whose text contains the typed text
+    // anywhere, in any letter case; an item chosen from that list is picked.
+    void CompleteAnyPart();
 
 protected:
     void hidePopup() override;
