@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
@@ -29,6 +30,11 @@ public:
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + kIndent * index.data(kLevelRole).toInt());
         QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(kIndent * index.data(kLevelRole).toInt(), 0);
     }
 };
 
@@ -82,6 +88,8 @@ void TDeptPicker::Fill()
     }
     if (!SelectId(chosen))
         setCurrentIndex(0);
+    // The list is as wide as its longest name stands in, beyond the box's width.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + view()->verticalScrollBar()->sizeHint().width());
 }
 
 void TDeptPicker::AddType(const QString& name, int id)

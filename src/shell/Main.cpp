@@ -113,7 +113,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     lab_shown = new QLabel(this);
     statusBar()->addWidget(lab_user);
     statusBar()->addWidget(lab_readOnly);
-    statusBar()->addWidget(lab_shown);
+    statusBar()->addPermanentWidget(lab_shown);
     CreateAccessKeys();
     ConnectHandlers();
 }
