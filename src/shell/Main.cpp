@@ -19,9 +19,9 @@
 #include "subjects/uDicSubject.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
