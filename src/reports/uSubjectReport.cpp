@@ -41,13 +41,12 @@ std::vector<reports::Bar> SubjectBars(const std::vector<reports::SubjectTotal>& 
 
 TfrmSubjectReport::TfrmSubjectReport(QWidget* parent)
     : TfrmReport(QStringLiteral("分类统计"), parent), DTP_begin(new platform::DatePicker(this)),
-      DTP_End(new platform::DatePicker(this)), cbo_dept(new platform::IdComboBox(this)),
+      DTP_End(new platform::DatePicker(this)), cbo_dept(new TDeptPicker(TDeptPicker::Types::Choosable, this)),
       m_bars(Chart(), new QHorizontalStackedBarSeries, Qt::Vertical)
 {
     const QDate today = platform::Clock::Now().date();
     DTP_begin->setDate(QDate(today.year(), 1, 1));
     DTP_End->setDate(today);
-    cbo_dept->setMinimumContentsLength(12);
     AddCriterion(QStringLiteral("从："), DTP_begin);
     AddCriterion(QStringLiteral("到："), DTP_End);
     AddCriterion(QStringLiteral("社团"), cbo_dept);
@@ -56,15 +55,18 @@ TfrmSubjectReport::TfrmSubjectReport(QWidget* parent)
 
 void TfrmSubjectReport::FormShow()
 {
-    FillDeptListWithAll(cbo_dept);
+    cbo_dept->Fill();
     TfrmReport::FormShow();
 }
 
 void TfrmSubjectReport::Refresh()
 {
-    const int deptId = cbo_dept->currentIndex() >= 0 ? cbo_dept->SelectedId() : 0;
+    if (!cbo_dept->Resolve())
+        return;
+    const int id = cbo_dept->SelectedId();
     const std::vector<reports::SubjectTotal> subjects =
-        reports::SubjectTotals(deptId, DTP_begin->date(), DTP_End->date());
+        cbo_dept->TypeChosen() ? reports::TypeSubjectTotals(id, DTP_begin->date(), DTP_End->date())
+                               : reports::SubjectTotals(id, DTP_begin->date(), DTP_End->date());
     platform::ExactSum incomeSum;
     platform::ExactSum expenseSum;
     for (const reports::SubjectTotal& subject : subjects)

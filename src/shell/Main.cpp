@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -67,6 +68,27 @@ private:
     QMenu* m_menu;
 };
 
+// Runs a command when the Escape key is pressed in a field.
+class EscapeKey : public QObject {
+public:
+    EscapeKey(QWidget* field, std::function<void()> command) : QObject(field), m_command(std::move(command))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        Application::Guard(m_command);
+        return true;
+    }
+
+private:
+    std::function<void()> m_command;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
@@ -88,8 +110,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     lab_readOnly = new QLabel(QStringLiteral("只读"), this);
     lab_readOnly->setStyleSheet(QStringLiteral("QLabel { color: #b03a2e; font-weight: bold; }"));
     lab_readOnly->hide();
+    lab_shown = new QLabel(this);
     statusBar()->addWidget(lab_user);
     statusBar()->addWidget(lab_readOnly);
+    statusBar()->addPermanentWidget(lab_shown);
     CreateAccessKeys();
     ConnectHandlers();
 }
@@ -184,11 +208,16 @@ QWidget* TfrmMain::CreateLeftPane()
     layout->addWidget(PC);
 
     TabSheet1 = new QWidget(PC);
+    Edt_findDept = new QLineEdit(TabSheet1);
+    Edt_findDept->setPlaceholderText(QStringLiteral("查找社团"));
+    Edt_findDept->setAccessibleName(QStringLiteral("查找社团"));
+    Edt_findDept->setClearButtonEnabled(true);
     TreeDeptModel = new TDeptTreeModel(this);
     // Every node, type or association, shows the same picture.
     TreeDeptModel->SetIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    TreeDeptFilter = new TDeptTreeFilter(TreeDeptModel, this);
     TreeDept = new QTreeView(TabSheet1);
-    TreeDept->setModel(TreeDeptModel);
+    TreeDept->setModel(TreeDeptFilter);
     TreeDept->setHeaderHidden(true);
     TreeDept->setUniformRowHeights(true);
     TreeDept->setIndentation(19);
@@ -200,6 +229,7 @@ QWidget* TfrmMain::CreateLeftPane()
     TreeDept->setFont(bold);
     auto* treeLayout = new QVBoxLayout(TabSheet1);
     treeLayout->setContentsMargins(2, 2, 2, 2);
+    treeLayout->addWidget(Edt_findDept);
     treeLayout->addWidget(TreeDept);
 
     pmDept = new QMenu(this);
@@ -224,8 +254,7 @@ QWidget* TfrmMain::CreateSearchTab()
     cbo_range = new QComboBox(TabSheet2);
     cbo_range->addItems({QStringLiteral("全部"), QStringLiteral("固定资产"), QStringLiteral("流水帐")});
     cbo_dept = new platform::IdComboBox(TabSheet2);
-    cbo_dept->setEditable(true);
-    cbo_dept->setInsertPolicy(QComboBox::NoInsert);
+    cbo_dept->CompleteAnyPart();
     cb_Money = new QCheckBox(TabSheet2);
     Edt_low = new platform::UpperCaseEdit(TabSheet2);
     Edt_Hight = new platform::UpperCaseEdit(TabSheet2);
@@ -234,6 +263,12 @@ QWidget* TfrmMain::CreateSearchTab()
     DTP_End = new platform::DatePicker(TabSheet2);
     btn_search = new QPushButton(StandardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("查  询"), TabSheet2);
     btn_search->setAutoDefault(false);
+    lab_conditions = new QLabel(TabSheet2);
+    lab_conditions->setWordWrap(true);
+    lab_conditions->setTextFormat(Qt::PlainText);
+    lab_conditions->setFrameShape(QFrame::StyledPanel);
+    lab_conditions->setMargin(6);
+    lab_conditions->hide();
 
     auto* form = new QFormLayout(TabSheet2);
     form->setLabelAlignment(Qt::AlignRight);
@@ -246,6 +281,7 @@ QWidget* TfrmMain::CreateSearchTab()
     form->addRow(platform::CaptionFor(DTP_begin, QStringLiteral("从："), TabSheet2), DTP_begin);
     form->addRow(platform::CaptionFor(DTP_End, QStringLiteral("到："), TabSheet2), DTP_End);
     form->addRow(btn_search);
+    form->addRow(lab_conditions);
     platform::SetTabOrder({cbo_range, cbo_dept, cb_Money, Edt_low, Edt_Hight, cb_date, DTP_begin, DTP_End, btn_search});
     return TabSheet2;
 }
@@ -299,6 +335,16 @@ void TfrmMain::ConnectHandlers()
     Application::On(TreeDept->selectionModel(), &QItemSelectionModel::currentChanged, this,
                     [this] { TreeDeptClick(); });
     Application::On(PC, &QTabWidget::currentChanged, this, [this] { PCChange(); });
+    Application::On(Edt_findDept, &QLineEdit::textChanged, this, [this] { Edt_findDeptChange(); });
+    Application::On(Edt_findDept, &QLineEdit::returnPressed, this, [this] { Edt_findDeptEnter(); });
+    new EscapeKey(Edt_findDept, [this] { Edt_findDeptEscape(); });
+}
+
+void TfrmMain::FollowFinanceWindow()
+{
+    Application::On(frmDeptInfo, &TfrmDeptInfo::ShowingChanged, this,
+                    [this] { lab_shown->setText(frmDeptInfo->ShowingText()); });
+    lab_shown->setText(frmDeptInfo->ShowingText());
 }
 
 void TfrmMain::setVisible(bool visible)

@@ -58,6 +58,7 @@ void CreateInstances()
     child->setWindowTitle(frmDeptInfo->windowTitle());
     child->showMaximized();
     child->installEventFilter(new KeepOpen(child));
+    frmMain->FollowFinanceWindow();
     frmEdit = new TfrmEdit(frmMain);
     frmDeptEdit = new TfrmDeptEdit(frmMain);
     frmDeptList = new TfrmDeptList(frmMain);

@@ -172,8 +172,9 @@ TEST_F(Frame, RightClickOnTheTreeLeavesTheSelectionWhereItWas)
     const int type = AddType(QStringLiteral("文化类"));
     AddDept(QStringLiteral("合唱团"), type);
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
-    const QModelIndex first = M().TreeDeptModel->index(0, 0);
-    const QModelIndex second = M().TreeDeptModel->index(0, 0, first);
+    const QAbstractItemModel* shown = M().TreeDept->model();
+    const QModelIndex first = shown->index(0, 0);
+    const QModelIndex second = shown->index(0, 0, first);
     M().TreeDept->setCurrentIndex(first);
     const QPoint onSecond = M().TreeDept->visualRect(second).center();
     QTest::mouseClick(M().TreeDept->viewport(), Qt::RightButton, {}, onSecond);
