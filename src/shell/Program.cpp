@@ -13,6 +13,7 @@
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
 #include "reports/uMonthReport.h"
+#include "reports/uPrintPeriod.h"
 #include "reports/uSubjectReport.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
@@ -69,6 +70,7 @@ void CreateInstances()
     frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
     frmSubjectReport = new TfrmSubjectReport(frmMain);
     frmMonthReport = new TfrmMonthReport(frmMain);
+    frmPrintPeriod = new TfrmPrintPeriod(frmMain);
     frmSetPassword = new TfrmSetPassword(frmMain);
     frmUserEdit = new TfrmUserEdit(frmMain);
     frmDicUser = new TfrmDicUser(frmMain);
