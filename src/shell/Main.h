@@ -41,6 +41,8 @@ public:
     void NSetPasswordClick();
     void N6Click();
     void NAuditLogClick();
+    void NSwitchUserClick();
+    void NHelpClick();
     void NAboutClick();
     void tb_firstClick();
     void tb_priorClick();
@@ -84,7 +86,10 @@ public:
     QAction* NSetPassword;
     QAction* N6;
     QAction* NAuditLog;
+    QAction* NSwitchUser;
     QMenu* NTestPaper;
+    QMenu* NAboutMenu;
+    QAction* NHelp;
     QAction* NAbout;
 
     QToolBar* ToolBar1;
@@ -140,6 +145,9 @@ private:
     QWidget* CreateLeftPane();
     QWidget* CreateSearchTab();
     void ConnectHandlers();
+    // What a login sets up: the user's rights and name, the writers, the
+    // search tab's defaults and the tree, which clears the finance window.
+    void StartSession();
 
     bool m_firstShowingDone = false;
 };

@@ -20,6 +20,7 @@
 #include "shell/uAbout.h"
 #include "shell/uAuditLog.h"
 #include "shell/uDicUser.h"
+#include "shell/uHelp.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
 #include "shell/uUserEdit.h"
@@ -75,6 +76,7 @@ void CreateInstances()
     frmUserEdit = new TfrmUserEdit(frmMain);
     frmDicUser = new TfrmDicUser(frmMain);
     frmAuditLog = new TfrmAuditLog(frmMain);
+    frmHelp = new TfrmHelp(frmMain);
     frmMain->SetupReports();
 }
 
@@ -100,6 +102,7 @@ void DestroyInstances()
     frmUserEdit = nullptr;
     frmDicUser = nullptr;
     frmAuditLog = nullptr;
+    frmHelp = nullptr;
     delete DM;
     DM = nullptr;
 }
