@@ -51,7 +51,7 @@ public:
     // (0 the column titles, then the rows, then the totals). Each part but
     // the first begins a page and repeats the column titles.
     struct Part {
-        const QTextTable* grid;
+        QTextTable* grid;
         int firstRow;
     };
 
@@ -78,7 +78,16 @@ public:
             const int first = starts[part];
             const int end = starts[part + 1];
             const int titleRows = part == 0 ? 0 : 1;
-            QTextTable* grid = Grid(end - first + titleRows, columns, part > 0);
+            // The break follows the previous part, so that nothing between the two
+            // (the paragraph the document keeps between tables) is left alone at a
+            // page's end to push the part one page further.
+            if (!parts.empty()) {
+                QTextTable* previous = parts.back().grid;
+                QTextTableFormat format = previous->format();
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+                previous->setFormat(format);
+            }
+            QTextTable* grid = Grid(end - first + titleRows, columns);
             QTextTableCellFormat titleCell;
             titleCell.setBackground(QColor(230, 230, 230));
             for (int row = first - titleRows; row < end; ++row) {
@@ -102,7 +111,7 @@ public:
     }
 
 private:
-    QTextTable* Grid(int rows, int columns, bool newPage)
+    QTextTable* Grid(int rows, int columns)
     {
         QTextTableFormat format;
         format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
@@ -114,8 +123,6 @@ private:
         format.setCellPadding(3 * m_point);
         format.setTopMargin(2 * m_point);
         format.setBottomMargin(8 * m_point);
-        if (newPage)
-            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         m_cursor.movePosition(QTextCursor::End);
         return m_cursor.insertTable(rows, columns, format);
     }
@@ -178,7 +185,8 @@ public:
     // on pages with those breaks. Where a row is still split (the distance from
     // a page's top to the first row below the repeated titles was guessed, or
     // a heading moved), it plans once more with the distance measured, then
-    // adds a break before each row still split, until none is.
+    // adds a break before each row still split, or before a page left without
+    // rows, until there is none.
     Pages(const PrintDocument& document, QPagedPaintDevice& device)
     {
         m_text.documentLayout()->setPaintDevice(&device);
@@ -187,9 +195,14 @@ public:
         m_text.setDefaultFont(m_font);
         m_footerHeight = 2.5 * QFontMetricsF(m_font, &device).height();
         m_body = QSizeF(device.width(), device.height() - m_footerHeight);
+        m_unit = device.logicalDpiY() / 96.0;
 
         m_text.setPageSize(QSizeF(m_body.width(), kEndless));
         Build(document, std::vector<std::vector<int>>(document.tables.size()));
+        for (const std::vector<Layout::Part>& parts : m_tables) {
+            if (!parts.empty())
+                m_tail = Tail(parts.front().grid);
+        }
         const std::vector<std::vector<std::pair<qreal, qreal>>> rows = Extents();
         qreal titles = 0;
         for (const auto& table : rows) {
@@ -201,7 +214,9 @@ public:
         bool measured = false;
         for (;;) {
             Build(document, breaks);
-            const auto split = FirstSplitRow();
+            auto split = FirstSplitRow();
+            if (!split)
+                split = RowBeforeASkippedPage();
             if (!split)
                 return;
             const qreal onNewPage = TitlesOnNewPage();
@@ -289,7 +304,7 @@ private:
             for (int row = 1; row < int(table.size()); ++row) {
                 const qreal top = table[size_t(row)].first + shift;
                 const qreal bottom = table[size_t(row)].second + shift;
-                if (Page(top) == Page(bottom) || bottom - top > page - titles)
+                if (!Crosses(top, bottom) || bottom - top > page - titles)
                     continue;
                 breaks.back().push_back(row);
                 shift += (Page(top) + 1) * page + titles - top;
@@ -312,17 +327,37 @@ private:
     }
 
     // The table and row (as Layout::Part counts them) of the first row on two
-    // pages; a row higher than a page cannot be helped and is left as it is.
+    // pages, or so near a page's end that the table's closing border would
+    // carry the table over to the next page with nothing but its titles; a
+    // row higher than half a page is left where it is.
     std::optional<std::pair<size_t, int>> FirstSplitRow() const
     {
         for (size_t table = 0; table < m_tables.size(); ++table) {
             for (const Layout::Part& part : m_tables[table]) {
                 for (int row = 1; row < part.grid->rows(); ++row) {
-                    const RowPlace place = Place(part.grid, row);
-                    if (place.firstPage != place.lastPage && place.lastPage - place.firstPage < 2
-                        && !(part.firstRow > 0 && row == 1))
+                    const auto [top, bottom] = Extent(part.grid, row);
+                    if (Crosses(top, bottom) && bottom - top < m_body.height() / 2 && !(part.firstRow > 0 && row == 1))
                         return std::pair{table, part.firstRow + row - (part.firstRow == 0 ? 0 : 1)};
                 }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The last row before a part of a table that begins two pages after it,
+    // leaving a page between with nothing but the end of the table's frame:
+    // a break before that row as well lets the part before end sooner.
+    std::optional<std::pair<size_t, int>> RowBeforeASkippedPage() const
+    {
+        for (size_t table = 0; table < m_tables.size(); ++table) {
+            const std::vector<Layout::Part>& parts = m_tables[table];
+            for (size_t part = 1; part < parts.size(); ++part) {
+                const QTextTable* before = parts[part - 1].grid;
+                const int last = before->rows() - 1;
+                if (last < 2 || parts[part].grid->rows() < 2)
+                    continue;
+                if (Place(parts[part].grid, 1).firstPage > Place(before, last).lastPage + 1)
+                    return std::pair{table, parts[part].firstRow - 1};
             }
         }
         return std::nullopt;
@@ -337,7 +372,7 @@ private:
     // The top and bottom of a row: its cells' text with the cells' padding.
     std::pair<qreal, qreal> Extent(const QTextTable* grid, int row) const
     {
-        const qreal padding = grid->format().cellPadding();
+        const qreal padding = grid->format().cellPadding() * m_unit;
         qreal top = -1;
         qreal bottom = -1;
         for (int column = 0; column < grid->columns(); ++column) {
@@ -354,12 +389,23 @@ private:
 
     int Page(qreal y) const { return int(y / m_body.height()); }
 
+    // Whether a row does not end on the page it begins on, with room left
+    // under it for the table's closing border and margin.
+    bool Crosses(qreal top, qreal bottom) const { return Page(top) != Page(bottom + m_tail); }
+    qreal Tail(const QTextTable* grid) const
+    {
+        const QTextTableFormat format = grid->format();
+        return (format.cellPadding() + 2 * format.border() + format.bottomMargin()) * m_unit;
+    }
+
     static constexpr qreal kEndless = 1e9;
 
     QTextDocument m_text;
     QFont m_font;
     std::vector<std::vector<Layout::Part>> m_tables;
     qreal m_footerHeight = 0;
+    qreal m_unit = 1;  // layout units per pixel at 96 dpi, the unit of the formats' lengths
+    qreal m_tail = 0;
     QSizeF m_body;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/TablePrinter.h"
 
 #include <QBuffer>
+#include <set>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QStandardItemModel>
@@ -102,13 +103,20 @@ TEST(TablePrinter, NoRowIsSplitAcrossAPageBreak)
         const auto places = platform::RowPlaces(document, writer);
         ASSERT_EQ(places.size(), 2u);
         int lastPage = 0;
+        std::set<int> pagesWithRows;
         for (const auto& rows : places) {
             ASSERT_EQ(rows.size(), 1u + 300 + 1);
             for (size_t row = 0; row < rows.size(); ++row) {
                 EXPECT_EQ(rows[row].firstPage, rows[row].lastPage) << "every " << linesEvery << ", row " << row;
                 lastPage = std::max(lastPage, rows[row].lastPage);
+                if (row > 0)
+                    pagesWithRows.insert(rows[row].firstPage);
             }
         }
         EXPECT_GT(lastPage, 10) << "the rows fill many pages";
+        // No page is left with only column titles (or nothing) on it.
+        for (int page = 0; page <= lastPage; ++page)
+            EXPECT_TRUE(pagesWithRows.count(page)) << "every " << linesEvery << ", page " << page;
+        EXPECT_EQ(platform::Print(document, writer), lastPage + 1);
     }
 }
