@@ -579,3 +579,9 @@ void TfrmDeptInfo::nDeleWasteClick()
     Account->DeleteWasteEntry(id);
     RefreshInPlace();
 }
+
+void TfrmDeptInfo::ClearTotals()
+{
+    for (platform::FigureLabel* label : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        label->setText(QStringLiteral("0000"));
+}

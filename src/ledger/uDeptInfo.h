@@ -56,6 +56,8 @@ public:
     QString ActiveBookTitle() const;
 
     void ClearDept();
+    // The four totals back to "0000", as before the first refresh.
+    void ClearTotals();
     void LoadDept();
     void btn_viewClick();
     void NNewFixedClick();

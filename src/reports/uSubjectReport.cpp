@@ -23,18 +23,18 @@ QString Share(double amount, double total)
     return total == 0 ? QString() : MoneyToStr(amount / total * 100.0) + QLatin1Char('%');
 }
 
-// One bar per subject, coloured by its kind, the largest of them and the rest
-// as one; the first subject on top.
-std::vector<reports::Bar> SubjectBars(const std::vector<reports::SubjectTotal>& subjects)
+// One bar per subject, coloured by its kind, the largest of them; the first
+// subject on top.
+reports::ChartBars SubjectBars(const std::vector<reports::SubjectTotal>& subjects)
 {
     std::vector<reports::Bar> bars;
     for (const reports::SubjectTotal& subject : subjects) {
         const bool isIncome = subject.kind == kIncome;
         bars.push_back({subject.name, isIncome ? subject.amount : 0, isIncome ? 0 : subject.amount});
     }
-    bars = reports::LargestAndOthers(bars, TfrmSubjectReport::kChartSubjects);
-    std::reverse(bars.begin(), bars.end());
-    return bars;
+    reports::ChartBars chart = reports::LargestAndOthers(bars, TfrmSubjectReport::kChartSubjects);
+    std::reverse(chart.shown.begin(), chart.shown.end());
+    return chart;
 }
 
 } // namespace
@@ -88,7 +88,9 @@ void TfrmSubjectReport::Refresh()
     }
     table.totals = QStringList{QString(), QStringLiteral("结余"), MoneyToStr(totals.Balance()), QString()};
     SetTable(m_table, table);
-    m_bars.Show(SubjectBars(subjects));
+    const reports::ChartBars bars = SubjectBars(subjects);
+    m_bars.Show(bars.shown);
+    SetChartNote(reports::OthersCaption(bars, QStringLiteral("科目")));
     Chart()->setTitle(QStringLiteral("%1 各科目收支").arg(cbo_dept->currentText()));
 }
 

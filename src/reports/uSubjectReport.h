@@ -8,7 +8,7 @@
 
 // "分类统计": income and expense of a period per subject, for one association,
 // one type's or all, each with its share of its kind's total. The chart shows the largest
-// subjects and the rest together as "其他".
+// subjects; the rest, "其他", are summed in a line under it.
 class TfrmSubjectReport : public TfrmReport {
     Q_OBJECT
 public:

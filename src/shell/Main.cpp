@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "catalogue/uDeptList.h"
+#include "data/Audit.h"
 #include "data/DeptTreeModel.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
@@ -14,6 +15,7 @@
 #include "shell/uAbout.h"
 #include "shell/uAuditLog.h"
 #include "shell/uDicUser.h"
+#include "shell/uHelp.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
 #include "subjects/uDicSubject.h"
@@ -139,8 +141,13 @@ void TfrmMain::CreateMenu()
     NSetPassword = NSystem->addAction(StandardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("修改密码"));
     N6 = NSystem->addAction(StandardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("数据备份"));
     NAuditLog = NSystem->addAction(StandardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("操作日志"));
+    NSystem->addSeparator();
+    NSwitchUser = NSystem->addAction(StandardIcon(QStyle::SP_BrowserReload), QStringLiteral("切换用户"));
 
-    NAbout = menuBar()->addAction(QStringLiteral("关于"));
+    NAboutMenu = menuBar()->addMenu(QStringLiteral("关于"));
+    NHelp = NAboutMenu->addAction(StandardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("使用说明"));
+    NHelp->setShortcut(QKeySequence::HelpContents);
+    NAbout = NAboutMenu->addAction(StandardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于Varnholt"));
 }
 
 void TfrmMain::CreateToolBar()
@@ -171,6 +178,19 @@ void TfrmMain::CreateToolBar()
     ToolBar1->addSeparator();
     tb_close = button(QStringLiteral(" 退出 "), StandardIcon(QStyle::SP_DialogCloseButton));
 
+    const std::pair<QToolButton*, const char*> tips[] = {
+        {tb_search, "重新读取当前社团的固定资产、流水帐和合计（F5）"},
+        {tb_Dic_Subject, "打开科目字典：收入和支出科目的增加、修改和删除"},
+        {ToolButton5, "打开社团列表：查看全部社团及其负责人"},
+        {tb_first, "移到当前帐簿的第一条记录"},
+        {tb_prior, "移到当前帐簿的上一条记录"},
+        {tb_next, "移到当前帐簿的下一条记录"},
+        {tb_last, "移到当前帐簿的最后一条记录"},
+        {tb_close, "退出程序（退出前会再次确认）"},
+    };
+    for (const auto& [tool, tip] : tips)
+        tool->setToolTip(QString::fromUtf8(tip));
+
     // A linked button takes its entry's enabled state once, now, and does not
     // follow it later.
     tb_search->setEnabled(NViewDeptInfo->isEnabled());
@@ -188,8 +208,8 @@ void TfrmMain::CreateAccessKeys()
         {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'},
         {NTestPaper->menuAction(), 'Q'},
         {NDictionary->menuAction(), 'D'}, {NDic_subject, 'K'}, {NDept, 'L'}, {N13, 'U'},
-        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'},
-        {NAbout, 'A'},
+        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'}, {NSwitchUser, 'U'},
+        {NAboutMenu->menuAction(), 'A'}, {NHelp, 'H'}, {NAbout, 'A'},
         {NnewDeptType, 'T'}, {NModiDeptType, 'E'}, {NDeleDeptType, 'R'},
         {NnewDept, 'N'}, {NModiDept, 'M'}, {NDeleDept, 'D'},
     };
@@ -300,6 +320,8 @@ void TfrmMain::ConnectHandlers()
     on(NSetPassword, &TfrmMain::NSetPasswordClick);
     on(N6, &TfrmMain::N6Click);
     on(NAuditLog, &TfrmMain::NAuditLogClick);
+    on(NSwitchUser, &TfrmMain::NSwitchUserClick);
+    on(NHelp, &TfrmMain::NHelpClick);
     on(NAbout, &TfrmMain::NAboutClick);
     on(NnewDeptType, &TfrmMain::NnewDeptTypeClick);
     on(NModiDeptType, &TfrmMain::NModiDeptTypeClick);
@@ -364,6 +386,11 @@ void TfrmMain::FormShow()
         Application::Terminate();
         return;
     }
+    StartSession();
+}
+
+void TfrmMain::StartSession()
+{
     // Only the right "1" may edit; "2", and any other value a database may
     // hold, is read only.
     const bool readOnly = !Users::MayEdit(CurUserRight) || DM->DB->ReadOnly();
@@ -371,7 +398,9 @@ void TfrmMain::FormShow()
         SetEditRights(false);
     lab_user->setText(QStringLiteral("当前用户：") + CurUserName);
     lab_readOnly->setVisible(readOnly);
+    delete FinanceItem;
     FinanceItem = new TFinanceItem;
+    delete Account;
     Account = new TAccount;
     cbo_range->setCurrentIndex(0);
     DTP_begin->setDateTime(platform::Clock::Now().addDays(-6));
@@ -379,6 +408,42 @@ void TfrmMain::FormShow()
     LoadDeptTree();
     frmDeptInfo->show();
 }
+
+// Back to the login window without ending the program: the main window leaves
+// the screen, and the next user starts as at the program's start, with his own
+// rights and nothing of the previous session (the association shown, its
+// totals, the search). Cancel in the login window ends the program, as at the
+// start.
+void TfrmMain::NSwitchUserClick()
+{
+    hide();
+    PC->setCurrentIndex(0);
+    // The tree keeps its current node across a rebuild; the next user starts
+    // with none.
+    TreeDept->selectionModel()->clear();
+    frmDeptInfo->ClearDept();
+    cbo_dept->setCurrentIndex(-1);
+    cbo_dept->clearEditText();
+    for (QCheckBox* check : {cb_Money, cb_date})
+        check->setChecked(false);
+    Edt_low->clear();
+    Edt_Hight->clear();
+    CurUserID.clear();
+    CurUserRight.clear();
+    CurUserName.clear();
+    Audit::SetActor(QString(), QString());
+    frmLog->Reset();
+    if (frmLog->ShowModal() != platform::mrOk) {
+        Application::Terminate();
+        return;
+    }
+    SetEditRights(true);
+    StartSession();
+    frmDeptInfo->ClearTotals();
+    show();
+}
+
+void TfrmMain::NHelpClick() { frmHelp->ShowGuide(); }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {

@@ -44,6 +44,8 @@ public:
     void NSetPasswordClick();
     void N6Click();
     void NAuditLogClick();
+    void NSwitchUserClick();
+    void NHelpClick();
     void NAboutClick();
     void tb_firstClick();
     void tb_priorClick();
@@ -99,7 +101,10 @@ public:
     QAction* NSetPassword;
     QAction* N6;
     QAction* NAuditLog;
+    QAction* NSwitchUser;
     QMenu* NTestPaper;
+    QMenu* NAboutMenu;
+    QAction* NHelp;
     QAction* NAbout;
 
     QToolBar* ToolBar1;
@@ -172,6 +177,9 @@ private:
     // Selects the association the finance window shows when nothing is
     // selected and the tree shows its node.
     void SelectShownDept();
+    // What a login sets up: the user's rights and name, the writers, the
+    // search tab's defaults and the tree, which clears the finance window.
+    void StartSession();
 
     bool m_firstShowingDone = false;
     // The nodes collapsed before the filter expanded the tree, collapsed

@@ -45,10 +45,8 @@ void TfrmMain::SetupReports()
                                                                           + QStringLiteral(".csv"));
         },
         QKeySequence(Qt::CTRL | Qt::Key_E));
-    AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), 'P', [] { reports::PrintOnPrinter(FinanceWindowDocument()); },
-             QKeySequence::Print);
-    AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."), 'D',
-             [] { reports::SaveAsPdf(FinanceWindowDocument(), FinanceWindowFileName() + QStringLiteral(".pdf")); });
+    AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), 'P', PrintFinanceWindow, QKeySequence::Print);
+    AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."), 'D', SaveFinanceWindowAsPdf);
 
     for (const Book book : {Book::FixedAssets, Book::CashFlow})
         reports::AddCsvExport(frmDeptInfo->ContextMenu(book), frmDeptInfo->Grid(book),

@@ -125,6 +125,13 @@ void TfrmLog::StoreHashOfPlainPassword()
 
 void TfrmLog::btn_cancelClick() { SetModalResult(platform::mrCancel); }
 
+void TfrmLog::Reset()
+{
+    Edt_username->clear();
+    Edt_password->clear();
+    Edt_username->setFocus();
+}
+
 void TfrmLog::Edt_usernameKeyPress(QChar& key)
 {
     if (key != QChar(13))

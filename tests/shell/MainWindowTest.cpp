@@ -336,8 +336,12 @@ TEST_F(MainWindow, CancelledOrFailedPasswordChangeKeepsThePassword)
 TEST_F(MainWindow, ReadOnlyUserChangesHisOwnPasswordAndNothingElse)
 {
     LogInWithRight(QStringLiteral("2"));
-    for (QAction* action : frmMain->NSystem->actions())
-        EXPECT_EQ(action->isEnabled(), action == frmMain->NSetPassword) << action->text().toStdString();
+    for (QAction* action : frmMain->NSystem->actions()) {
+        if (action->isSeparator())
+            continue;
+        EXPECT_EQ(action->isEnabled(), action == frmMain->NSetPassword || action == frmMain->NSwitchUser)
+            << action->text().toStdString();
+    }
     Desktop().OnModal([](platform::Form&) {
         EXPECT_FALSE(frmSetPassword->Edt_old->isHidden());
         ChangePasswordWith(QStringLiteral("U"), QStringLiteral("mine"), QStringLiteral("mine"));
