@@ -11,6 +11,7 @@
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
 #include "platform/ExactSum.h"
+#include "platform/db/Connection.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -250,6 +251,9 @@ void TfrmDeptInfo::BuildMenus()
 
 void TfrmDeptInfo::ConnectHandlers()
 {
+    // What was read before the server was lost may be out of date: the window
+    // shows no association until one is chosen again, which reads it anew.
+    connect(DM->DB, &platform::db::Connection::ServerLost, this, &TfrmDeptInfo::ClearDept);
     Application::On(btn_view, &QPushButton::clicked, this, [this] { btn_viewClick(); });
     Application::On(DBGrid1, &QWidget::customContextMenuRequested, this,
                     [this] { pmFixed->popup(QCursor::pos()); });
