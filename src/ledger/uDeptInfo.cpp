@@ -251,9 +251,7 @@ void TfrmDeptInfo::BuildMenus()
 
 void TfrmDeptInfo::ConnectHandlers()
 {
-    // What was read before the server was lost may be out of date: the window
-    // shows no association until one is chosen again, which reads it anew.
-    connect(DM->DB, &platform::db::Connection::ServerLost, this, &TfrmDeptInfo::ClearDept);
+    connect(DM->DB, &platform::db::Connection::ServerLost, this, &TfrmDeptInfo::ForgetServersBooks);
     Application::On(btn_view, &QPushButton::clicked, this, [this] { btn_viewClick(); });
     Application::On(DBGrid1, &QWidget::customContextMenuRequested, this,
                     [this] { pmFixed->popup(QCursor::pos()); });
@@ -409,6 +407,14 @@ void TfrmDeptInfo::ClearDept()
     dtp_found->setDateTime(platform::Clock::Now());
     Memo1->clear();
     CloseBooks();
+}
+
+// Choosing an association again reads it anew.
+void TfrmDeptInfo::ForgetServersBooks()
+{
+    ClearDept();
+    for (QLabel* total : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        total->clear();
 }
 
 void TfrmDeptInfo::LoadDept()

@@ -53,6 +53,9 @@ public:
     QString ActiveBookTitle() const;
 
     void ClearDept();
+    // After the connection to the server was lost: no association and no
+    // totals, since what was read may be out of date.
+    void ForgetServersBooks();
     void LoadDept();
     void btn_viewClick();
     void NNewFixedClick();

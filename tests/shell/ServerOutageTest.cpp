@@ -14,6 +14,7 @@
 #include "shell/Main.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
@@ -111,6 +112,9 @@ protected:
         EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
         EXPECT_FALSE(frmDeptInfo->qryWaste->Active());
         EXPECT_FALSE(frmDeptInfo->qryFixed->Active());
+        for (const QLabel* total :
+             {frmDeptInfo->lab_fixed, frmDeptInfo->Lab_Waste_in, frmDeptInfo->Lab_Waste_out, frmDeptInfo->Lab_Waste})
+            EXPECT_TRUE(total->text().isEmpty()) << total->text().toStdString();
     }
 
     // A count read on a connection of its own, made after the outage.
