@@ -134,7 +134,7 @@ private:
     std::optional<Outage> m_outage;
 };
 
-// Reading, choosing another association and deleting an entry, with the
+// Reading, choosing another association, deleting an entry or the association, with the
 // server's processes stopped and after a crash: each action gives one box, the
 // next action while the server is still away one box again, and with the server
 // back the association is read as before and nothing was written.
@@ -149,6 +149,7 @@ TEST_F(ServerOutages, EveryActionGivesOneBoxInChineseAndTheNextOneWithTheServerB
         {"refresh the books", [] { frmMain->NViewDeptInfo->trigger(); }, 0},
         {"choose another association", [this] { ClickDept(other); }, 0},
         {"delete an entry", [] { frmDeptInfo->nDeleWaste->trigger(); }, 1},
+        {"delete the association", [] { frmMain->NDeleDept->trigger(); }, 0},
     };
     struct Kind {
         Outage outage;
