@@ -45,8 +45,7 @@ void RememberBooksOf(int deptId)
     if (!DM->DB->OnServer())
         return;
     // Both books in one round trip.
-    const platform::db::ServerResult rows = platform::db::ServerExec(
-        DM->DB->ServerHandle(),
+    const platform::db::ServerResult rows = DM->DB->ExecOnServer(
         QStringLiteral("SELECT 0, \"ID\", xmin::text FROM \"%1\" WHERE \"DEPTID\" = $1"
                        " UNION ALL SELECT 1, \"ID\", xmin::text FROM \"%2\" WHERE \"DEPTID\" = $1")
             .arg(kTables[kFixed], kTables[kWaste]),
@@ -62,9 +61,8 @@ void RememberRow(const QString& table, const QString& id)
 {
     if (!DM->DB->OnServer())
         return;
-    const platform::db::ServerResult row = platform::db::ServerExec(
-        DM->DB->ServerHandle(), QStringLiteral("SELECT xmin::text FROM \"%1\" WHERE \"ID\" = $1").arg(table.toUpper()),
-        {id});
+    const platform::db::ServerResult row = DM->DB->ExecOnServer(
+        QStringLiteral("SELECT xmin::text FROM \"%1\" WHERE \"ID\" = $1").arg(table.toUpper()), {id});
     if (PQntuples(row.get()) == 1)
         Stamps().insert(Key(TableIndex(table), id.toLongLong()), Number(PQgetvalue(row.get(), 0, 0)));
 }
@@ -74,8 +72,7 @@ bool Unchanged(const QString& table, const QString& id)
     const auto remembered = Stamps().constFind(Key(TableIndex(table), id.toLongLong()));
     if (!DM->DB->OnServer() || remembered == Stamps().cend())
         return true;
-    const platform::db::ServerResult now = platform::db::ServerExec(
-        DM->DB->ServerHandle(),
+    const platform::db::ServerResult now = DM->DB->ExecOnServer(
         QStringLiteral("SELECT xmin::text FROM \"%1\" WHERE \"ID\" = $1 FOR UPDATE").arg(table.toUpper()), {id});
     return PQntuples(now.get()) == 1 && Number(PQgetvalue(now.get(), 0, 0)) == *remembered;
 }

@@ -6,6 +6,7 @@
 #include "data/uPublic.h"
 #include "platform/Background.h"
 #include "platform/Desktop.h"
+#include "platform/Errors.h"
 #include "platform/db/Transaction.h"
 
 TAccount* Account = nullptr;
@@ -178,6 +179,8 @@ TFinanceItem::Deletion TFinanceItem::DeleteDeptRows(const QString& id, QString& 
         Execute(QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id, Audit::Deleted(kDept, QStringLiteral("ID=") + id));
         transaction.Commit();
         return Deletion::Done;
+    } catch (const platform::ServerOutage&) {
+        throw;  // the action ends, told once by the top-level report
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
         return Deletion::Failed;  // the transaction rolls back as it ends

@@ -125,6 +125,9 @@ bool OpenQuery(Query* query, const QString& statement)
         query->SetSQL(statement);
         query->Open();
         return true;
+    } catch (const platform::ServerOutage&) {
+        query->Close();
+        throw;
     } catch (const std::exception& error) {
         query->Close();
         ShowSqlError(statement, error);
@@ -145,6 +148,8 @@ bool ExecQuery(Query* query, const QString& statement, const Audit::Change& chan
         trail.Record();
         transaction.Commit();
         return true;
+    } catch (const platform::ServerOutage&) {
+        throw;
     } catch (const platform::db::ServerError& error) {
         ShowServerRefusal(statement, error);
         return false;

@@ -27,7 +27,10 @@ void DBRollbackTrans(); // rolls back the open one, if any
 
 // Runs a statement that returns rows. On failure shows the SQL error box and
 // returns false, leaving the query closed. A statement whose typed text holds a
-// NUL character is refused with a notice instead (in ExecQuery too).
+// NUL character is refused with a notice instead (in ExecQuery too). A server
+// that cannot be reached or does not answer ends the whole action instead, in
+// ExecQuery too: its ServerOutage goes on to the one box of the top-level
+// report, and no later statement of the action waits for the server again.
 bool OpenQuery(platform::db::Query* query, const QString& statement);
 // Runs a statement that changes data, with its record in the audit trail, in a
 // transaction committed at once. On failure rolls back both, shows the SQL

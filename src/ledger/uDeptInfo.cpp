@@ -11,6 +11,7 @@
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
 #include "platform/ExactSum.h"
+#include "platform/db/Connection.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -250,6 +251,7 @@ void TfrmDeptInfo::BuildMenus()
 
 void TfrmDeptInfo::ConnectHandlers()
 {
+    connect(DM->DB, &platform::db::Connection::ServerLost, this, &TfrmDeptInfo::ForgetServersBooks);
     Application::On(btn_view, &QPushButton::clicked, this, [this] { btn_viewClick(); });
     Application::On(DBGrid1, &QWidget::customContextMenuRequested, this,
                     [this] { pmFixed->popup(QCursor::pos()); });
@@ -424,6 +426,14 @@ void TfrmDeptInfo::ClearDept()
     Memo1->clear();
     CloseBooks();
     emit ShowingChanged();
+}
+
+// Choosing an association again reads it anew.
+void TfrmDeptInfo::ForgetServersBooks()
+{
+    ClearDept();
+    for (QLabel* total : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        total->clear();
 }
 
 void TfrmDeptInfo::LoadDept()

@@ -58,6 +58,9 @@ public:
     void ClearDept();
     // The four totals back to "0000", as before the first refresh.
     void ClearTotals();
+    // After the connection to the server was lost: no association and no
+    // totals, since what was read may be out of date.
+    void ForgetServersBooks();
     void LoadDept();
     void btn_viewClick();
     void NNewFixedClick();

@@ -13,9 +13,9 @@ namespace {
 QString g_title;
 bool g_terminated = false;
 
-void ReportException(const QString& text)
+void ReportException(const QString& text, const QString& detail = QString())
 {
-    Desktop::Current().MessageBox(text, Application::Title(), Icon::Error, Buttons::Ok);
+    Desktop::Current().MessageBox(text, Application::Title(), Icon::Error, Buttons::Ok, detail);
 }
 } // namespace
 
@@ -55,6 +55,8 @@ void Application::Guard(const std::function<void()>& handler) noexcept
 {
     try {
         handler();
+    } catch (const ServerOutage& e) {
+        ReportException(e.Told(), e.message());
     } catch (const Error& e) {
         ReportException(e.message());
     } catch (const std::exception& e) {

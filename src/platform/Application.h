@@ -27,7 +27,8 @@ public:
     static void ResetTerminated();
 
     // Runs one event handler. An exception ends the handler; its text is shown
-    // in an error box captioned with the title, and the event loop goes on.
+    // in an error box captioned with the title (for a ServerOutage, what the
+    // user is told, with the reason as the detail), and the event loop goes on.
     static void Guard(const std::function<void()>& handler) noexcept;
 
     // Connects a signal to a handler that runs under Guard.

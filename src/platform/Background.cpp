@@ -3,15 +3,26 @@
 #include "platform/Application.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <optional>
+
+#include <poll.h>
 
 namespace platform {
 
 namespace {
 
 const int kProgressDelayMs = 500;
+// How long the interface thread waits for a socket before the windows are
+// served meanwhile: too short to be seen as a freeze.
+const int kQuietWaitMs = 100;
 
 // Swallows the user's input, and the closing of windows, while it lives: a
 // command must not start while another one waits for its work.
@@ -40,7 +51,54 @@ protected:
     }
 };
 
+bool OnInterfaceThread()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance())
+           && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Sleeps on the socket; an interrupted sleep goes on for the time left.
+bool PollSocket(int socket, SocketWait wait, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    pollfd watched{socket, short(wait == SocketWait::Read ? POLLIN : POLLIN | POLLOUT), 0};
+    for (;;) {
+        const int ready = poll(&watched, 1, int(deadline.remainingTime()));
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0;
+    }
+}
+
+bool WaitServingWindows(int socket, SocketWait wait, int timeoutMs)
+{
+    QEventLoop loop;
+    QSocketNotifier readable(qintptr(socket), QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    std::optional<QSocketNotifier> writable;
+    if (wait == SocketWait::ReadOrWrite) {
+        writable.emplace(qintptr(socket), QSocketNotifier::Write);
+        QObject::connect(&*writable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    }
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    const InputBlocker blocker;
+    const BusyCursor busy;
+    loop.exec();
+    return deadline.isActive() || PollSocket(socket, wait, 0);
+}
+
 } // namespace
+
+bool WaitForSocket(int socket, SocketWait wait, int timeoutMs)
+{
+    if (!OnInterfaceThread())
+        return PollSocket(socket, wait, timeoutMs);
+    if (PollSocket(socket, wait, qMin(timeoutMs, kQuietWaitMs)))
+        return true;
+    return timeoutMs > kQuietWaitMs && WaitServingWindows(socket, wait, timeoutMs - kQuietWaitMs);
+}
 
 BackgroundJob::BackgroundJob(std::function<void()> work, std::function<void()> ended, QObject* parent)
     : QObject(parent)

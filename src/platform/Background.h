@@ -36,6 +36,18 @@ private:
 // indicator with the text shows until it ends, and the windows take no input.
 void RunWithProgress(const QString& text, std::function<void()> work);
 
+// What a wait on a socket waits for: data to read, or also room to write.
+enum class SocketWait { Read, ReadOrWrite };
+
+// Waits until the socket is ready, at most timeoutMs; false when the time ran
+// out. Another thread than the interface's sleeps on the socket. The interface
+// thread too, for a first moment: most answers come at once, and a command is
+// not interleaved with timers for them. After that moment the windows go on
+// painting and timers run, under the wait cursor, while the user's input and
+// the closing of windows are swallowed, as under RunWithProgress: the waiting
+// command is not re-entered by another one.
+bool WaitForSocket(int socket, SocketWait wait, int timeoutMs);
+
 // The wait cursor over every window while the object lives, for work of the
 // interface thread that takes a noticeable time.
 class BusyCursor {

@@ -36,6 +36,19 @@ private:
     DbFailure m_failure;
 };
 
+// The database server cannot be reached, dropped the connection, or gave no
+// answer in time. The user's action cannot go on: the error ends it, and the
+// one box of the top-level report says what happened in the user's words
+// (Told()), with the client library's reason (message()) behind its details.
+class ServerOutage : public DbError {
+public:
+    ServerOutage(QString reason, QString told) : DbError(std::move(reason)), m_told(std::move(told)) {}
+    const QString& Told() const { return m_told; }
+
+private:
+    QString m_told;
+};
+
 // Raised when the ID of "no selection" is read from a list or combo box.
 class ListIndexError : public Error {
 public:

@@ -4,10 +4,13 @@
 #include "platform/db/Server.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <memory>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -56,13 +59,50 @@ TestServer::TestServer() : m_dir(QStringLiteral("/tmp/varnholt-pg-XXXXXX"))
                       QStringLiteral("varnholt"), QStringLiteral("-A"), QStringLiteral("trust"),
                       QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
                       QStringLiteral("--no-sync")}));
-    // No TCP port: the socket in the directory is the only way in. Tests need
-    // no durability, so the server does not wait for the disk.
-    Run(AsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data, QStringLiteral("-l"),
-                      m_dir.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),
-                      QStringLiteral("-k %1 -c listen_addresses='' -F").arg(m_dir.path()),
+    Start();
+}
+
+// No TCP port: the socket in the directory is the only way in. Tests need
+// no durability, so the server does not wait for the disk.
+void TestServer::Start()
+{
+    Run(AsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")),
+                      QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")), QStringLiteral("-w"),
+                      QStringLiteral("-o"), QStringLiteral("-k %1 -c listen_addresses='' -F").arg(m_dir.path()),
                       QStringLiteral("start")}));
     m_running = true;
+}
+
+void TestServer::Crash()
+{
+    m_running = false;
+    Run(AsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")),
+                      QStringLiteral("-w"), QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")}));
+}
+
+void TestServer::Pause() { SignalEveryProcess(SIGSTOP); }
+void TestServer::Resume() { SignalEveryProcess(SIGCONT); }
+
+// The postmaster (its number is the first line of postmaster.pid) first, so
+// that it starts no new process meanwhile, then its children.
+void TestServer::SignalEveryProcess(int signal) const
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("The test server is not running."));
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    kill(pid_t(postmaster.toInt()), signal);
+    for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold blanks, so the fields are
+        // read after its closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == postmaster)
+            kill(pid_t(process.toInt()), signal);
+    }
 }
 
 // A test program that crashes or is killed never reaches the destructor; a

@@ -21,6 +21,14 @@ public:
     // The connection URI of the server's database.
     QString Uri() const;
 
+    // Outages, as a real server meets them: every process of the server stopped
+    // (SIGSTOP) and continued, and a stop with no orderly end (a crash) after
+    // which the server is started again.
+    void Pause();
+    void Resume();
+    void Crash();
+    void Start();
+
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -30,6 +38,7 @@ private:
     void Run(const QStringList& command) const;
     void Stop();
     void StopWhenThisProgramEnds() const;
+    void SignalEveryProcess(int signal) const;
 
     QTemporaryDir m_dir;
     int m_schemas = 0;

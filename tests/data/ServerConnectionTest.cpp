@@ -7,10 +7,13 @@
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/uPublic.h"
+#include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Server.h"
+
+#include <libpq-fe.h>
 
 class ServerConnection : public DataTest {};
 
@@ -54,8 +57,14 @@ TEST_F(ServerConnection, DroppedConnectionIsMadeAgainAtTheNextUse)
                                                    " WHERE pid <> pg_backend_pid() AND datname = current_database()"
                                                    " AND backend_type = 'client backend'"));
     platform::db::DisconnectFromServer(admin);
-    // The first use after the drop fails and reports it; the one after works.
-    OpenQuery(DM->temQry, QStringLiteral("SELECT ID FROM T_DEPT"));
+    // The first use after the drop fails and ends its action with one box that
+    // says so in the user's words; the one after works.
+    platform::Application::Guard([] { OpenQuery(DM->temQry, QStringLiteral("SELECT ID FROM T_DEPT")); });
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("与数据库服务器的连接已断开"))) << Desktop().Boxes()[0].text.toStdString();
+    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("terminating connection")))
+        << Desktop().Boxes()[0].detail.toStdString();
+    EXPECT_FALSE(DM->temQry->Active());
     Desktop().Clear();
     EXPECT_TRUE(OpenQuery(DM->temQry, QStringLiteral("SELECT ID FROM T_DEPT")));
     EXPECT_EQ(DM->temQry->RecordCount(), 1);
@@ -119,4 +128,37 @@ TEST_F(ServerConnection, RowReaderReadsAsTheQuery)
     EXPECT_EQ(rows.ColumnOf(QStringLiteral("name")), 1);
     EXPECT_THROW(platform::db::RowReader(DM->DB, QStringLiteral("DELETE FROM T_DEPT")), platform::DbError);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")).toInt(), 2);
+}
+
+// How long a statement waits for the server is the URI's own setting, and the
+// server gives a statement up after the same time.
+TEST_F(ServerConnection, TheUrisStatementTimeoutIsTheServersAndAnUnusableOneIsRefused)
+{
+    struct Case {
+        const char* suffix;
+        const char* serverSetting;  // nullptr: refused
+    };
+    const Case cases[] = {{"", "30s"},
+                          {"&statement_timeout=2", "2s"},
+                          {"&statement_timeout=2&connect_timeout=5", "2s"},
+                          {"&statement_timeout=0", nullptr},
+                          {"&statement_timeout=soon", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        platform::db::Connection connection;
+        connection.SetServer(ServerUri() + QString::fromLatin1(c.suffix));
+        if (!c.serverSetting) {
+            try {
+                connection.Open();
+                ADD_FAILURE() << "connected";
+            } catch (const platform::DbError& error) {
+                EXPECT_TRUE(error.message().contains(QStringLiteral("statement_timeout"))) << error.what();
+            }
+            continue;
+        }
+        const platform::db::ServerResult result = connection.ExecOnServer(
+            QStringLiteral("SELECT current_setting('statement_timeout'), COUNT(*) FROM \"T_USER\""));
+        EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), c.serverSetting);
+        EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "1") << "the URI's other settings are kept";
+    }
 }

@@ -62,6 +62,20 @@ TEST_F(ScriptedTest, ThrowingHandlerGivesExactlyOneErrorBoxAndTheLoopGoesOn)
     EXPECT_EQ(after, 1);
 }
 
+TEST_F(ScriptedTest, ServerOutageIsToldInTheUsersWordsWithTheReasonAsDetail)
+{
+    QPushButton button;
+    Application::On(&button, &QPushButton::clicked, &button, [] {
+        throw ServerOutage(QStringLiteral("server closed the connection unexpectedly"),
+                           QStringLiteral("与数据库服务器的连接已断开。"));
+    });
+    button.click();
+    ASSERT_EQ(scripted->Boxes().size(), 1u);
+    EXPECT_EQ(scripted->Boxes()[0].text, QStringLiteral("与数据库服务器的连接已断开。"));
+    EXPECT_EQ(scripted->Boxes()[0].detail, QStringLiteral("server closed the connection unexpectedly"));
+    EXPECT_EQ(scripted->Boxes()[0].icon, Icon::Error);
+}
+
 TEST_F(ScriptedTest, ThrowingShowHandlerIsReportedAndTheFormStillOpens)
 {
     ThrowingShowForm form;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/db/Server.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
 
 struct sqlite3;
-typedef struct pg_conn PGconn;
 
 namespace platform::db {
 
@@ -23,6 +24,8 @@ sqlite3* EngineHandle(const QSqlDatabase& db);
 // With a server set, the books are on a PostgreSQL server instead: the
 // connection string's file is not used, and a lost connection is made again at
 // the next use. The server's SUM of amounts is exact by itself (they are decimals).
+// A statement that finds the server gone or silent drops the connection and
+// says so (ServerLost) before its ServerOutage goes on.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +70,8 @@ public:
     QSqlDatabase Database();
     // The connection to the server; connects first if needed.
     PGconn* ServerHandle();
+    // Runs one statement on the server (ServerExec), connecting first if needed.
+    ServerResult ExecOnServer(const QString& statement, const QVariantList& values = {});
     // The longest LIKE pattern, in bytes, that the engine accepts.
     int LikePatternLimit();
 
@@ -75,6 +80,11 @@ public:
     // The part of them that only reading needs, for files that are only read
     // or checked (a backup), whose journal mode must stay as it is.
     static QStringList ReadingSettings();
+
+signals:
+    // The connection to the server was lost, or given up because the server did
+    // not answer: whatever was read through it may be out of date.
+    void ServerLost();
 
 private:
     void CheckRequiredTables(QSqlDatabase& db) const;

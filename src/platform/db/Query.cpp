@@ -101,7 +101,7 @@ struct ServerRows {
 // the snapshot.
 ServerRows ReadServerRows(Connection* connection, const QString& statement, const QVariantList& parameters)
 {
-    const ServerResult result = ServerExec(connection->ServerHandle(), PgDialect::ToServer(statement), parameters);
+    const ServerResult result = connection->ExecOnServer(PgDialect::ToServer(statement), parameters);
     const int columnCount = PQnfields(result.get());
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || columnCount == 0)
         throw DbError(QStringLiteral("The statement does not return a result set."));
@@ -233,7 +233,7 @@ void Query::ExecSQL()
 {
     Close();
     if (m_connection->OnServer()) {
-        ServerExec(m_connection->ServerHandle(), PgDialect::ToServer(m_sql), m_parameters);
+        m_connection->ExecOnServer(PgDialect::ToServer(m_sql), m_parameters);
         return;
     }
     const QString engineSql = SqlDialect::ToEngine(m_sql);

@@ -1,20 +1,151 @@
 #include "platform/db/Server.h"
 
+#include "platform/Background.h"
+
 #include <libpq-fe.h>
 
+#include <QDeadlineTimer>
+#include <QMutex>
+
+#include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::db {
 
 namespace {
 
+const QString kTimeoutKey = QStringLiteral("statement_timeout");
+const int kDefaultTimeoutSeconds = 30;
+
+// How long each statement of a connection may wait for the server, in seconds.
+QMutex timeoutsMutex;
+std::unordered_map<const PGconn*, int> timeouts;
+
+int TimeoutSeconds(const PGconn* connection)
+{
+    const QMutexLocker locker(&timeoutsMutex);
+    const auto found = timeouts.find(connection);
+    return found == timeouts.end() ? kDefaultTimeoutSeconds : found->second;
+}
+
 QString Trimmed(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
-[[noreturn]] void FailOnConnection(PGconn* connection)
+QString Unreachable()
 {
-    const QString reason = Trimmed(PQerrorMessage(connection));
-    PQfinish(connection);
-    throw DbError(reason);
+    return QStringLiteral("无法连接数据库服务器，本次操作没有执行。\r"
+                          "请检查网络是否畅通、服务器是否在运行，稍后再试；下一次操作时程序会重新连接。");
+}
+
+QString Lost()
+{
+    return QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成。\r"
+                          "下一次操作时程序会重新连接服务器。如果刚才是在保存修改，"
+                          "连接恢复后请重新读取账目，核对修改是否已保存。");
+}
+
+QString NoAnswer(int seconds)
+{
+    return QStringLiteral("数据库服务器在 %1 秒内没有回答，本次操作已中止。\r"
+                          "服务器可能正忙或已停止响应，也可能是网络中断。下一次操作时程序会重新连接服务器。"
+                          "如果刚才是在保存修改，连接恢复后请重新读取账目，核对修改是否已保存。")
+        .arg(seconds);
+}
+
+QString NoAnswerReason(int seconds)
+{
+    return QStringLiteral("No answer from the server within %1 s.").arg(seconds);
+}
+
+// The program's own setting of a connection URI, "statement_timeout" (whole
+// seconds), taken out before libpq, which knows no such key, reads the URI.
+struct Address {
+    QByteArray uri;
+    int timeoutSeconds = kDefaultTimeoutSeconds;
+};
+
+Address ReadAddress(const QString& uri)
+{
+    const qsizetype query = uri.indexOf(QLatin1Char('?'));
+    if (query < 0)
+        return {uri.toUtf8(), kDefaultTimeoutSeconds};
+    Address address;
+    QStringList kept;
+    for (const QString& item : uri.mid(query + 1).split(QLatin1Char('&'))) {
+        if (!item.startsWith(kTimeoutKey + QLatin1Char('='))) {
+            kept << item;
+            continue;
+        }
+        bool number = false;
+        address.timeoutSeconds = item.mid(kTimeoutKey.size() + 1).toInt(&number);
+        if (!number || address.timeoutSeconds <= 0)
+            throw DbError(QStringLiteral("The database URI's %1 must be a whole number of seconds above 0, not '%2'.")
+                              .arg(kTimeoutKey, item.mid(kTimeoutKey.size() + 1)));
+    }
+    address.uri = (kept.isEmpty() ? uri.left(query) : uri.left(query + 1) + kept.join(QLatin1Char('&'))).toUtf8();
+    return address;
+}
+
+// The connect timeout the connection was made with: libpq keeps it only for
+// connecting in one blocking call, so a connection made step by step keeps it
+// itself.
+int ConnectTimeoutSeconds(PGconn* connection)
+{
+    int seconds = kDefaultTimeoutSeconds;
+    PQconninfoOption* options = PQconninfo(connection);
+    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
+        if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val && std::atoi(option->val) > 0)
+            seconds = std::atoi(option->val);
+    }
+    PQconninfoFree(options);
+    return seconds;
+}
+
+// Connects step by step, waiting on the socket between the steps, so that the
+// windows go on painting while a server is slow to answer.
+void CompleteConnection(PGconn* connection)
+{
+    if (PQstatus(connection) == CONNECTION_BAD)
+        throw ServerOutage(Trimmed(PQerrorMessage(connection)), Unreachable());
+    const int seconds = ConnectTimeoutSeconds(connection);
+    const QDeadlineTimer deadline(seconds * 1000);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED)
+            throw ServerOutage(Trimmed(PQerrorMessage(connection)), Unreachable());
+        const SocketWait wait = state == PGRES_POLLING_WRITING ? SocketWait::ReadOrWrite : SocketWait::Read;
+        if (!WaitForSocket(PQsocket(connection), wait, int(deadline.remainingTime())))
+            throw ServerOutage(NoAnswerReason(seconds), Unreachable());
+        state = PQconnectPoll(connection);
+    }
+}
+
+// A failure of the connection itself, as opposed to the statement.
+[[noreturn]] void FailConnection(PGconn* connection)
+{
+    throw ServerOutage(Trimmed(PQerrorMessage(connection)), Lost());
+}
+
+// Waits until the server has everything sent and has answered the statement:
+// read or written, the socket must move within the timeout.
+void AwaitAnswer(PGconn* connection)
+{
+    const int seconds = TimeoutSeconds(connection);
+    const auto waitFor = [&](SocketWait wait) {
+        if (PQsocket(connection) < 0)
+            FailConnection(connection);
+        if (!WaitForSocket(PQsocket(connection), wait, seconds * 1000))
+            throw ServerOutage(NoAnswerReason(seconds), NoAnswer(seconds));
+        if (!PQconsumeInput(connection))
+            FailConnection(connection);
+    };
+    for (int pending = PQflush(connection); pending != 0; pending = PQflush(connection)) {
+        if (pending < 0)
+            FailConnection(connection);
+        waitFor(SocketWait::ReadOrWrite);
+    }
+    while (PQisBusy(connection))
+        waitFor(SocketWait::Read);
 }
 
 } // namespace
@@ -36,25 +167,51 @@ DbFailure ServerError::FailureOfState(const QString& state)
 
 void ServerResultDeleter::operator()(PGresult* result) const { PQclear(result); }
 
+// Keepalives find a connection whose server has gone while it was idle; the
+// URI may set other values. Texts travel as UTF-8 whatever the URI says.
 PGconn* ConnectToServer(const QString& uri)
 {
-    PGconn* connection = PQconnectdb(uri.toUtf8().constData());
+    const Address address = ReadAddress(uri);
+    const QByteArray timeout = QByteArray::number(address.timeoutSeconds);
+    const char* const keys[] = {"connect_timeout", "keepalives",      "keepalives_idle", "keepalives_interval",
+                                "keepalives_count", "dbname",         "client_encoding", nullptr};
+    const char* const values[] = {timeout.constData(), "1", "10", "5", "3", address.uri.constData(), "UTF8", nullptr};
+    PGconn* connection = PQconnectStartParams(keys, values, 1);
     if (!connection)
         throw DbError(QStringLiteral("Out of memory while connecting to the server."));
-    if (PQstatus(connection) != CONNECTION_OK || PQsetClientEncoding(connection, "UTF8") != 0)
-        FailOnConnection(connection);
-    PGresult* settings = PQexec(connection, "SET DateStyle TO ISO, YMD");
-    const bool settingsOk = PQresultStatus(settings) == PGRES_COMMAND_OK;
-    PQclear(settings);
-    if (!settingsOk)
-        FailOnConnection(connection);
+    {
+        const QMutexLocker locker(&timeoutsMutex);
+        timeouts[connection] = address.timeoutSeconds;
+    }
+    try {
+        CompleteConnection(connection);
+        if (PQsetnonblocking(connection, 1) != 0)
+            FailConnection(connection);
+        // The server gives up a statement after the same time as the program.
+        ServerExec(connection,
+                   QStringLiteral("SELECT set_config('DateStyle', 'ISO, YMD', false),"
+                                  " set_config('statement_timeout', $1, false)"),
+                   {QStringLiteral("%1s").arg(address.timeoutSeconds)});
+    } catch (...) {
+        DisconnectFromServer(connection);
+        throw;
+    }
     return connection;
 }
 
-void DisconnectFromServer(PGconn* connection) { PQfinish(connection); }
+void DisconnectFromServer(PGconn* connection)
+{
+    {
+        const QMutexLocker locker(&timeoutsMutex);
+        timeouts.erase(connection);
+    }
+    PQfinish(connection);
+}
 
 bool ServerConnectionOk(PGconn* connection) { return PQstatus(connection) == CONNECTION_OK; }
 
+// Sent without blocking, and the answer awaited on the socket, so that a
+// server that has stopped answering is given up after the connection's timeout.
 ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values)
 {
     std::vector<QByteArray> texts;
@@ -65,17 +222,36 @@ ServerResult ServerExec(PGconn* connection, const QString& statement, const QVar
     }
     // Always through the extended protocol, which takes one statement only, as
     // the file's engine does: a text of several statements is refused whole.
-    ServerResult result(PQexecParams(connection, statement.toUtf8().constData(), int(pointers.size()), nullptr,
-                                     pointers.data(), nullptr, nullptr, 0));
+    if (!PQsendQueryParams(connection, statement.toUtf8().constData(), int(pointers.size()), nullptr,
+                           pointers.data(), nullptr, nullptr, 0)) {
+        if (!ServerConnectionOk(connection))
+            FailConnection(connection);
+        throw DbError(Trimmed(PQerrorMessage(connection)));
+    }
+    AwaitAnswer(connection);
+    ServerResult result(PQgetResult(connection));
+    // The end of the statement's results.
+    for (;;) {
+        AwaitAnswer(connection);
+        const ServerResult rest(PQgetResult(connection));
+        if (!rest)
+            break;
+    }
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;
+    if (!ServerConnectionOk(connection))
+        throw ServerOutage(result ? Trimmed(PQresultErrorMessage(result.get())) : Trimmed(PQerrorMessage(connection)),
+                           Lost());
     if (!result)
         throw DbError(Trimmed(PQerrorMessage(connection)));
     const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
-    const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-    throw ServerError(primary ? Trimmed(primary) : Trimmed(PQresultErrorMessage(result.get())),
-                      QString::fromLatin1(state ? state : ""));
+    const QString state = QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE));
+    const QString message = primary ? Trimmed(primary) : Trimmed(PQresultErrorMessage(result.get()));
+    // The server gave the statement up after the connection's timeout.
+    if (state == QLatin1String("57014"))
+        throw ServerOutage(message, NoAnswer(TimeoutSeconds(connection)));
+    throw ServerError(message, state);
 }
 
 } // namespace platform::db

@@ -38,13 +38,21 @@ using ServerResult = std::unique_ptr<PGresult, ServerResultDeleter>;
 // Connects to a PostgreSQL server by a connection URI
 // (postgresql://user@host:port/dbname). The password comes from libpq's own
 // places (PGPASSWORD, ~/.pgpass). Texts travel as UTF-8, dates as ISO.
-// Raises a DbError with the server's or the library's reason.
+// The URI may carry the program's own "statement_timeout" (whole seconds, 30
+// when absent): how long a statement waits for the server before it is given
+// up, by the server and by the program; connecting waits as long, unless the
+// URI sets its "connect_timeout". A server that cannot be reached raises a
+// ServerOutage, any other failure a DbError, with the server's or the
+// library's reason.
 PGconn* ConnectToServer(const QString& uri);
 void DisconnectFromServer(PGconn* connection);
 bool ServerConnectionOk(PGconn* connection);
 
 // Runs one statement, with the values of its placeholders $1, $2, ... (a null
 // value is NULL, anything else goes as its text); a refusal raises a ServerError.
+// A lost connection, or a server silent for the connection's timeout, raises
+// a ServerOutage; the connection is then of no more use (see WaitForSocket
+// for what the windows do meanwhile).
 ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values = {});
 
 } // namespace platform::db

@@ -53,9 +53,18 @@ PGconn* Connection::ServerHandle()
     return m_serverHandle;
 }
 
-void Connection::ServerCommand(const char* command)
+ServerResult Connection::ExecOnServer(const QString& statement, const QVariantList& values)
 {
-    ServerExec(ServerHandle(), QString::fromLatin1(command));
+    PGconn* handle = ServerHandle();
+    try {
+        return ServerExec(handle, statement, values);
+    } catch (const ServerOutage&) {
+        CloseServer();
+        emit ServerLost();
+        throw;
+    }
 }
+
+void Connection::ServerCommand(const char* command) { ExecOnServer(QString::fromLatin1(command)); }
 
 } // namespace platform::db
