@@ -290,7 +290,7 @@ void DatePicker::Refuse()
         field.chop(1);
     const QString where = field.isEmpty() ? QString() : QStringLiteral("“%1”中").arg(field);
     Desktop::Current().MessageBox(
-        QStringLiteral("%1输入的“%2”不是一个存在的日期，没有采用。请重新输入。").arg(where, typed),
+        QStringLiteral("%1输入的“%2”不是一个存在的日期，没有采用。\r请重新输入。").arg(where, typed),
         QStringLiteral("提示"), Icon::Warning, Buttons::Ok);
     setFocus();
     setCurrentSectionIndex(0);

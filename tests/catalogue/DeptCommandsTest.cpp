@@ -227,7 +227,7 @@ TEST_F(DeptCommands, TypedFoundingDateIsStoredAsTypedOrRefused)
         }
         ASSERT_EQ(Desktop().Boxes().size(), 1u);
         EXPECT_EQ(Desktop().Boxes()[0].text,
-                  QStringLiteral("“成立时间”中输入的“2026-02-31”不是一个存在的日期，没有采用。请重新输入。"));
+                  QStringLiteral("“成立时间”中输入的“2026-02-31”不是一个存在的日期，没有采用。\r请重新输入。"));
         EXPECT_EQ(Catalogue(), before);
     }
 }

@@ -451,7 +451,7 @@ TEST_F(DeptInfo, TypedDatesReachTheBooksAsTypedOrAreRefused)
             }
             ASSERT_EQ(Desktop().Boxes().size(), 1u);
             EXPECT_EQ(Desktop().Boxes()[0].text,
-                      QStringLiteral("“%1”中输入的“%2”不是一个存在的日期，没有采用。请重新输入。")
+                      QStringLiteral("“%1”中输入的“%2”不是一个存在的日期，没有采用。\r请重新输入。")
                           .arg(QString::fromUtf8(book.field), QString::fromLatin1(typed)));
             EXPECT_EQ(Count(book.table), 0);
         }

@@ -209,7 +209,7 @@ TEST(DatePicker, RefusesATypedDateThatDoesNotExist)
                 QTest::keyClick(form.picker, Qt::Key_Tab);
             ASSERT_EQ(notices.desktop->Boxes().size(), 1u);
             const ScriptedDesktop::Box& notice = notices.desktop->Boxes()[0];
-            EXPECT_EQ(notice.text, QStringLiteral("“发生时间”中输入的“%1”不是一个存在的日期，没有采用。请重新输入。")
+            EXPECT_EQ(notice.text, QStringLiteral("“发生时间”中输入的“%1”不是一个存在的日期，没有采用。\r请重新输入。")
                                        .arg(QString::fromLatin1(typed)));
             EXPECT_EQ(notice.caption, QStringLiteral("提示"));
             EXPECT_EQ(notice.icon, Icon::Warning);
