@@ -318,12 +318,11 @@ void TfrmMain::FormShow()
         Application::Terminate();
         return;
     }
-    const bool readOnly = CurUserRight == Users::kReadOnlyRight || DM->DB->ReadOnly();
+    // Only the right "1" may edit; "2", and any other value a database may
+    // hold, is read only.
+    const bool readOnly = !Users::MayEdit(CurUserRight) || DM->DB->ReadOnly();
     if (readOnly)
         SetEditRights(false);
-    // The operation log is for users who may edit, never for any other right.
-    if (CurUserRight != Users::kEditRight)
-        NAuditLog->setEnabled(false);
     lab_user->setText(QStringLiteral("当前用户：") + CurUserName);
     lab_readOnly->setVisible(readOnly);
     FinanceItem = new TFinanceItem;

@@ -39,7 +39,7 @@ void TfrmMain::PCChange()
 {
     if (PC->currentIndex() == 0) {
         frmDeptInfo->LeaveSearchMode();
-        if (CurUserRight == Users::kEditRight && !DM->DB->ReadOnly())
+        if (Users::MayEdit(CurUserRight) && !DM->DB->ReadOnly())
             SetEditRights(true);
     } else {
         frmDeptInfo->EnterSearchMode();

@@ -110,9 +110,9 @@ TEST_F(AuditLog, ListsNewestFirstAndNarrowsByEachCriterion)
 
 TEST_F(AuditLog, IsOnlyForUsersOfRightOne)
 {
-    // A right that is neither "1" nor "2" keeps the editing commands, not the log.
+    // A right that is neither "1" nor "2" is read only: no log either.
     AddUser(QStringLiteral("ODD"), QStringLiteral("pw"), QStringLiteral("3"));
     ShowMainAs(QStringLiteral("ODD"), QStringLiteral("pw"));
-    EXPECT_TRUE(frmMain->N6->isEnabled());
+    EXPECT_FALSE(frmMain->N6->isEnabled());
     EXPECT_FALSE(frmMain->NAuditLog->isEnabled());
 }

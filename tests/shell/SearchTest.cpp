@@ -451,7 +451,7 @@ TEST_F(SearchTest, EditingCommandsAcrossTabSwitchesByRight)
         bool afterLogin;
         bool afterReturn;
     };
-    const Case cases[] = {{"1", true, true}, {"2", false, false}, {"3", true, false}};
+    const Case cases[] = {{"1", true, true}, {"2", false, false}, {"3", false, false}, {"", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.right);
         CurUserRight = QString::fromUtf8(c.right);
