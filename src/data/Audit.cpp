@@ -125,7 +125,7 @@ QString Trail::AddedRowCondition() const
     return QStringLiteral("ID=") + key.Fields(0).AsString();
 }
 
-void Trail::Record()
+QString Trail::Record()
 {
     const QString condition = m_change.condition.isEmpty() ? AddedRowCondition() : m_change.condition;
     const std::vector<Row> after = Rows(condition);
@@ -136,11 +136,15 @@ void Trail::Record()
         records.Add(m_change.action, m_change.table, old.id, kept ? now->deptId : old.deptId, old.values,
                kept ? now->values : QString());
     }
+    QString added;
     if (m_change.condition.isEmpty()) {
-        for (const Row& row : after)
+        for (const Row& row : after) {
             records.Add(m_change.action, m_change.table, row.id, row.deptId, QString(), row.values);
+            added = row.id;
+        }
     }
     records.Write();
+    return added;
 }
 
 void RecordEvent(platform::db::Connection& connection, const QString& action, const QString& before,

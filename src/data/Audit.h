@@ -47,11 +47,12 @@ inline Change Deleted(const QString& table, const QString& condition) { return {
 // The record of one write, inside the write's transaction: made before the
 // write, it reads the rows the write will change; Record(), after the write,
 // reads them again (a new row as the one this connection added) and inserts one
-// record per row. Fails with a DbError, which must fail the write too.
+// record per row; it returns the ID of the row a write added, "" for other
+// writes. Fails with a DbError, which must fail the write too.
 class Trail {
 public:
     Trail(platform::db::Connection& connection, Change change);
-    void Record();
+    QString Record();
 
 private:
     struct Row {

@@ -59,6 +59,15 @@ QString CashFlowTotalStatement(int deptId, const QString& inOut)
            + Id(deptId) + QStringLiteral(" AND B.IN_OUT=") + QuotedStr(inOut);
 }
 
+QString DeptBooksSizeStatement(int deptId)
+{
+    return QStringLiteral("SELECT (SELECT COUNT(*) FROM T_WASTE_BOOK WHERE DEPTID=") + Id(deptId)
+           + QStringLiteral(") AS ENTRIES,(SELECT COUNT(*) FROM T_FIXED_ASSETS WHERE DEPTID=") + Id(deptId)
+           + QStringLiteral(") AS ASSETS,(") + CashFlowTotalStatement(deptId, QStringLiteral("收入"))
+           + QStringLiteral(") AS INCOME,(") + CashFlowTotalStatement(deptId, QStringLiteral("支出"))
+           + QStringLiteral(") AS EXPENSE");
+}
+
 QString SubjectsStatement() { return QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE "); }
 
 QString DeptCondition(int deptId) { return QStringLiteral(" AND A.DEPTID=") + Id(deptId); }

@@ -30,6 +30,11 @@ QString FixedAssetsTotalStatement(int deptId);
 // inOut ("收入" or "支出"); NULL when there are none.
 QString CashFlowTotalStatement(int deptId, const QString& inOut);
 
+// What an association's books hold, as a deletion would take it: the number of
+// its cash-flow entries (ENTRIES) and fixed assets (ASSETS), and its income and
+// expense totals (INCOME, EXPENSE; NULL when there are none).
+QString DeptBooksSizeStatement(int deptId);
+
 // The subjects, ID and NAME.
 QString SubjectsStatement();
 

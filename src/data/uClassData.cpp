@@ -34,16 +34,21 @@ void ExecOnRow(const QString& statement, const QString& id, const Audit::Change&
 
 } // namespace
 
-void TAccount::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
+QString TAccount::Run(const Audit::Change& change)
+{
+    QString added;
+    ExecQuery(DM->temQry, SQLText, change, &added);
+    return added;
+}
 
-void TAccount::AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
-                             const QString& value, const QString& memo, const QString& date)
+QString TAccount::AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
+                                const QString& value, const QString& memo, const QString& date)
 {
     SQLText = QStringLiteral("INSERT INTO T_FIXED_ASSETS([DEPTID],[NAME],[STATUS],[FIRST_PRICE],[MEMO1],[BEGIN_USE_DATE]) VALUES(")
               + deptID + QLatin1Char(',') + QuotedStr(name) + QLatin1Char(',') + QuotedStr(status)
               + QLatin1Char(',') + value + QLatin1Char(',') + QuotedStr(memo) + QLatin1Char(',')
               + DateLiteral(date) + QLatin1Char(')');
-    Run(Audit::Added(kFixed));
+    return Run(Audit::Added(kFixed));
 }
 
 void TAccount::ModifyFixedAsset(const QString& id, const QString& deptID, const QString& name,
@@ -67,13 +72,13 @@ void TAccount::DeleteFixedAsset(const QString& id)
     ExecOnRow(SQLText, id, Audit::Deleted(kFixed, QStringLiteral("ID=") + id));
 }
 
-void TAccount::AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
-                             const QString& amount, const QString& memo)
+QString TAccount::AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
+                                const QString& amount, const QString& memo)
 {
     SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(")
               + deptID + QLatin1Char(',') + DateLiteral(date) + QLatin1Char(',') + typeID
               + QLatin1Char(',') + amount + QLatin1Char(',') + QuotedStr(memo) + QLatin1Char(')');
-    Run(Audit::Added(kWaste));
+    return Run(Audit::Added(kWaste));
 }
 
 void TAccount::ModifyWasteEntry(const QString& id, const QString& deptID, const QString& date,

@@ -13,15 +13,16 @@ struct Change;
 // with its record in the audit trail.
 
 // Writes the two books of an association: fixed assets and cash-flow entries.
+// The two additions return the new row's ID, "" when nothing was added.
 class TAccount {
 public:
-    void AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
+    QString AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
                        const QString& value, const QString& memo, const QString& date);
     void ModifyFixedAsset(const QString& id, const QString& deptID, const QString& name,
                           const QString& status, const QString& value, const QString& memo,
                           const QString& date);
     void DeleteFixedAsset(const QString& id);
-    void AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
+    QString AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
                        const QString& amount, const QString& memo);
     void ModifyWasteEntry(const QString& id, const QString& deptID, const QString& date,
                           const QString& typeID, const QString& amount, const QString& memo);
@@ -30,7 +31,8 @@ public:
     QString SQLText;
 
 private:
-    void Run(const Audit::Change& change);
+    // Runs SQLText; returns the ID of the row it added, if it added one.
+    QString Run(const Audit::Change& change);
 };
 
 // Writes the catalogue: association types, associations and subjects.

@@ -135,7 +135,7 @@ bool OpenQuery(Query* query, const QString& statement)
     }
 }
 
-bool ExecQuery(Query* query, const QString& statement, const Audit::Change& change)
+bool ExecQuery(Query* query, const QString& statement, const Audit::Change& change, QString* addedId)
 {
     if (RefusedForNul(statement))
         return false;
@@ -145,8 +145,10 @@ bool ExecQuery(Query* query, const QString& statement, const Audit::Change& chan
         platform::db::Transaction transaction(*DM->DB);
         Audit::Trail trail(*DM->DB, change);
         query->ExecSQL();
-        trail.Record();
+        const QString added = trail.Record();
         transaction.Commit();
+        if (addedId)
+            *addedId = added;
         return true;
     } catch (const platform::ServerOutage&) {
         throw;
@@ -180,11 +182,12 @@ void ShowNotice(const QString& text, QWidget* field)
         field->setFocus();
 }
 
-bool Confirmed(const QString& question)
+bool Confirmed(const QString& question, const QString& about, bool noByDefault)
 {
-    return platform::Desktop::Current().MessageBox(question, QStringLiteral("提示"), platform::Icon::Question,
-                                                   platform::Buttons::YesNo)
-           != platform::mrNo;
+    const platform::Message message{question, QStringLiteral("提示"), platform::Icon::Question,
+                                    platform::Buttons::YesNo, QString(), about,
+                                    noByDefault ? platform::mrNo : platform::mrYes};
+    return platform::Desktop::Current().ShowMessage(message) != platform::mrNo;
 }
 
 QString QuotedStr(const QString& text)

@@ -34,8 +34,10 @@ void DBRollbackTrans(); // rolls back the open one, if any
 bool OpenQuery(platform::db::Query* query, const QString& statement);
 // Runs a statement that changes data, with its record in the audit trail, in a
 // transaction committed at once. On failure rolls back both, shows the SQL
-// error box and returns false.
-bool ExecQuery(platform::db::Query* query, const QString& statement, const Audit::Change& change);
+// error box and returns false. The ID of the row an adding statement added goes
+// to addedId, when given; it is left empty on failure.
+bool ExecQuery(platform::db::Query* query, const QString& statement, const Audit::Change& change,
+               QString* addedId = nullptr);
 // Loads the ID/NAME rows of a statement into a list, names trimmed, through the
 // scratch query (left open past its last row).
 void FillIdNameList(const QString& statement, platform::IdNameList& list);
@@ -44,8 +46,9 @@ void FillIdNameList(const QString& statement, platform::IdNameList& list);
 // goes to the field concerned, if one is given.
 void ShowNotice(const QString& text, QWidget* field = nullptr);
 // A question such as the one before a deletion: Yes and No under "提示"; only
-// No declines.
-bool Confirmed(const QString& question);
+// No declines. What the question is about, if given, stands beneath it; with
+// noByDefault a stray Enter answers No.
+bool Confirmed(const QString& question, const QString& about = QString(), bool noByDefault = false);
 
 // A text spliced into a statement: between single quotes, every quote inside
 // doubled, so that any typed text is stored as typed and cannot change what the

@@ -257,6 +257,9 @@ void TfrmDeptInfo::ConnectHandlers()
                     [this] { pmFixed->popup(QCursor::pos()); });
     Application::On(DBG, &QWidget::customContextMenuRequested, this,
                     [this] { pmWaste->popup(QCursor::pos()); });
+    // A double-click on a row opens its editor, as the modify command does.
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, NModiFixed, &QAction::trigger);
+    connect(DBG, &QAbstractItemView::doubleClicked, nModiWaste, &QAction::trigger);
     Application::On(NNewFixed, &QAction::triggered, this, [this] { NNewFixedClick(); });
     Application::On(NModiFixed, &QAction::triggered, this, [this] { NModiFixedClick(); });
     Application::On(NDeleFixed, &QAction::triggered, this, [this] { NDeleFixedClick(); });
@@ -276,6 +279,15 @@ bool TfrmDeptInfo::NoDept() const { return DeptID.isEmpty() || DeptID == QLatin1
 QString TfrmDeptInfo::CurrentID(const Query* query)
 {
     return query->FieldByName(QStringLiteral("ID")).AsString();
+}
+
+QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_list<Detail> details)
+{
+    QStringList lines;
+    for (const auto& [caption, field] : details)
+        lines << QString::fromUtf8(caption) + QStringLiteral("：")
+                     + query->FieldByName(QString::fromLatin1(field)).AsString();
+    return lines.join(QLatin1Char('\r'));
 }
 
 void TfrmDeptInfo::ShowDept(int deptId)
@@ -488,6 +500,12 @@ void TfrmDeptInfo::RefreshInPlace()
     KeepingPlaces([this] { btn_viewClick(); });
 }
 
+void TfrmDeptInfo::ShowAdded(DataGrid* grid, const QString& id)
+{
+    if (!id.isEmpty())
+        grid->ReturnTo({QStringLiteral("ID"), id.toLongLong(), QVariant()});
+}
+
 void TfrmDeptInfo::KeepingPlaces(const std::function<void()>& reread)
 {
     const DataGrid::Place fixedPlace = DBGrid1->CurrentPlace(QStringLiteral("ID"));
@@ -506,9 +524,10 @@ void TfrmDeptInfo::NNewFixedClick()
     if (frmDeptFixedEdit->ShowModal() != platform::mrOk)
         return;
     const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
-    Account->AddFixedAsset(DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
-                           edit.FixedMemo, edit.FixedDate);
+    const QString added = Account->AddFixedAsset(DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
+                                                 edit.FixedMemo, edit.FixedDate);
     RefreshInPlace();
+    ShowAdded(DBGrid1, added);
 }
 
 void TfrmDeptInfo::NModiFixedClick()
@@ -535,7 +554,8 @@ void TfrmDeptInfo::NDeleFixedClick()
     const QString id = CurrentID(qryFixed);
     if (id.isEmpty())
         return;
-    if (!Confirmed(QStringLiteral("确实要删除该固定资产数据吗？")))
+    if (!Confirmed(QStringLiteral("确实要删除该固定资产数据吗？"),
+                   CurrentRowDetails(qryFixed, {{"名称", "NAME"}, {"价值", "FIRST_PRICE"}})))
         return;
     Account->DeleteFixedAsset(id);
     RefreshInPlace();
@@ -556,8 +576,10 @@ void TfrmDeptInfo::nNewWasteClick()
     if (frmDeptWasteEdit->ShowModal() != platform::mrOk)
         return;
     const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
-    Account->AddWasteEntry(DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount, edit.WasteMemo);
+    const QString added = Account->AddWasteEntry(DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount,
+                                                 edit.WasteMemo);
     RefreshInPlace();
+    ShowAdded(DBG, added);
 }
 
 void TfrmDeptInfo::nModiWasteClick()
@@ -584,7 +606,9 @@ void TfrmDeptInfo::nDeleWasteClick()
     const QString id = CurrentID(qryWaste);
     if (id.isEmpty())
         return;
-    if (!Confirmed(QStringLiteral("确实要删除该财务流水帐数据吗？")))
+    if (!Confirmed(QStringLiteral("确实要删除该财务流水帐数据吗？"),
+                   CurrentRowDetails(qryWaste, {{"日期", "DATE"}, {"金额", "AMOUNT"}, {"科目", "TYPENAME"},
+                                                {"说明", "MEMO1"}})))
         return;
     Account->DeleteWasteEntry(id);
     RefreshInPlace();

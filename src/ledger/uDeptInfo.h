@@ -124,12 +124,21 @@ private:
     bool NoDept() const;
     // The ID of the current row of a grid's result set; empty if it has none.
     static QString CurrentID(const platform::db::Query* query);
+    // What a delete question names of the current row: one line per field,
+    // its caption and its value as the grid shows it.
+    struct Detail {
+        const char* caption;
+        const char* field;
+    };
+    static QString CurrentRowDetails(const platform::db::Query* query, std::initializer_list<Detail> details);
     // The sum of the cash-flow entries of one subject kind ("收入" or "支出");
     // no entries sum to 0.
     double WasteTotal(const QString& inOut);
     // Re-reads the association's books and totals after a write; each grid
     // stays on its row, or the row's neighbour when the row is gone.
     void RefreshInPlace();
+    // Makes the row a command added current, if it added one.
+    static void ShowAdded(platform::db::DataGrid* grid, const QString& id);
     // Runs the re-read of the books; each grid then shows the row, found by
     // its ID, that it showed before, or that row's neighbour.
     void KeepingPlaces(const std::function<void()>& reread);

@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include "platform/Conversions.h"
+#include "platform/Desktop.h"
 #include "platform/Errors.h"
 
 #include <QAbstractItemView>
@@ -190,17 +191,125 @@ void SetTabOrder(std::initializer_list<QWidget*> widgets)
     }
 }
 
+namespace {
+
+bool IsDateSeparator(const QString& text)
+{
+    return text == QLatin1String("-") || text == QLatin1String("/") || text == QLatin1String(".");
+}
+
+bool IsDigit(const QString& text) { return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9'; }
+
+// A whole date as typed: year, month and day with separators, or eight digits.
+// Not whole: false. Whole: true, with the date, invalid when there is no such day.
+bool ReadWholeDate(const QString& typed, QDate& date)
+{
+    static const QRegularExpression whole(
+        QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$|^(\\d{4})(\\d{2})(\\d{2})$"));
+    const QRegularExpressionMatch match = whole.match(typed);
+    if (!match.hasMatch())
+        return false;
+    const int first = match.capturedLength(1) > 0 ? 1 : 4;
+    date = QDate(match.captured(first).toInt(), match.captured(first + 1).toInt(), match.captured(first + 2).toInt());
+    return true;
+}
+
+// A typed text that began as a whole date: the year and more.
+bool BeganAsWholeDate(const QString& typed)
+{
+    static const QRegularExpression year(QStringLiteral("^\\d{4}."));
+    return year.match(typed).hasMatch();
+}
+
+// The beginning of a whole date, or a whole date.
+bool CouldBeWholeDate(const QString& typed)
+{
+    static const QRegularExpression beginning(QStringLiteral("^\\d{0,8}$|^\\d{4}[-/.](\\d{1,2}([-/.]\\d{0,2})?)?$"));
+    return beginning.match(typed).hasMatch();
+}
+
+// Whether a whole date typed may still get another digit: its day has one.
+bool DayMayGrow(const QString& typed)
+{
+    QDate date;
+    return ReadWholeDate(typed + QLatin1Char('0'), date);
+}
+
+} // namespace
+
 void DatePicker::keyPressEvent(QKeyEvent* event)
 {
+    const QString text = event->text();
+    if (IsDigit(text) || IsDateSeparator(text)) {
+        if (m_typed.isEmpty())
+            m_beforeTyping = dateTime();
+        m_typed += text;
+        if (IsDigit(text))
+            QDateTimeEdit::keyPressEvent(event);
+        else
+            TypeSeparator();
+        TakeTypedDate();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && RefusedUnfinished())
+        return;
+    m_typed.clear();
     const bool opensCalendar = event->key() == Qt::Key_F4
                                || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier);
     if (opensCalendar)
         OpenCalendar();
-    else if (event->text() == QLatin1String("-"))
-        TypeSeparator();
     else
         QDateTimeEdit::keyPressEvent(event);
     event->accept();
+}
+
+// Qt takes the characters of a whole date part by part, into whatever part
+// was selected; the date is then set from the whole text instead.
+void DatePicker::TakeTypedDate()
+{
+    QDate date;
+    if (ReadWholeDate(m_typed, date)) {
+        if (Takes(date)) {
+            setDateTime(QDateTime(date, m_beforeTyping.time()));
+            setSelectedSection(DaySection);
+        } else if (!DayMayGrow(m_typed)) {
+            Refuse();
+        }
+    } else if (BeganAsWholeDate(m_typed) && !CouldBeWholeDate(m_typed)) {
+        Refuse();
+    }
+}
+
+bool DatePicker::Takes(const QDate& date) const
+{
+    return date.isValid() && date >= minimumDate() && date <= maximumDate();
+}
+
+bool DatePicker::RefusedUnfinished()
+{
+    QDate date;
+    if (!ReadWholeDate(m_typed, date) || Takes(date))
+        return false;
+    Refuse();
+    return true;
+}
+
+void DatePicker::Refuse()
+{
+    const QString typed = m_typed;
+    m_typed.clear();
+    setDateTime(m_beforeTyping);
+    QString field = accessibleName();
+    while (field.endsWith(u'：') || field.endsWith(u':'))
+        field.chop(1);
+    const QString where = field.isEmpty() ? QString() : QStringLiteral("“%1”中").arg(field);
+    Desktop::Current().MessageBox(
+        QStringLiteral("%1输入的“%2”不是一个存在的日期，没有采用。\r请重新输入。").arg(where, typed),
+        QStringLiteral("提示"), Icon::Warning, Buttons::Ok);
+    setFocus();
+    setCurrentSectionIndex(0);
+    setSelectedSection(sectionAt(0));
 }
 
 void DatePicker::OpenCalendar()
@@ -230,13 +339,33 @@ void DatePicker::TypeSeparator()
 void DatePicker::focusInEvent(QFocusEvent* event)
 {
     m_enteredByClick = event->reason() == Qt::MouseFocusReason;
+    m_typed.clear();
     QDateTimeEdit::focusInEvent(event);
+}
+
+// Left by a click elsewhere while a whole date typed cannot exist yet
+// ("2026-2-0"): the date stays as it was before the typing.
+void DatePicker::focusOutEvent(QFocusEvent* event)
+{
+    QDate date;
+    if (ReadWholeDate(m_typed, date) && !Takes(date))
+        setDateTime(m_beforeTyping);
+    m_typed.clear();
+    QDateTimeEdit::focusOutEvent(event);
+}
+
+void DatePicker::mousePressEvent(QMouseEvent* event)
+{
+    m_typed.clear();
+    QDateTimeEdit::mousePressEvent(event);
 }
 
 // The click that brings the focus in leaves the cursor where it fell; the year
 // is selected instead, as when tabbing in, so that a typed date fills the field.
 bool DatePicker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
+        m_typed.clear();
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && m_enteredByClick) {
         m_enteredByClick = false;
         setCurrentSectionIndex(0);
@@ -245,7 +374,13 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event)
     return QDateTimeEdit::eventFilter(watched, event);
 }
 
-bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+bool DatePicker::focusNextPrevChild(bool next)
+{
+    if (RefusedUnfinished())
+        return true;
+    m_typed.clear();
+    return QWidget::focusNextPrevChild(next);
+}
 
 FigureLabel::FigureLabel(const QString& caption, const QString& figure, QWidget* parent)
     : QLabel(parent), m_caption(caption)

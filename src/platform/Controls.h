@@ -79,9 +79,15 @@ public:
 // A date picker that shows only the date, in the short date format, with a
 // drop-down calendar (also opened with F4 or Alt+Down), but keeps the date-time
 // it was given. Tab leaves the picker like any other field; the arrow keys move
-// between year, month and day. A whole date can be typed, "2025-09-01" or
-// "2025-9-1": a "-" moves on to the next part within the picker. Entered by Tab
-// or by a click, the picker has its year selected, ready for a typed date.
+// between year, month and day, and a part can be typed on its own. Entered by
+// Tab or by a click, the picker has its year selected.
+//
+// A whole date typed, "2005-06-07", "2005-6-7", "2005/6/7", "2005.6.7" or
+// "20050607", is taken as typed, whatever part was selected when typing began
+// (also after Shift+Tab or Ctrl+A); "-", "/" and "." move on to the next part.
+// A whole date that does not exist ("2026-02-31") is refused with a notice
+// naming the field (its accessible name): the picker keeps the date it had
+// before the typing and keeps the focus.
 class DatePicker : public QDateTimeEdit {
     Q_OBJECT
 public:
@@ -90,14 +96,28 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void OpenCalendar();
     void TypeSeparator();
+    // After each character typed: a whole date is taken, or refused once its
+    // day is complete; so is typing that began as a whole date and went on
+    // past one.
+    void TakeTypedDate();
+    // Refuses a whole date typed that does not exist, when the typing ends
+    // with its day unfinished (Tab, Enter); true when it did.
+    bool RefusedUnfinished();
+    // A date that exists and lies within the picker's range.
+    bool Takes(const QDate& date) const;
+    void Refuse();
 
     bool m_enteredByClick = false;
+    QString m_typed;  // digits and separators typed since the last other key, click or focus change
+    QDateTime m_beforeTyping;
 };
 
 // A field the user reads but cannot change: disabled, but in the normal text

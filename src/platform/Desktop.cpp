@@ -37,17 +37,16 @@ std::unique_ptr<Desktop> Desktop::Install(std::unique_ptr<Desktop> desktop)
     return desktop;
 }
 
-int QtDesktop::MessageBox(const QString& text, const QString& caption, Icon icon,
-                          Buttons buttons, const QString& detail)
+int QtDesktop::ShowMessage(const Message& message)
 {
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(ToQt(icon), caption, shown, QMessageBox::NoButton,
+    const auto lines = [](QString text) { return text.replace(QLatin1Char('\r'), QLatin1Char('\n')); };
+    QMessageBox box(ToQt(message.icon), message.caption, lines(message.text), QMessageBox::NoButton,
                     QApplication::activeWindow());
-    box.setDetailedText(detail);
-    if (buttons == Buttons::YesNo) {
+    box.setInformativeText(lines(message.informative));
+    box.setDetailedText(message.detail);
+    if (message.buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(message.defaultButton == mrNo ? QMessageBox::No : QMessageBox::Yes);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
         return box.exec() == QMessageBox::No ? mrNo : mrYes;

@@ -15,18 +15,34 @@ enum class Buttons { Ok, YesNo };
 // Modal results, numbered as the program's dialogs report them.
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
+// A message box. Line breaks in its texts are single carriage returns. A
+// detail, such as the database engine's own message, is offered behind the
+// box's details button, where the user can copy it; an informative text stands
+// beneath the text, such as what a question is about. Enter presses the
+// default button: Yes (or OK) unless mrNo is named.
+struct Message {
+    QString text;
+    QString caption;
+    Icon icon = Icon::Information;
+    Buttons buttons = Buttons::Ok;
+    QString detail;
+    QString informative;
+    int defaultButton = mrNone;
+};
+
 // The one door for everything modal: message boxes and modal dialogs. The real
 // desktop uses Qt; tests install a scripted one.
 class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // Shows a box and returns the button pressed (mrOk, mrYes or mrNo). Line
-    // breaks in the text are single carriage returns. A detail, such as the
-    // database engine's own message, is offered behind the box's details
-    // button, where the user can copy it.
-    virtual int MessageBox(const QString& text, const QString& caption, Icon icon,
-                           Buttons buttons, const QString& detail = QString()) = 0;
+    // Shows a box and returns the button pressed (mrOk, mrYes or mrNo).
+    virtual int ShowMessage(const Message& message) = 0;
+    int MessageBox(const QString& text, const QString& caption, Icon icon, Buttons buttons,
+                   const QString& detail = QString())
+    {
+        return ShowMessage({text, caption, icon, buttons, detail, QString(), mrNone});
+    }
 
     // Shows the form modally and returns its modal result (mrOk or mrCancel).
     virtual int ShowModal(Form& form) = 0;
@@ -47,8 +63,7 @@ public:
 
 class QtDesktop : public Desktop {
 public:
-    int MessageBox(const QString& text, const QString& caption, Icon icon,
-                   Buttons buttons, const QString& detail) override;
+    int ShowMessage(const Message& message) override;
     int ShowModal(Form& form) override;
     QString SaveFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;

@@ -4,16 +4,15 @@
 
 namespace platform {
 
-int ScriptedDesktop::MessageBox(const QString& text, const QString& caption, Icon icon,
-                                Buttons buttons, const QString& detail)
+int ScriptedDesktop::ShowMessage(const Message& message)
 {
-    m_boxes.push_back({text, caption, icon, buttons, detail});
+    m_boxes.push_back(message);
     if (!m_answers.empty()) {
         const int answer = m_answers.front();
         m_answers.pop_front();
         return answer;
     }
-    return buttons == Buttons::YesNo ? mrYes : mrOk;
+    return message.buttons == Buttons::YesNo ? mrYes : mrOk;
 }
 
 int ScriptedDesktop::ShowModal(Form& form)

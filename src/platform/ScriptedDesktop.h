@@ -14,18 +14,11 @@ namespace platform {
 // instead of a modal loop.
 class ScriptedDesktop : public Desktop {
 public:
-    struct Box {
-        QString text;
-        QString caption;
-        Icon icon;
-        Buttons buttons;
-        QString detail;
-    };
+    using Box = Message;
     using FormAction = std::function<void(Form&)>;
     using PrinterAction = std::function<bool(QPrinter&)>;
 
-    int MessageBox(const QString& text, const QString& caption, Icon icon,
-                   Buttons buttons, const QString& detail) override;
+    int ShowMessage(const Message& message) override;
     int ShowModal(Form& form) override;
     QString SaveFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;

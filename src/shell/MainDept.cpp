@@ -5,6 +5,7 @@
 
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uEdit.h"
+#include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
@@ -24,6 +25,28 @@ const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->UpID == kTypeUp
 const pTreeRec* AsDept(const pTreeRec* rec) { return rec && rec->UpID != kTypeUpID ? rec : nullptr; }
 
 QString FoundDateText() { return platform::DateToStr(frmDeptEdit->DeptFoundDate.date()); }
+
+// What the question before an association's deletion names: the association
+// and what its books hold.
+struct DeptToDelete {
+    QString about;
+    bool hasBooks;
+};
+
+DeptToDelete DescribeDept(const pTreeRec& rec)
+{
+    platform::db::Query* size = DM->temQry;
+    OpenQuery(size, DeptBooksSizeStatement(rec.ID.toInt()));
+    const int entries = size->FieldByName(QStringLiteral("ENTRIES")).AsInteger();
+    const int assets = size->FieldByName(QStringLiteral("ASSETS")).AsInteger();
+    const QString about = QStringLiteral("社团名称：%1\r流水帐目：%2 条　固定资产：%3 项\r收入总计：%4　支出总计：%5")
+                              .arg(rec.Name)
+                              .arg(entries)
+                              .arg(assets)
+                              .arg(platform::FloatToStr(size->FieldByName(QStringLiteral("INCOME")).AsFloat()),
+                                   platform::FloatToStr(size->FieldByName(QStringLiteral("EXPENSE")).AsFloat()));
+    return {about, entries + assets > 0};
+}
 
 } // namespace
 
@@ -62,7 +85,7 @@ void TfrmMain::NDeleDeptTypeClick()
     }
     const QString id = rec->ID;
     RowStamps::RememberRow(kDeptTable, id);
-    if (!Confirmed(QStringLiteral("确实要删除该社团类型吗？")))
+    if (!Confirmed(QStringLiteral("确实要删除该社团类型吗？"), QStringLiteral("社团类型：") + rec->Name))
         return;
     FinanceItem->DeleteDeptType(id);
     LoadDeptTree();
@@ -110,8 +133,10 @@ void TfrmMain::NDeleDeptClick()
         return;
     const QString id = rec->ID;
     RowStamps::RememberRow(kDeptTable, id);
+    const DeptToDelete dept = DescribeDept(*rec);
     if (!Confirmed(QStringLiteral("确实要删除该社团吗？") + QLatin1Char('\r')
-                   + QStringLiteral("该社团所有财务数据也将清除！")))
+                       + QStringLiteral("该社团所有财务数据也将清除！"),
+                   dept.about, dept.hasBooks))
         return;
     FinanceItem->DeleteDept(id);
     LoadDeptTree();

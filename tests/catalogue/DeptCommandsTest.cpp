@@ -98,6 +98,8 @@ TEST_F(DeptCommands, TypeWithoutAssociationsIsDeletedOnlyAfterYes)
     frmMain->NDeleDeptTypeClick();
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("确实要删除该社团类型吗？"));
+    EXPECT_EQ(Desktop().Boxes()[0].informative, QStringLiteral("社团类型：体育类"));
+    EXPECT_NE(Desktop().Boxes()[0].defaultButton, platform::mrNo);
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(Desktop().Boxes()[0].icon, Icon::Question);
     EXPECT_EQ(Desktop().Boxes()[0].buttons, platform::Buttons::YesNo);
@@ -191,6 +193,43 @@ TEST_F(DeptCommands, NewAssociationStartsEmptyAndStoresWhatWasEntered)
     EXPECT_EQ(Stored(QStringLiteral("BASIC_THING"), chess), QStringLiteral("每周 meeting"));
     EXPECT_EQ(Stored(QStringLiteral("FOUND_DATE"), chess), QStringLiteral("2003-12-14"));
     EXPECT_TRUE(Node(QStringLiteral("O'NEIL CHESS")).isValid());
+}
+
+// The founding date typed whole is stored as typed, after Ctrl+A too; a day
+// that does not exist is refused in the field.
+TEST_F(DeptCommands, TypedFoundingDateIsStoredAsTypedOrRefused)
+{
+    AddType(QStringLiteral("文化类"));
+    for (const auto& [typed, stored] : {std::pair{"2005.6.7", "2005-06-07"}, std::pair{"2026-02-31", ""}}) {
+        SCOPED_TRACE(typed);
+        Desktop().Clear();
+        const QString before = Catalogue();
+        Desktop().OnModal([typed = typed, stored = stored](platform::Form& form) {
+            auto& edit = static_cast<TfrmDeptEdit&>(form);
+            edit.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+            edit.Edt_name->setText(QStringLiteral("棋社"));
+            edit.dtp_found->setFocus();
+            QTest::keyClick(edit.dtp_found, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit.dtp_found, QString::fromLatin1(typed));
+            EXPECT_EQ(QApplication::focusWidget(), edit.dtp_found);
+            if (*stored)
+                edit.btn_OK->click();
+            else
+                edit.btn_Cancel->click();
+        });
+        frmMain->NnewDeptClick();
+        if (*stored) {
+            EXPECT_TRUE(Desktop().Boxes().empty());
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT FOUND_DATE FROM T_DEPT WHERE NAME='棋社'")).toString(),
+                      QLatin1String(stored));
+            continue;
+        }
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        EXPECT_EQ(Desktop().Boxes()[0].text,
+                  QStringLiteral("“成立时间”中输入的“2026-02-31”不是一个存在的日期，没有采用。\r请重新输入。"));
+        EXPECT_EQ(Catalogue(), before);
+    }
 }
 
 TEST_F(DeptCommands, EmptyNameIsRefusedWhileOtherFieldsMayStayEmpty)
@@ -390,6 +429,46 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     EXPECT_FALSE(Node(QStringLiteral("O'Neil 合唱团")).isValid());
     EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
+}
+
+// The question names the association and what its books hold; with books,
+// No is the default, so that a stray Enter keeps them.
+TEST_F(DeptCommands, AssociationDeletionQuestionNamesWhatGoes)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int income = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    const int expense = AddSubject(QStringLiteral("活动费"), QStringLiteral("支出"));
+    const int choir = AddDept(QStringLiteral("合唱团"), type);
+    for (int i = 0; i < 3; ++i)
+        AddEntry(choir, income, 100.25, QStringLiteral("2003-04-01"));
+    AddEntry(choir, expense, 20.5, QStringLiteral("2003-04-02"));
+    AddFixed(choir, QStringLiteral("钢琴"), 1200, QStringLiteral("2003-03-01"));
+    AddFixed(AddDept(QStringLiteral("棋社"), type), QStringLiteral("棋盘"), 30, QStringLiteral("2003-03-01"));
+    AddDept(QStringLiteral("新社"), type);
+    ShowTree();
+
+    const struct {
+        const char* name;
+        const char* about;
+        int defaultButton;
+    } cases[] = {
+        {"合唱团", "社团名称：合唱团\r流水帐目：4 条　固定资产：1 项\r收入总计：300.75　支出总计：20.5", platform::mrNo},
+        {"新社", "社团名称：新社\r流水帐目：0 条　固定资产：0 项\r收入总计：0　支出总计：0", platform::mrYes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desktop().Clear();
+        Select(QString::fromUtf8(c.name));
+        Desktop().Answer(platform::mrNo);
+        frmMain->NDeleDeptClick();
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        const platform::ScriptedDesktop::Box& question = Desktop().Boxes()[0];
+        EXPECT_EQ(question.text, QStringLiteral("确实要删除该社团吗？\r该社团所有财务数据也将清除！"));
+        EXPECT_EQ(question.informative, QString::fromUtf8(c.about));
+        EXPECT_EQ(question.defaultButton, c.defaultButton);
+        EXPECT_TRUE(Node(QString::fromUtf8(c.name)).isValid());
+    }
+    EXPECT_EQ(BookCount(choir), 5);
 }
 
 TEST_F(DeptCommands, FailedDeletionKeepsTheAssociationWithItsBooks)

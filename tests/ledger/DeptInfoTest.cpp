@@ -8,6 +8,8 @@
 #include "platform/Form.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QTest>
 
 using platform::db::DataGrid;
 
@@ -329,12 +331,15 @@ namespace {
 struct DeleteCase {
     const char* table;
     const char* question;
+    const char* about;  // what goes, beneath the question
     QAction* TfrmDeptInfo::*command;
     DataGrid* TfrmDeptInfo::*grid;
 };
 const DeleteCase kDeleteCases[] = {
-    {"T_FIXED_ASSETS", "确实要删除该固定资产数据吗？", &TfrmDeptInfo::NDeleFixed, &TfrmDeptInfo::DBGrid1},
-    {"T_WASTE_BOOK", "确实要删除该财务流水帐数据吗？", &TfrmDeptInfo::nDeleWaste, &TfrmDeptInfo::DBG},
+    {"T_FIXED_ASSETS", "确实要删除该固定资产数据吗？", "名称：鼓\r价值：200.5", &TfrmDeptInfo::NDeleFixed,
+     &TfrmDeptInfo::DBGrid1},
+    {"T_WASTE_BOOK", "确实要删除该财务流水帐数据吗？", "日期：2004-01-02\r金额：-20\r科目：会费\r说明：还款",
+     &TfrmDeptInfo::nDeleWaste, &TfrmDeptInfo::DBG},
 };
 } // namespace
 
@@ -342,9 +347,9 @@ TEST_F(DeptInfo, DeleteAsksAndOnlyNoKeepsTheRow)
 {
     const int subject = AddSubject(QStringLiteral("会费"), kIncome);
     const int keptAsset = AddFixed(dept, QStringLiteral("钢琴"), 1000, QStringLiteral("2004-09-01"));
-    const int drum = AddFixed(dept, QStringLiteral("鼓"), 200, QStringLiteral("2004-09-02"));
+    const int drum = AddFixed(dept, QStringLiteral("鼓"), 200.5, QStringLiteral("2004-09-02"));
     const int keptEntry = AddEntry(dept, subject, 10, QStringLiteral("2004-01-01"));
-    const int lastEntry = AddEntry(dept, subject, 20, QStringLiteral("2004-01-02"));
+    const int lastEntry = AddEntry(dept, subject, -20, QStringLiteral("2004-01-02"), QStringLiteral("还款"));
     Show(dept);
 
     const int removed[] = {drum, lastEntry};  // in the order of kDeleteCases
@@ -362,6 +367,8 @@ TEST_F(DeptInfo, DeleteAsksAndOnlyNoKeepsTheRow)
         EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
         EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Question);
         EXPECT_EQ(Desktop().Boxes()[0].buttons, platform::Buttons::YesNo);
+        EXPECT_EQ(Desktop().Boxes()[0].informative, QString::fromUtf8(c.about));
+        EXPECT_EQ(Desktop().Boxes()[0].defaultButton, platform::mrYes);
         EXPECT_EQ(Count(c.table), 2);
         EXPECT_EQ(grid->GetQuery()->RecNo(), place);
 
@@ -375,6 +382,80 @@ TEST_F(DeptInfo, DeleteAsksAndOnlyNoKeepsTheRow)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM T_FIXED_ASSETS")).toInt(), keptAsset);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM T_WASTE_BOOK")).toInt(), keptEntry);
     EXPECT_EQ(Totals(), QStringList({"1000", "10", "0", "10"}));
+}
+
+// A date typed whole into either book's editor reaches the book as that day;
+// one that does not exist is refused in the field and nothing is written.
+TEST_F(DeptInfo, TypedDatesReachTheBooksAsTypedOrAreRefused)
+{
+    AddSubject(QStringLiteral("会费"), kIncome);
+    Show(dept);
+    // Fills the editor but its date, and gives its date picker, the field after
+    // it and its buttons.
+    struct Editor {
+        platform::DatePicker* picker;
+        QWidget* next;
+        QPushButton* ok;
+        QPushButton* cancel;
+    };
+    struct BookCase {
+        const char* table;
+        const char* column;
+        QAction* TfrmDeptInfo::*command;
+        const char* field;
+        std::function<Editor()> fill;
+    };
+    const BookCase books[] = {
+        {"T_WASTE_BOOK", "\"DATE\"", &TfrmDeptInfo::nNewWaste, "发生时间",
+         [] {
+             TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
+             edit.Edt_AMOUNT->setText(QStringLiteral("1"));
+             return Editor{edit.dtp_date, edit.Edt_AMOUNT, edit.btn_OK, edit.btn_Cancel};
+         }},
+        {"T_FIXED_ASSETS", "BEGIN_USE_DATE", &TfrmDeptInfo::NNewFixed, "启用时间",
+         [] {
+             TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
+             edit.Edt_Name->setText(QStringLiteral("钢琴"));
+             edit.Edt_Price->setText(QStringLiteral("1"));
+             return Editor{edit.dtp_begin_use, edit.Memo1, edit.btn_OK, edit.btn_Cancel};
+         }},
+    };
+    const std::pair<const char*, bool> dates[] = {
+        {"2005-06-07", true}, {"2005/6/7", true}, {"20050607", true}, {"2026-02-31", false}, {"2025-13-01", false}};
+    for (const BookCase& book : books) {
+        for (const auto& [typed, exists] : dates) {
+            SCOPED_TRACE(std::string(book.table) + " " + typed);
+            Desktop().Clear();
+            bool focusStayed = false;
+            Desktop().OnModal([&, typed = typed, exists = exists](platform::Form& form) {
+                form.show();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+                const Editor editor = book.fill();
+                // Entered from the field after it: the day is selected.
+                editor.next->setFocus();
+                QTest::keyClick(editor.next, Qt::Key_Backtab, Qt::ShiftModifier);
+                QTest::keyClicks(editor.picker, QString::fromLatin1(typed));
+                focusStayed = QApplication::focusWidget() == editor.picker;
+                (exists ? editor.ok : editor.cancel)->click();
+            });
+            (W().*book.command)->trigger();
+            EXPECT_TRUE(focusStayed);
+            if (exists) {
+                EXPECT_TRUE(Desktop().Boxes().empty());
+                EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2='2005-06-07'")
+                                     .arg(QLatin1String(book.table), QLatin1String(book.column)))
+                              .toInt(),
+                          1);
+                Sql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(book.table)));
+                continue;
+            }
+            ASSERT_EQ(Desktop().Boxes().size(), 1u);
+            EXPECT_EQ(Desktop().Boxes()[0].text,
+                      QStringLiteral("“%1”中输入的“%2”不是一个存在的日期，没有采用。\r请重新输入。")
+                          .arg(QString::fromUtf8(book.field), QString::fromLatin1(typed)));
+            EXPECT_EQ(Count(book.table), 0);
+        }
+    }
 }
 
 TEST_F(DeptInfo, NewFixedAssetIsWrittenForTheAssociationAndShown)

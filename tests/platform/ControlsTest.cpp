@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 #include "platform/Errors.h"
+#include "platform/ScriptedDesktop.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,7 +18,11 @@ namespace {
 void TypeIntoFocus(const QString& text)
 {
     for (const QChar c : text) {
-        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c == QLatin1Char('-') ? Qt::Key_Minus : 0;
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue()
+                        : c == QLatin1Char('-') ? Qt::Key_Minus
+                        : c == QLatin1Char('/') ? Qt::Key_Slash
+                        : c == QLatin1Char('.') ? Qt::Key_Period
+                                                : 0;
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(QApplication::focusWidget(), &press);
@@ -33,10 +38,38 @@ struct PickerOnAForm {
         for (QWidget* widget : {static_cast<QWidget*>(before), static_cast<QWidget*>(picker),
                                 static_cast<QWidget*>(after)})
             layout->addWidget(widget);
+        CaptionFor(picker, QStringLiteral("发生时间"), &window);
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        picker->setDate(QDate(2010, 6, 7));
+        picker->setDateTime(QDateTime(QDate(2010, 6, 7), QTime(9, 30)));
+    }
+
+    // How the user comes into the picker before typing.
+    enum class Entry { Click, Tab, ShiftTab, CtrlA };
+    void Enter(Entry entry)
+    {
+        QLineEdit* text = picker->findChild<QLineEdit*>();
+        switch (entry) {
+        case Entry::Click:
+            before->setFocus();
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() - 30, text->height() / 2));
+            break;
+        case Entry::Tab:
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+            break;
+        case Entry::ShiftTab:
+            after->setFocus();
+            QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+            break;
+        case Entry::CtrlA:
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+            QTest::keyClick(picker, Qt::Key_Right);
+            QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+            break;
+        }
     }
 
     QWidget window;
@@ -108,34 +141,120 @@ TEST(DatePicker, TabLeavesThePicker)
     EXPECT_EQ(window.focusWidget(), next);
 }
 
-// Qt moves on by itself once a part is complete; the "-" typed after it must
-// neither skip the next part nor leave the picker for the next field.
-TEST(DatePicker, TakesAWholeTypedDateWhetherTabbedOrClickedInto)
+namespace {
+
+const std::pair<PickerOnAForm::Entry, const char*> kEntries[] = {
+    {PickerOnAForm::Entry::Click, "click"},
+    {PickerOnAForm::Entry::Tab, "Tab"},
+    {PickerOnAForm::Entry::ShiftTab, "Shift+Tab"},
+    {PickerOnAForm::Entry::CtrlA, "Ctrl+A"},
+};
+
+// A scripted desktop for the notices of one test.
+struct ScriptedNotices {
+    ScriptedNotices() : previous(Desktop::Install(std::unique_ptr<Desktop>(desktop))) {}
+    ~ScriptedNotices() { Desktop::Install(std::move(previous)); }
+    ScriptedDesktop* desktop = new ScriptedDesktop;
+    std::unique_ptr<Desktop> previous;
+};
+
+} // namespace
+
+// Whatever part is selected when typing begins, a whole date typed is the date
+// taken, its time of day kept. Qt moves on by itself once a part is complete;
+// the separator typed after it must neither skip the next part nor leave the
+// picker for the next field.
+TEST(DatePicker, TakesAWholeTypedDateHoweverItWasEntered)
 {
     const std::pair<const char*, QDate> dates[] = {
-        {"2025-09-01", QDate(2025, 9, 1)}, {"2025-9-1", QDate(2025, 9, 1)},
+        {"2005-06-07", QDate(2005, 6, 7)}, {"2005-6-7", QDate(2005, 6, 7)},
+        {"2005/6/7", QDate(2005, 6, 7)},   {"2005.6.7", QDate(2005, 6, 7)},
+        {"20050607", QDate(2005, 6, 7)},   {"2025-09-01", QDate(2025, 9, 1)},
         {"1999-12-31", QDate(1999, 12, 31)}, {"2024-1-15", QDate(2024, 1, 15)},
+        {"2024-02-29", QDate(2024, 2, 29)},
     };
-    for (const bool byClick : {false, true}) {
+    const ScriptedNotices notices;
+    for (const auto& [entry, entryName] : kEntries) {
         for (const auto& [typed, expected] : dates) {
-            SCOPED_TRACE(std::string(typed) + (byClick ? " clicked" : " tabbed"));
+            SCOPED_TRACE(std::string(typed) + ", entered by " + entryName);
             PickerOnAForm form;
-            form.before->setFocus();
-            if (byClick) {
-                QLineEdit* text = form.picker->findChild<QLineEdit*>();
-                QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() - 30, text->height() / 2));
-            } else {
-                QTest::keyClick(form.before, Qt::Key_Tab);
-            }
+            form.Enter(entry);
             ASSERT_EQ(QApplication::focusWidget(), form.picker);
             TypeIntoFocus(QString::fromLatin1(typed));
             EXPECT_EQ(QApplication::focusWidget(), form.picker);
             QTest::keyClick(form.picker, Qt::Key_Tab);
-            EXPECT_EQ(form.picker->date(), expected);
+            EXPECT_EQ(form.picker->dateTime(), QDateTime(expected, QTime(9, 30)));
             EXPECT_EQ(form.after->text(), QString());
             EXPECT_EQ(QApplication::focusWidget(), form.after);
         }
     }
+    EXPECT_TRUE(notices.desktop->Boxes().empty());
+}
+
+// A whole date that does not exist is refused, never moved to another day:
+// the notice names the field, the date stays as it was, the focus stays.
+TEST(DatePicker, RefusesATypedDateThatDoesNotExist)
+{
+    const char* refused[] = {"2026-02-31", "2025-13-01", "2025-02-29", "2025-00-10", "20260231",
+                             "2026-2-0", "2025-13-1", "2005-06-078", "0050-01-01"};
+    const ScriptedNotices notices;
+    for (const auto& [entry, entryName] : kEntries) {
+        for (const char* typed : refused) {
+            SCOPED_TRACE(std::string(typed) + ", entered by " + entryName);
+            notices.desktop->Clear();
+            PickerOnAForm form;
+            form.Enter(entry);
+            TypeIntoFocus(QString::fromLatin1(typed));
+            if (notices.desktop->Boxes().empty())  // a day that more digits could still complete
+                QTest::keyClick(form.picker, Qt::Key_Tab);
+            ASSERT_EQ(notices.desktop->Boxes().size(), 1u);
+            const ScriptedDesktop::Box& notice = notices.desktop->Boxes()[0];
+            EXPECT_EQ(notice.text, QStringLiteral("“发生时间”中输入的“%1”不是一个存在的日期，没有采用。\r请重新输入。")
+                                       .arg(QString::fromLatin1(typed)));
+            EXPECT_EQ(notice.caption, QStringLiteral("提示"));
+            EXPECT_EQ(notice.icon, Icon::Warning);
+            EXPECT_EQ(form.picker->dateTime(), QDateTime(QDate(2010, 6, 7), QTime(9, 30)));
+            EXPECT_EQ(QApplication::focusWidget(), form.picker);
+        }
+    }
+}
+
+// After a refusal the user types the date again, and it is taken.
+TEST(DatePicker, TakesTheDateTypedAfterARefusal)
+{
+    const ScriptedNotices notices;
+    PickerOnAForm form;
+    form.Enter(PickerOnAForm::Entry::ShiftTab);
+    TypeIntoFocus(QStringLiteral("2026-02-31"));
+    ASSERT_EQ(notices.desktop->Boxes().size(), 1u);
+    TypeIntoFocus(QStringLiteral("2026-02-28"));
+    QTest::keyClick(form.picker, Qt::Key_Tab);
+    EXPECT_EQ(form.picker->date(), QDate(2026, 2, 28));
+    EXPECT_EQ(notices.desktop->Boxes().size(), 1u);
+}
+
+// Typing one part at a time and the arrow keys work as before.
+TEST(DatePicker, APartTypedOrSteppedChangesThatPartOnly)
+{
+    const ScriptedNotices notices;
+    PickerOnAForm form;
+    form.Enter(PickerOnAForm::Entry::ShiftTab);
+    TypeIntoFocus(QStringLiteral("3"));
+    QTest::keyClick(form.picker, Qt::Key_Tab);
+    EXPECT_EQ(form.picker->date(), QDate(2010, 6, 3));
+
+    form.Enter(PickerOnAForm::Entry::ShiftTab);
+    QTest::keyClick(form.picker, Qt::Key_Up);
+    QTest::keyClick(form.picker, Qt::Key_Tab);
+    EXPECT_EQ(form.picker->date(), QDate(2010, 6, 4));
+
+    // The year complete moves on to the month.
+    form.Enter(PickerOnAForm::Entry::Tab);
+    TypeIntoFocus(QStringLiteral("2012"));
+    QTest::keyClick(form.picker, Qt::Key_Up);
+    QTest::keyClick(form.picker, Qt::Key_Tab);
+    EXPECT_EQ(form.picker->date(), QDate(2012, 7, 4));
+    EXPECT_TRUE(notices.desktop->Boxes().empty());
 }
 
 // Once the picker has the focus, a click puts the cursor where it falls, so

@@ -174,6 +174,8 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
              Account->DeleteWasteEntry(entryId);
          },
          {}, false},
+        {"what an association's deletion takes", [this] { OpenQuery(DM->temQry, DeptBooksSizeStatement(dept)); },
+         {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
         {"association deleted with its books", [this] { FinanceItem->DeleteDept(QString::number(dept)); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
         {"users", [] { Users::List(*DM->DB); }, {}, false},

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 #include <numeric>
@@ -199,8 +200,11 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::ShowCurrentRow);
-    connect(this, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
-        if (Query* query = GetQuery(); query && query->Active())
+    // However the highlighted row was reached (click, arrow keys, Page Up/Down,
+    // Home/End, Ctrl+Home/End), it is the query's current row, the one every
+    // command acts on.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
+        if (Query* query = GetQuery(); query && query->Active() && index.isValid())
             query->MoveTo(m_model->SourceRow(index.row()));
     });
 }
@@ -225,7 +229,13 @@ void DataGrid::ShowCurrentRow()
     const Query* query = GetQuery();
     if (!query || !query->Active() || query->RecNo() < 0 || m_model->columnCount() == 0)
         return;
-    setCurrentIndex(m_model->index(m_model->ViewRow(query->RecNo()), qMax(0, currentIndex().column())));
+    const QModelIndex current = m_model->index(m_model->ViewRow(query->RecNo()), qMax(0, currentIndex().column()));
+    // A row the user highlighted is where he put it; one the query moved to
+    // is brought into sight.
+    if (current == currentIndex())
+        return;
+    setCurrentIndex(current);
+    scrollTo(current);
 }
 
 Query* DataGrid::GetQuery() const { return m_model->GetQuery(); }

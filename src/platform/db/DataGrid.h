@@ -11,8 +11,9 @@ class Query;
 class QueryModel;
 
 // A read-only grid over a Query: columns bound by field name with a title each.
-// The selected row follows the query's current row, and a click moves it. A hook
-// may paint each row's background.
+// The highlighted row is the query's current row: it follows the query, and a
+// click or a key that moves the highlight moves the query. A hook may paint
+// each row's background.
 //
 // A click on a column title sorts the rows shown by that column, on the result
 // already read: ascending, descending, then back to the result's own order. The
