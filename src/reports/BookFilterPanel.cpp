@@ -106,6 +106,9 @@ void TBookFilterPanel::LayOutDialog()
     addRange(QStringLiteral("金额范围"), cb_Money, Edt_low, Edt_Hight);
     addRange(QStringLiteral("日期范围"), cb_date, DTP_begin, DTP_End);
     grid->setColumnStretch(3, 1);
+    // The subject and the remarks are made after the other fields.
+    platform::SetTabOrder({cbo_range, cbo_dept, cbo_subject, Edt_memo, cb_Money, Edt_low, Edt_Hight, cb_date, DTP_begin,
+                           DTP_End});
 }
 
 void TBookFilterPanel::Fill()
