@@ -91,6 +91,29 @@ QString DateRangeCondition(Book book, const QDate& begin, const QDate& end)
         .arg(DateColumn(book), platform::DateToIso(begin), platform::DateToIso(end));
 }
 
+QString BookFilterConditions(Book book, const BookFilter& filter)
+{
+    QString conditions;
+    if (book == Book::CashFlow && filter.subjectId > 0)
+        conditions += SubjectCondition(filter.subjectId);
+    if (filter.deptId > 0)
+        conditions += DeptCondition(filter.deptId);
+    if (!platform::Trim(filter.memo).isEmpty())
+        conditions += MemoContainsCondition(filter.memo);
+    if (filter.amountRange)
+        conditions += AmountRangeCondition(book, filter.low, filter.high);
+    if (filter.dateRange)
+        conditions += DateRangeCondition(book, filter.begin, filter.end);
+    return conditions;
+}
+
+QString BookSearchStatement(Book book, const BookFilter& filter)
+{
+    if (book == Book::FixedAssets && filter.subjectId > 0)
+        return QString();
+    return BookSearchStatement(book, BookFilterConditions(book, filter));
+}
+
 QString ContainsPattern(const QString& text)
 {
     QString escaped;

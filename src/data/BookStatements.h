@@ -51,6 +51,32 @@ QString AmountRangeCondition(Book book, const QString& low, const QString& high)
 // both days included.
 QString DateRangeCondition(Book book, const QDate& begin, const QDate& end);
 
+// What a search narrows the books by; a default filter finds every row. An ID
+// of 0 is none: any association, any subject.
+struct BookFilter {
+    int deptId = 0;
+    // A subject narrows the search to the cash-flow book.
+    int subjectId = 0;
+    // Remarks containing this text as typed; blank for any remarks.
+    QString memo;
+    // The value or amount between two typed numbers, spliced as typed: the
+    // caller has checked them.
+    bool amountRange = false;
+    QString low;
+    QString high;
+    // Both days included.
+    bool dateRange = false;
+    QDate begin;
+    QDate end;
+};
+
+// The conditions of the filter for the book, in the order subject (cash flow
+// only), association, remarks, amount, date.
+QString BookFilterConditions(Book book, const BookFilter& filter);
+// The rows of the book the filter finds; empty when it can find none of that
+// book's rows (fixed assets while a subject is chosen).
+QString BookSearchStatement(Book book, const BookFilter& filter);
+
 // The LIKE pattern for "contains the text": the text between two "%", with "\",
 // "%" and "_" escaped by "\".
 QString ContainsPattern(const QString& text);

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "data/BookStatements.h"
-#include "platform/Controls.h"
 #include "platform/Form.h"
-#include "reports/DeptPicker.h"
+#include "reports/BookFilterPanel.h"
 
-#include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 
@@ -27,8 +24,10 @@ public:
     // shows them ("社团限定：合唱团"); the range always.
     QStringList ConditionLines() const;
 
+    TBookFilterPanel* filter;
+    // The filter's fields.
     QComboBox* cbo_range;
-    TDeptPicker* cbo_dept;
+    platform::IdComboBox* cbo_dept;
     platform::IdComboBox* cbo_subject;
     QLineEdit* Edt_memo;
     QCheckBox* cb_Money;
@@ -42,9 +41,6 @@ public:
 
 protected:
     void FormShow() override;
-
-private:
-    QString Conditions(Book book) const;
 };
 
 extern QPointer<TfrmCustomQuery> frmCustomQuery;

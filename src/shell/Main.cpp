@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "reports/BookFilterPanel.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/uAbout.h"
 #include "shell/uAuditLog.h"
@@ -21,7 +22,6 @@
 #include "subjects/uDicSubject.h"
 
 #include <QCloseEvent>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -271,16 +271,15 @@ QWidget* TfrmMain::CreateLeftPane()
 QWidget* TfrmMain::CreateSearchTab()
 {
     TabSheet2 = new QWidget(PC);
-    cbo_range = new QComboBox(TabSheet2);
-    cbo_range->addItems({QStringLiteral("全部"), QStringLiteral("固定资产"), QStringLiteral("流水帐")});
-    cbo_dept = new platform::IdComboBox(TabSheet2);
-    cbo_dept->CompleteAnyPart();
-    cb_Money = new QCheckBox(TabSheet2);
-    Edt_low = new platform::UpperCaseEdit(TabSheet2);
-    Edt_Hight = new platform::UpperCaseEdit(TabSheet2);
-    cb_date = new QCheckBox(TabSheet2);
-    DTP_begin = new platform::DatePicker(TabSheet2);
-    DTP_End = new platform::DatePicker(TabSheet2);
+    searchFilter = new TBookFilterPanel(TBookFilterPanel::Kind::Pane, TabSheet2);
+    cbo_range = searchFilter->cbo_range;
+    cbo_dept = searchFilter->cbo_dept;
+    cb_Money = searchFilter->cb_Money;
+    Edt_low = searchFilter->Edt_low;
+    Edt_Hight = searchFilter->Edt_Hight;
+    cb_date = searchFilter->cb_date;
+    DTP_begin = searchFilter->DTP_begin;
+    DTP_End = searchFilter->DTP_End;
     btn_search = new QPushButton(StandardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("查  询"), TabSheet2);
     btn_search->setAutoDefault(false);
     lab_conditions = new QLabel(TabSheet2);
@@ -290,18 +289,11 @@ QWidget* TfrmMain::CreateSearchTab()
     lab_conditions->setMargin(6);
     lab_conditions->hide();
 
-    auto* form = new QFormLayout(TabSheet2);
-    form->setLabelAlignment(Qt::AlignRight);
-    form->addRow(platform::CaptionFor(cbo_range, QStringLiteral("检索范围"), TabSheet2), cbo_range);
-    form->addRow(platform::CaptionFor(cbo_dept, QStringLiteral("社团限定"), TabSheet2), cbo_dept);
-    form->addRow(platform::CaptionFor(cb_Money, QStringLiteral("金额范围"), TabSheet2), cb_Money);
-    form->addRow(platform::CaptionFor(Edt_low, QStringLiteral("从："), TabSheet2), Edt_low);
-    form->addRow(platform::CaptionFor(Edt_Hight, QStringLiteral("到："), TabSheet2), Edt_Hight);
-    form->addRow(platform::CaptionFor(cb_date, QStringLiteral("日期范围"), TabSheet2), cb_date);
-    form->addRow(platform::CaptionFor(DTP_begin, QStringLiteral("从："), TabSheet2), DTP_begin);
-    form->addRow(platform::CaptionFor(DTP_End, QStringLiteral("到："), TabSheet2), DTP_End);
-    form->addRow(btn_search);
-    form->addRow(lab_conditions);
+    auto* layout = new QVBoxLayout(TabSheet2);
+    layout->addWidget(searchFilter);
+    layout->addWidget(btn_search);
+    layout->addWidget(lab_conditions);
+    layout->addStretch();
     platform::SetTabOrder({cbo_range, cbo_dept, cb_Money, Edt_low, Edt_Hight, cb_date, DTP_begin, DTP_End, btn_search});
     return TabSheet2;
 }

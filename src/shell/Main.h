@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+class TBookFilterPanel;
 class TDeptTreeFilter;
 class TDeptTreeModel;
 class pTreeRec;
@@ -134,6 +135,8 @@ public:
     QAction* NModiDept;
     QAction* NDeleDept;
 
+    TBookFilterPanel* searchFilter;
+    // The search filter's fields.
     QComboBox* cbo_range;
     platform::IdComboBox* cbo_dept;
     QCheckBox* cb_Money;

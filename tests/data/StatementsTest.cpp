@@ -185,3 +185,76 @@ TEST_F(Statements, TheTreeIsBuiltFromItsStatement)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("文化类"), QStringLiteral("  合唱团"), QStringLiteral("A体育类"),
                                   QStringLiteral("  足球队")}));
 }
+
+// A search filter reads as the conditions the search and the custom query
+// send, field by field in a fixed order; a subject narrows it to the cash flow.
+TEST(BookFilter, EachFieldAddsItsConditionExactly)
+{
+    BookFilter dept;
+    dept.deptId = 7;
+    BookFilter subject;
+    subject.subjectId = 3;
+    BookFilter memo;
+    memo.memo = QStringLiteral("1%'_");
+    BookFilter blankMemo;
+    blankMemo.memo = QStringLiteral("  ");
+    BookFilter amount;
+    amount.amountRange = true;
+    amount.low = QStringLiteral("50");
+    amount.high = QStringLiteral(" 2000");
+    BookFilter dates;
+    dates.dateRange = true;
+    dates.begin = QDate(2003, 12, 1);
+    dates.end = QDate(2003, 12, 31);
+    BookFilter uncheckedRanges = amount;
+    uncheckedRanges.amountRange = false;
+    uncheckedRanges.low = QStringLiteral("x");
+    uncheckedRanges.begin = dates.begin;
+    BookFilter all = dates;
+    all.deptId = 7;
+    all.subjectId = 3;
+    all.memo = QStringLiteral("会");
+    all.amountRange = true;
+    all.low = QStringLiteral("50");
+    all.high = QStringLiteral("2000");
+    BookFilter noSubject = all;
+    noSubject.subjectId = 0;
+
+    const struct {
+        const char* name;
+        BookFilter filter;
+        QString fixed;  // the fixed assets' conditions; "-" when no statement
+        QString waste;
+    } cases[] = {
+        {"none", BookFilter(), QString(), QString()},
+        {"association", dept, QStringLiteral(" AND A.DEPTID=7"), QStringLiteral(" AND A.DEPTID=7")},
+        {"subject", subject, QStringLiteral("-"), QStringLiteral(" AND A.TYPEID=3")},
+        {"remarks", memo, QStringLiteral(" AND A.MEMO1 LIKE '%1\\%''\\_%' ESCAPE '\\'"),
+         QStringLiteral(" AND A.MEMO1 LIKE '%1\\%''\\_%' ESCAPE '\\'")},
+        {"blank remarks", blankMemo, QString(), QString()},
+        {"amount", amount, QStringLiteral(" AND (A.FIRST_PRICE BETWEEN 50 AND  2000) "),
+         QStringLiteral(" AND (A.AMOUNT BETWEEN 50 AND  2000) ")},
+        {"dates", dates, QStringLiteral(" AND (A.BEGIN_USE_DATE BETWEEN #2003-12-01# AND #2003-12-31#) "),
+         QStringLiteral(" AND (A.DATE BETWEEN #2003-12-01# AND #2003-12-31#) ")},
+        {"unchecked ranges", uncheckedRanges, QString(), QString()},
+        {"all", all, QStringLiteral("-"),
+         QStringLiteral(" AND A.TYPEID=3 AND A.DEPTID=7 AND A.MEMO1 LIKE '%会%' ESCAPE '\\' AND (A.AMOUNT BETWEEN 50 AND "
+                        "2000)  AND (A.DATE BETWEEN #2003-12-01# AND #2003-12-31#) ")},
+        {"all but subject", noSubject,
+         QStringLiteral(" AND A.DEPTID=7 AND A.MEMO1 LIKE '%会%' ESCAPE '\\' AND (A.FIRST_PRICE BETWEEN 50 AND 2000) "
+                        " AND (A.BEGIN_USE_DATE BETWEEN #2003-12-01# AND #2003-12-31#) "),
+         QStringLiteral(" AND A.DEPTID=7 AND A.MEMO1 LIKE '%会%' ESCAPE '\\' AND (A.AMOUNT BETWEEN 50 AND 2000) "
+                        " AND (A.DATE BETWEEN #2003-12-01# AND #2003-12-31#) ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BookFilterConditions(Book::CashFlow, c.filter), c.waste);
+        EXPECT_EQ(BookSearchStatement(Book::CashFlow, c.filter), BookSearchStatement(Book::CashFlow, c.waste));
+        if (c.fixed == QStringLiteral("-")) {
+            EXPECT_EQ(BookSearchStatement(Book::FixedAssets, c.filter), QString());
+        } else {
+            EXPECT_EQ(BookFilterConditions(Book::FixedAssets, c.filter), c.fixed);
+            EXPECT_EQ(BookSearchStatement(Book::FixedAssets, c.filter), BookSearchStatement(Book::FixedAssets, c.fixed));
+        }
+    }
+}

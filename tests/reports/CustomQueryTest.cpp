@@ -7,6 +7,9 @@
 #include "reports/uCustomQuery.h"
 #include "shell/Main.h"
 
+#include <QApplication>
+#include <QTest>
+
 namespace {
 
 using Query = std::function<void(TfrmCustomQuery&)>;
@@ -165,5 +168,21 @@ TEST_F(CustomQueryTest, RemarksTextOverTheEnginesPatternLimitIsRefused)
         ASSERT_EQ(Desktop().Boxes().size(), 1u);
         EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("“说明包含”的文字太长，无法按它查询。请输入较短的文字。"));
         EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Warning);
+    }
+}
+
+// Tab walks the fields in the order they stand, down to the buttons.
+TEST_F(CustomQueryTest, TabWalksTheFieldsInTheirOrder)
+{
+    TfrmCustomQuery query;
+    query.show();
+    QApplication::setActiveWindow(&query);
+    const QList<QWidget*> order{query.cbo_range, query.cbo_dept, query.cbo_subject, query.Edt_memo,
+                                query.cb_Money,  query.Edt_low,  query.Edt_Hight,   query.cb_date,
+                                query.DTP_begin, query.DTP_End,  query.btn_search,  query.btn_cancel};
+    query.cbo_range->setFocus();
+    for (int step = 1; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[step]) << step;
     }
 }
