@@ -1,6 +1,6 @@
 #include "data/Audit.h"
 
-#include "data/uPublic.h"
+#include "data/SqlText.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/Errors.h"

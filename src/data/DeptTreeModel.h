@@ -1,12 +1,38 @@
 #pragma once
 
-#include "data/uPublic.h"
-
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QSortFilterProxyModel>
+#include <QString>
 
 #include <vector>
+
+// The record attached to each node of the association tree.
+class pTreeRec {
+public:
+    pTreeRec() { ++s_live; }
+    ~pTreeRec() { --s_live; }
+    // A record is moved between lists while the tree is built, never copied.
+    pTreeRec(pTreeRec&& other) noexcept
+        : ID(std::move(other.ID)), Name(std::move(other.Name)), UpID(std::move(other.UpID)), Root(other.Root)
+    {
+        ++s_live;
+    }
+    pTreeRec& operator=(pTreeRec&&) = default;
+    pTreeRec(const pTreeRec&) = delete;
+    pTreeRec& operator=(const pTreeRec&) = delete;
+
+    // How many records exist: a tree that is rebuilt must leave none behind.
+    static int Live() { return s_live; }
+
+    QString ID;
+    QString Name;
+    QString UpID;
+    bool Root = false;
+
+private:
+    static inline int s_live = 0;
+};
 
 // One node of the association tree as the build places it: its record and the
 // position of its parent node in the same list (-1 for a top-level node).
@@ -91,3 +117,10 @@ private:
     TDeptTreeModel* m_tree;
     QString m_text;
 };
+
+// Builds the tree from a statement returning ID, NAME, UPID and ROOT: the
+// top-level records (ROOT 1 or UPID 0) in the statement's order, each followed
+// by its children, recursively, in the statement's order. Rows whose chain of
+// parents never reaches a top-level record are left out and their records
+// released. The nodes replace the tree's previous ones.
+void BuildDeptTree(const QString& statement, TDeptTreeModel* tree);

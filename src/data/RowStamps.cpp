@@ -4,6 +4,7 @@
 #include "platform/db/Server.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <libpq-fe.h>
 
@@ -22,9 +23,16 @@ const int kWaste = 1;
 // The server's version of a row: the transaction that last wrote it (xmin),
 // by the row's table and key. The largest book holds thousands of rows, read
 // again at every refresh: plain numbers keep it cheap.
+// The stamps belong to the connection they were read through: a new data
+// module's connection starts with none.
 QHash<qint64, quint32>& Stamps()
 {
     static QHash<qint64, quint32> stamps;
+    static QPointer<platform::db::Connection> readThrough;
+    if (readThrough != DM->DB) {
+        stamps.clear();
+        readThrough = DM->DB;
+    }
     return stamps;
 }
 
@@ -36,8 +44,6 @@ int TableOf(qint64 key) { return int(key >> 32); }
 quint32 Number(const char* text) { return quint32(std::strtoul(text, nullptr, 10)); }
 
 } // namespace
-
-void Forget() { Stamps().clear(); }
 
 void RememberBooksOf(int deptId)
 {

@@ -28,9 +28,6 @@ void RememberBooksOf(int deptId);
 // refused.
 void RememberRow(const QString& table, const QString& id);
 
-// Forgets every stamp, for a new connection.
-void Forget();
-
 // Inside the transaction of a change of one row: locks the row until
 // the transaction ends and tells whether it is still as remembered. A row
 // never remembered passes; one that is gone does not.

@@ -1,6 +1,5 @@
 #include "data/dbmodule.h"
 
-#include "data/RowStamps.h"
 #include "data/Schema.h"
 #include "platform/Desktop.h"
 
@@ -22,7 +21,6 @@ TDM::TDM(QObject* parent)
       temQry(new platform::db::Query(DB, this))
 {
     DB->SetRequiredTables(Schema::TableNames());
-    RowStamps::Forget();
     DataModuleCreate();
 }
 

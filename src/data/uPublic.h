@@ -1,11 +1,12 @@
 #pragma once
 
+#include "data/SqlText.h"
+
 #include <QString>
 
 #include <vector>
 
 class QWidget;
-class TDeptTreeModel;
 
 namespace Audit {
 struct Change;
@@ -18,7 +19,7 @@ class Query;
 }
 } // namespace platform
 
-// The query and transaction functions every window uses, and the tree builder.
+// The query and transaction functions every window uses.
 
 // Transactions on the shared connection; there is at most one, never nested.
 void DBBeginTrans();   // begins one unless one is open
@@ -49,42 +50,3 @@ void ShowNotice(const QString& text, QWidget* field = nullptr);
 // No declines. What the question is about, if given, stands beneath it; with
 // noByDefault a stray Enter answers No.
 bool Confirmed(const QString& question, const QString& about = QString(), bool noByDefault = false);
-
-// A text spliced into a statement: between single quotes, every quote inside
-// doubled, so that any typed text is stored as typed and cannot change what the
-// statement does.
-QString QuotedStr(const QString& text);
-
-// The record attached to each node of the association tree.
-class pTreeRec {
-public:
-    pTreeRec() { ++s_live; }
-    ~pTreeRec() { --s_live; }
-    // A record is moved between lists while the tree is built, never copied.
-    pTreeRec(pTreeRec&& other) noexcept
-        : ID(std::move(other.ID)), Name(std::move(other.Name)), UpID(std::move(other.UpID)), Root(other.Root)
-    {
-        ++s_live;
-    }
-    pTreeRec& operator=(pTreeRec&&) = default;
-    pTreeRec(const pTreeRec&) = delete;
-    pTreeRec& operator=(const pTreeRec&) = delete;
-
-    // How many records exist: a tree that is rebuilt must leave none behind.
-    static int Live() { return s_live; }
-
-    QString ID;
-    QString Name;
-    QString UpID;
-    bool Root = false;
-
-private:
-    static inline int s_live = 0;
-};
-
-// Builds the tree from a statement returning ID, NAME, UPID and ROOT: the
-// top-level records (ROOT 1 or UPID 0) in the statement's order, each followed
-// by its children, recursively, in the statement's order. Rows whose chain of
-// parents never reaches a top-level record are left out and their records
-// released. The nodes replace the tree's previous ones.
-void BuildDeptTree(const QString& statement, TDeptTreeModel* tree);

@@ -1,7 +1,5 @@
 #include "platform/Desktop.h"
 
-#include "platform/Form.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -55,13 +53,6 @@ int QtDesktop::ShowMessage(const Message& message)
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
     return mrOk;
-}
-
-int QtDesktop::ShowModal(Form& form)
-{
-    form.PrepareModal();
-    form.exec();
-    return form.ModalResult();
 }
 
 QString QtDesktop::SaveFileName(const QString& caption, const QString& defaultPath,

@@ -19,6 +19,15 @@ Form::Form(QWidget* parent) : QDialog(parent)
 
 int Form::ShowModal() { return Desktop::Current().ShowModal(*this); }
 
+// The real desktop's modal loop for a form lives with the form, so that the
+// desktop knows a form by name only.
+int QtDesktop::ShowModal(Form& form)
+{
+    form.PrepareModal();
+    form.exec();
+    return form.ModalResult();
+}
+
 void Form::SetModalResult(int result)
 {
     m_modalResult = result;

@@ -108,6 +108,25 @@ TEST_F(ServerDesks, AChangeOverAnotherDesksModifyOrDeleteIsRefusedUntilTheBooksA
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
 }
 
+// A new data module (a new connection) remembers nothing the previous one read.
+TEST_F(ServerDesks, ANewDataModuleStartsWithNoStamps)
+{
+    Desk other(ServerUri());
+    RowStamps::RememberBooksOf(dept);
+    RowStamps::RememberRow(QStringLiteral("T_DEPT"), QString::number(type));
+    other.Exec(QStringLiteral("UPDATE T_WASTE_BOOK SET AMOUNT=99 WHERE ID=%1").arg(first));
+    other.Exec(QStringLiteral("UPDATE T_DEPT SET [NAME]='艺术类' WHERE ID=%1").arg(type));
+
+    delete DM;
+    DM = new TDM;
+    ModifyEntry(first, QStringLiteral("5"));
+    FinanceItem->ModifyDeptType(QString::number(type), QStringLiteral("文艺类"));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_EQ(Amount(first), 5.0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT [NAME] FROM T_DEPT WHERE ID=%1").arg(type)).toString(),
+              QStringLiteral("文艺类"));
+}
+
 // The catalogue and the subjects: a command remembers the row as it reads it;
 // a change another desk makes before the command writes refuses the command.
 TEST_F(ServerDesks, ACatalogueOrSubjectCommandOverAnotherDesksChangeIsRefused)

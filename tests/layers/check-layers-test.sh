@@ -1,6 +1,7 @@
 #!/bin/sh
 # The layering check on a small source tree: what it must report, and silence on a
-# tree that keeps the rule.
+# tree that keeps the rules (includes within a module and one-way includes inside a
+# layer are fine).
 set -e
 check=$(cd "$(dirname "$0")" && pwd)/check-layers.sh
 work=$(mktemp -d)
@@ -16,6 +17,8 @@ put() { # put FILE LINE... : writes a file of the fixture tree
 put src/platform/Errors.h '#pragma once'
 put src/platform/db/Query.h '#include "platform/Errors.h"' '#include <QString>'
 put src/data/Rows.h '#include "platform/db/Query.h"'
+put src/data/Rows.cpp '#include "data/Rows.h"' '#include "Keys.h"'
+put src/data/Keys.h '#include <QString>'
 put src/catalogue/List.h '#include "data/Rows.h"'
 put src/ledger/Book.h '#include "catalogue/List.h"' '#include "Book2.h"'
 put src/ledger/Book2.h '#include "../data/Rows.h"'
@@ -30,8 +33,10 @@ put src/platform/db/Bad.h '#include <data/Rows.h>'
 put src/subjects/Bad.cpp '  #  include "../reports/Report.h"'
 put src/data/Demo.cpp '#include "tools/Demo.h"'
 put src/extra/Lost.cpp '#include "platform/Errors.h"'
+put src/data/Keys.h '#include "data/Rows.h"'
+put src/catalogue/List.cpp '#include "ledger/Book.h"'
 if sh "$check" "$work/src" > found.txt; then
-    echo "the check passed a tree with includes of higher layers"
+    echo "the check passed a tree with includes of higher layers and modules including each other"
     exit 1
 fi
 cat > expected.txt <<'END'
@@ -40,5 +45,7 @@ src/data/Demo.cpp:1: includes tools/Demo.h: tools is a higher layer than data
 src/extra/Lost.cpp: folder is in no layer
 src/platform/db/Bad.h:1: includes data/Rows.h: data is a higher layer than platform
 src/subjects/Bad.cpp:1: includes ../reports/Report.h: reports is a higher layer than subjects
+src/data/Keys.h:1 and src/data/Rows.cpp:2: data/Keys and data/Rows include each other
+src/catalogue/List.cpp:1 and src/ledger/Book.h:1: catalogue/List and ledger/Book include each other
 END
 diff expected.txt found.txt

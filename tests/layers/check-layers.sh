@@ -11,6 +11,10 @@
 #   main.cpp, the program's entry
 #
 # A folder that is in no layer is an error too, so a new folder gets its place here.
+#
+# Inside one layer, two modules (a module is A.h with A.cpp) never include each
+# other: when A includes B.h, B leaves A.h out. Such a pair is reported with the
+# first include of each side.
 set -e
 src=${1:?usage: check-layers.sh SRC_DIR}
 cd "$src/.."
@@ -32,6 +36,11 @@ function folder(path) {
 # The level of a path below the source root; 0 for a folder in no layer.
 function layer(path) {
     return (folder(path) in level) ? level[folder(path)] : 0
+}
+# The module a path below the source root belongs to: the path without .h or .cpp.
+function module(path) {
+    sub(/\.(h|cpp)$/, "", path)
+    return path
 }
 function exists(path,   line, found) {
     found = (getline line < path) >= 0
@@ -75,6 +84,25 @@ FNR == 1 {
                header, folder(target), folder(file)
         failed = 1
     }
+    from = module(file)
+    to = module(target)
+    if (layer(target) == own && from != to && !((from, to) in where)) {
+        where[from, to] = FILENAME ":" FNR
+        order[++edges] = from SUBSEP to
+    }
 }
-END { exit failed }
+# Each mutual pair once, in the order its second include was found.
+END {
+    for (i = 1; i <= edges; i++) {
+        split(order[i], ends, SUBSEP)
+        back = ends[2] SUBSEP ends[1]
+        if (seen[back]) {
+            printf "%s and %s: %s and %s include each other\n", where[back], where[order[i]],
+                   ends[2], ends[1]
+            failed = 1
+        }
+        seen[order[i]] = 1
+    }
+    exit failed
+}
 '
