@@ -17,6 +17,27 @@ std::unique_ptr<Desktop>& Installed()
     return desktop;
 }
 
+// While a box waits for its answer, the pointer is the arrow again, also when
+// the box tells of a failure of work that runs under a busy cursor.
+class ArrowWhileAsked {
+public:
+    ArrowWhileAsked() : m_busy(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_busy)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileAsked()
+    {
+        if (m_busy)
+            QApplication::restoreOverrideCursor();
+    }
+    ArrowWhileAsked(const ArrowWhileAsked&) = delete;
+    ArrowWhileAsked& operator=(const ArrowWhileAsked&) = delete;
+
+private:
+    bool m_busy;
+};
+
 QMessageBox::Icon ToQt(Icon icon)
 {
     switch (icon) {
@@ -45,6 +66,7 @@ int QtDesktop::MessageBox(const QString& text, const QString& caption, Icon icon
     QMessageBox box(ToQt(icon), caption, shown, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setDetailedText(detail);
+    const ArrowWhileAsked arrow;
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

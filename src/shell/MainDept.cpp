@@ -11,6 +11,7 @@
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
+#include "platform/Background.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
 
@@ -112,6 +113,10 @@ void TfrmMain::NDeleDeptClick()
     if (!Confirmed(QStringLiteral("确实要删除该社团吗？") + QLatin1Char('\r')
                    + QStringLiteral("该社团所有财务数据也将清除！")))
         return;
-    FinanceItem->DeleteDept(id);
+    {
+        // An association with thousands of entries takes a second to delete.
+        const platform::BusyCursor busy;
+        FinanceItem->DeleteDept(id);
+    }
     LoadDeptTree();
 }
