@@ -150,8 +150,9 @@ CheckResult Check(const QString& databasePath)
             return result;
         platform::db::Connection connection;
         OpenChecked(connection, copy.Path());
-        if (Migration::FileVersion(connection) > Schema::kVersion)
-            result.newer = NewerText(Migration::FileVersion(connection));
+        const int version = Migration::FileVersion(connection);
+        if (version > Schema::kVersion)
+            result.newer = NewerText(version);
         else
             result.orphans = Orphans(connection);
     } catch (const platform::Error& e) {
