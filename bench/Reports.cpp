@@ -81,7 +81,7 @@ void FailOnBoxes(State& state)
 
 void MonthReportOurs(State& state, int dept)
 {
-    FillDeptListWithAll(frmMonthReport->cbo_dept);
+    frmMonthReport->cbo_dept->Fill();
     frmMonthReport->cbo_dept->SelectId(dept);
     long iteration = 0;
     for (auto _ : state) {
@@ -111,7 +111,7 @@ void MonthReportFloor(State& state, int dept)
 
 void SubjectReportOurs(State& state, int dept)
 {
-    FillDeptListWithAll(frmSubjectReport->cbo_dept);
+    frmSubjectReport->cbo_dept->Fill();
     frmSubjectReport->cbo_dept->SelectId(dept);
     auto show = [](int year) {
         frmSubjectReport->DTP_begin->setDate(QDate(year, 1, 1));

@@ -24,9 +24,107 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <csignal>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
+
+const QString kPasswordStdin = QStringLiteral("password-stdin");
+
+// The first line of standard input, without its line end.
+QString ReadLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    // A byte that is not UTF-8 becomes U+FFFD, which the user rules refuse.
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+termios g_terminalBeforePrompt;
+
+void RestoreTerminalAndStop(int signal)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_terminalBeforePrompt);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// While it lives, the terminal of standard input shows nothing typed but the
+// line ends; Ctrl-C or a termination meanwhile gives the terminal its echo
+// back before the program stops.
+class HiddenInput {
+public:
+    HiddenInput()
+    {
+        if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_terminalBeforePrompt) != 0)
+            throw platform::Error(QStringLiteral("没有可输入密码的终端：请用 --password-stdin 从标准输入给出密码。"));
+        std::signal(SIGINT, RestoreTerminalAndStop);
+        std::signal(SIGTERM, RestoreTerminalAndStop);
+        termios hidden = g_terminalBeforePrompt;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        hidden.c_lflag |= ECHONL;
+        // Anything typed before the prompt shows is discarded, not taken as the password.
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    }
+    ~HiddenInput()
+    {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_terminalBeforePrompt);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+};
+
+// A new password typed twice at the terminal without being shown.
+QString PromptedPassword(const QString& name)
+{
+    const HiddenInput hidden;
+    QTextStream(stderr) << QStringLiteral("用户 %1 的新密码：").arg(name) << Qt::flush;
+    const QString password = ReadLine();
+    QTextStream(stderr) << QStringLiteral("再输入一次新密码：") << Qt::flush;
+    if (ReadLine() != password)
+        throw platform::Error(QStringLiteral("两次输入的新密码不一致！密码没有保存，请重新执行命令。"));
+    return password;
+}
+
+// The password given with the command: the first line of standard input with
+// --password-stdin, or the value of --password (seen by every local user in
+// the process list, so for scripts only); none when neither is given.
+std::optional<QString> GivenPassword(const QCommandLineParser& parser)
+{
+    if (parser.isSet(kPasswordStdin) && parser.isSet(QStringLiteral("password")))
+        throw platform::Error(QStringLiteral("--password 与 --password-stdin 只能用一个。"));
+    if (parser.isSet(kPasswordStdin))
+        return ReadLine();
+    if (parser.isSet(QStringLiteral("password")))
+        return parser.value(QStringLiteral("password"));
+    return std::nullopt;
+}
+
+// The password of the user add and passwd commands: given with the command,
+// or else typed twice at a prompt.
+QString NewPassword(const QCommandLineParser& parser, const QString& name)
+{
+    if (const std::optional<QString> given = GivenPassword(parser))
+        return *given;
+    return PromptedPassword(name);
+}
+
+// The first user's password of init and demo: given with the command, or the
+// default of --password, "admin".
+QString FirstUserPassword(const QCommandLineParser& parser)
+{
+    return GivenPassword(parser).value_or(parser.value(QStringLiteral("password")));
+}
 
 // The server of --database or VARNHOLT_DATABASE; "" for the file of --file.
 QString Server(const QCommandLineParser& parser)
@@ -37,39 +135,44 @@ QString Server(const QCommandLineParser& parser)
 // Books made in a file of their own, as for the file, then copied to the
 // server, which must not hold books yet.
 template <typename Fill>
-void FillServerThroughFile(const QCommandLineParser& parser, const QString& server, Fill fill)
+void FillServerThroughFile(const QCommandLineParser& parser, const QString& password, const QString& server, Fill fill)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         throw platform::Error(QStringLiteral("No temporary folder for the books."));
     const QString file = dir.filePath(QStringLiteral("DB.mdb"));
-    Schema::CreateDatabase(file, parser.value(QStringLiteral("user")), parser.value(QStringLiteral("password")),
-                           parser.value(QStringLiteral("right")));
+    Schema::CreateDatabase(file, parser.value(QStringLiteral("user")), password, parser.value(QStringLiteral("right")));
     fill(file);
     BookCopy::Copy(file, server);
 }
 
+// How to log in to new books; a password read from standard input is not shown.
+QString LoginHint(const QCommandLineParser& parser, const QString& password)
+{
+    const QString user = Users::NormalName(parser.value(QStringLiteral("user")));
+    if (parser.isSet(kPasswordStdin))
+        return QStringLiteral("Log in as %1 with the password given.\n").arg(user);
+    return QStringLiteral("Log in as %1 with the password %2.\n").arg(user, password);
+}
+
 int Init(const QCommandLineParser& parser)
 {
+    const QString password = FirstUserPassword(parser);
     const QString server = Server(parser);
     if (!server.isEmpty()) {
         if (parser.isSet(QStringLiteral("demo")))
-            FillServerThroughFile(parser, server, [](const QString& file) { DemoData::Fill(file); });
+            FillServerThroughFile(parser, password, server, [](const QString& file) { DemoData::Fill(file); });
         else
-            ServerSchema::Create(server, parser.value(QStringLiteral("user")), parser.value(QStringLiteral("password")),
+            ServerSchema::Create(server, parser.value(QStringLiteral("user")), password,
                                  parser.value(QStringLiteral("right")));
-        QTextStream(stdout) << "Created the books on " << server << "\nLog in as " << parser.value(QStringLiteral("user"))
-                            << " with the password " << parser.value(QStringLiteral("password")) << ".\n";
+        QTextStream(stdout) << "Created the books on " << server << '\n' << LoginHint(parser, password);
         return 0;
     }
     const QString file = QDir::current().absoluteFilePath(parser.value(QStringLiteral("file")));
-    const QString user = parser.value(QStringLiteral("user"));
-    const QString password = parser.value(QStringLiteral("password"));
-    Schema::CreateDatabase(file, user, password, parser.value(QStringLiteral("right")));
+    Schema::CreateDatabase(file, parser.value(QStringLiteral("user")), password, parser.value(QStringLiteral("right")));
     if (parser.isSet(QStringLiteral("demo")))
         DemoData::Fill(file);
-    QTextStream(stdout) << "Created " << file << "\nLog in as " << user << " with the password "
-                        << password << ".\n";
+    QTextStream(stdout) << "Created " << file << '\n' << LoginHint(parser, password);
     return 0;
 }
 
@@ -87,15 +190,15 @@ int Demo(const QCommandLineParser& parser)
         else
             DemoData::Fill(file);
     };
+    const QString password = FirstUserPassword(parser);
     const QString server = Server(parser);
     if (!server.isEmpty()) {
-        FillServerThroughFile(parser, server, fill);
+        FillServerThroughFile(parser, password, server, fill);
         QTextStream(stdout) << "Created the books on " << server << '\n';
         return 0;
     }
     const QString file = QDir::current().absoluteFilePath(parser.value(QStringLiteral("file")));
-    Schema::CreateDatabase(file, parser.value(QStringLiteral("user")),
-                           parser.value(QStringLiteral("password")), parser.value(QStringLiteral("right")));
+    Schema::CreateDatabase(file, parser.value(QStringLiteral("user")), password, parser.value(QStringLiteral("right")));
     fill(file);
     QTextStream(stdout) << "Created " << file << '\n';
     return 0;
@@ -215,14 +318,20 @@ int User(const QCommandLineParser& parser, const QStringList& args)
             out << user.name << '\t' << user.right << '\n';
         return 0;
     }
-    if (command == QLatin1String("add") && args.size() == 3)
-        return Refused(Users::Add(*db, name, RequiredValue(parser, QStringLiteral("password")),
-                                  RequiredValue(parser, QStringLiteral("right"))));
+    if (command == QLatin1String("add") && args.size() == 3) {
+        // The name and the right are checked before the password is asked for.
+        const QString right = RequiredValue(parser, QStringLiteral("right"));
+        if (const Users::Refusal refusal = Users::CheckNewName(*db, name); refusal != Users::Refusal::None)
+            return Refused(refusal);
+        if (const Users::Refusal refusal = Users::CheckRight(right); refusal != Users::Refusal::None)
+            return Refused(refusal);
+        return Refused(Users::Add(*db, name, NewPassword(parser, Users::NormalName(name)), right));
+    }
     const QString id = UserId(*db, name);
     if (args.size() == 3 && id.isEmpty() && (command == QLatin1String("passwd") || command == QLatin1String("remove")))
         return Refused(Users::Refusal::NoSuchUser);
     if (command == QLatin1String("passwd") && args.size() == 3)
-        return Refused(Users::ResetPassword(*db, id, RequiredValue(parser, QStringLiteral("password"))));
+        return Refused(Users::ResetPassword(*db, id, NewPassword(parser, Users::NormalName(name))));
     if (command == QLatin1String("remove") && args.size() == 3)
         return Refused(Users::Remove(*db, id, QString()));
     throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list or remove NAME."));
@@ -288,12 +397,16 @@ int main(int argc, char* argv[])
         "  restore FILE\n"
         "          put a checked backup in place of the database; the replaced\n"
         "          file is kept beside it as <file>.replaced-YYYYMMDD-HHMMSS\n"
-        "  user add NAME --password P --right 1|2\n"
-        "  user passwd NAME --password P\n"
+        "  user add NAME --right 1|2 [--password-stdin]\n"
+        "  user passwd NAME [--password-stdin]\n"
         "  user list\n"
         "  user remove NAME\n"
         "          keep the users as the program's user dictionary does, with the\n"
-        "          same refusals (no duplicate names, always a user of right 1)\n"
+        "          same refusals (names of 1 to 32 visible characters, none that\n"
+        "          looks like another's, rights 1 or 2 only, always a user of\n"
+        "          right 1); the password is typed twice at a prompt that does\n"
+        "          not show it, or read from the first line of standard input\n"
+        "          with --password-stdin\n"
         "  audit [--since YYYY-MM-DD] [--user NAME]\n"
         "          print the audit trail, newest first, tab-separated\n"
         "  copy --from FILE|URL --to URL|FILE\n"
@@ -313,8 +426,13 @@ int main(int argc, char* argv[])
                       QStringLiteral("path"), QStringLiteral("DB.mdb")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN); audit: that user's records only."),
                       QStringLiteral("name"), QStringLiteral("ADMIN")});
-    parser.addOption({QStringLiteral("password"), QStringLiteral("First user's password (default admin)."),
+    parser.addOption({QStringLiteral("password"),
+                      QStringLiteral("First user's password (default admin); user add/passwd: the password. For "
+                                     "scripts only: every local user sees it in the process list. Prefer the "
+                                     "prompt or --password-stdin."),
                       QStringLiteral("password"), QStringLiteral("admin")});
+    parser.addOption({kPasswordStdin, QStringLiteral("Read the password (init: the first user's) from the first "
+                                                     "line of standard input.")});
     parser.addOption({QStringLiteral("right"), QStringLiteral("First user's right: 1 edit, 2 read only (default 1)."),
                       QStringLiteral("right"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in demo data.")});

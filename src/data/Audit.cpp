@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -169,6 +170,149 @@ QString ListStatement(const Filter& filter)
     return QStringLiteral("SELECT A.ID,A.AUDIT_TIME,A.USER_ID,A.USER_NAME,A.ACTION,A.TABLE_NAME,A.ROW_ID,A.DEPTID,"
                           "D.NAME AS DEPTNAME,A.BEFORE_VALUES,A.AFTER_VALUES FROM T_AUDIT A LEFT JOIN T_DEPT D ON D.ID=A.DEPTID")
            + where + QStringLiteral(" ORDER BY A.AUDIT_TIME DESC,A.ID DESC");
+}
+
+namespace {
+
+struct Caption {
+    const char* table;  // nullptr: any table
+    const char* field;
+    const char* caption;
+};
+
+const Caption kTableCaptions[] = {
+    {"T_DEPT", nullptr, "社团"},          {"T_FIXED_ASSETS", nullptr, "固定资产"}, {"T_WASTE_BOOK", nullptr, "流水帐"},
+    {"T_WASTE_BOOK_TYPE", nullptr, "科目"}, {"T_user", nullptr, "用户"},
+};
+
+// Column names in the order a change lists them; a table's own caption comes
+// before the one every table shares.
+const Caption kFieldCaptions[] = {
+    {"T_DEPT", "NAME", "名称"},
+    {"T_DEPT", "UPID", "类别"},
+    {"T_DEPT", "FOUND_DATE", "成立时间"},
+    {"T_DEPT", "MANAGER", "负责人"},
+    {"T_DEPT", "MANAGER_TEL", "联系方式"},
+    {"T_DEPT", "BASIC_THING", "社团简介"},
+    {"T_FIXED_ASSETS", "NAME", "名称"},
+    {"T_WASTE_BOOK_TYPE", "NAME", "科目名称"},
+    {"T_user", "NAME", "用户名"},
+    {nullptr, "DEPTID", "社团"},
+    {nullptr, "DATE", "日期"},
+    {nullptr, "TYPEID", "科目"},
+    {nullptr, "AMOUNT", "金额"},
+    {nullptr, "BEGIN_USE_DATE", "开始使用时间"},
+    {nullptr, "FIRST_PRICE", "价值"},
+    {nullptr, "NOW_PRICE", "现值"},
+    {nullptr, "STATUS", "状态"},
+    {nullptr, "IN_OUT", "收入/支出"},
+    {nullptr, "RIGHT", "权限"},
+    {nullptr, "MEMO1", "说明"},
+};
+
+bool Matches(const Caption& caption, const QString& table, const QString& field)
+{
+    return (!caption.table || table == QLatin1String(caption.table)) && field == QLatin1String(caption.field);
+}
+
+// The fields of a row in the order of the captions above, then any other in
+// the stored order; the key is the record's own column.
+QStringList FieldOrder(const QString& table, const QJsonObject& before, const QJsonObject& after)
+{
+    QStringList all = before.keys();
+    for (const QString& field : after.keys()) {
+        if (!all.contains(field))
+            all << field;
+    }
+    all.removeAll(QStringLiteral("ID"));
+    QStringList ordered;
+    for (const Caption& caption : kFieldCaptions) {
+        for (const QString& field : all) {
+            if (Matches(caption, table, field) && !ordered.contains(field))
+                ordered << field;
+        }
+    }
+    for (const QString& field : all) {
+        if (!ordered.contains(field))
+            ordered << field;
+    }
+    return ordered;
+}
+
+QString ValueText(const QString& field, const QString& value, const NameLookup& names)
+{
+    if (value.isEmpty())
+        return QStringLiteral("（空）");
+    if (field == QLatin1String("RIGHT"))
+        return value == QLatin1String("1") ? QStringLiteral("可修改") : value == QLatin1String("2") ? QStringLiteral("只读") : value;
+    if (field == QLatin1String("UPID") && value == QLatin1String("0"))
+        return QStringLiteral("（社团类型）");
+    if (names && (field == QLatin1String("DEPTID") || field == QLatin1String("UPID") || field == QLatin1String("TYPEID"))) {
+        const QString name = names(field, value);
+        return name.isEmpty() ? QStringLiteral("编号%1（已删除）").arg(value) : name;
+    }
+    // Dates are stored with a time of day that is always midnight.
+    if (value.endsWith(QLatin1String("T00:00:00")))
+        return value.left(value.size() - 9);
+    return value;
+}
+
+bool Parse(const QString& text, QJsonObject& values)
+{
+    if (text.isEmpty())
+        return true;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    values = document.object();
+    return document.isObject();
+}
+
+} // namespace
+
+QString TableCaption(const QString& table)
+{
+    for (const Caption& caption : kTableCaptions) {
+        if (table == QLatin1String(caption.table))
+            return QString::fromUtf8(caption.caption);
+    }
+    return table;
+}
+
+QString FieldCaption(const QString& table, const QString& field)
+{
+    for (const Caption& caption : kFieldCaptions) {
+        if (Matches(caption, table, field))
+            return QString::fromUtf8(caption.caption);
+    }
+    return field;
+}
+
+QString DescribeChange(const QString& action, const QString& table, const QString& before, const QString& after,
+                       const NameLookup& names)
+{
+    QJsonObject old;
+    QJsonObject now;
+    if (!Parse(before, old) || !Parse(after, now) || (before.isEmpty() && after.isEmpty())) {
+        if (before.isEmpty() || after.isEmpty())
+            return before + after;
+        return before + QStringLiteral(" → ") + after;
+    }
+    if (action == kChangePassword || action == kResetPassword || action == kHashPassword)
+        return QStringLiteral("登录密码已更改");
+
+    QStringList parts;
+    const bool modified = !before.isEmpty() && !after.isEmpty();
+    for (const QString& field : FieldOrder(table, old, now)) {
+        const QString caption = FieldCaption(table, field) + QStringLiteral("：");
+        const QString was = old.value(field).toString();
+        const QString is = now.value(field).toString();
+        if (!modified)
+            parts << caption + ValueText(field, before.isEmpty() ? is : was, names);
+        else if (was != is)
+            parts << caption + ValueText(field, was, names) + QStringLiteral(" → ") + ValueText(field, is, names);
+    }
+    if (modified && parts.isEmpty())
+        return QStringLiteral("（无改动）");
+    return parts.join(QStringLiteral("；"));
 }
 
 } // namespace Audit

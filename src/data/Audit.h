@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace platform::db {
@@ -84,5 +85,21 @@ struct Filter {
 // DEPTID, DEPTNAME (the association's present name), BEFORE_VALUES and
 // AFTER_VALUES.
 QString ListStatement(const Filter& filter);
+
+// What a record says, in words: the table's Chinese name ("流水帐", "用户"), or
+// the stored name for a table the program does not know.
+QString TableCaption(const QString& table);
+// The name of a column as the windows show it ("金额", "日期").
+QString FieldCaption(const QString& table, const QString& field);
+// The name of an association (for DEPTID and UPID) or a subject (for TYPEID)
+// by its ID, or "" when it is gone.
+using NameLookup = std::function<QString(const QString& field, const QString& id)>;
+// The change a record holds, one "字段：旧值 → 新值" per changed field for a
+// modification, "字段：值" for every field of a row added or deleted, joined by
+// "；". IDs of associations and subjects are given by name where names is
+// given; a password change says only that the password changed. Records that
+// are no row's values (an upgrade) show their texts as they are.
+QString DescribeChange(const QString& action, const QString& table, const QString& before, const QString& after,
+                       const NameLookup& names = NameLookup());
 
 } // namespace Audit

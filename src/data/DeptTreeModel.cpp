@@ -96,3 +96,46 @@ QVariant TDeptTreeModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
 }
+
+TDeptTreeFilter::TDeptTreeFilter(TDeptTreeModel* tree, QObject* parent)
+    : QSortFilterProxyModel(parent), m_tree(tree)
+{
+    setSourceModel(tree);
+    // A type stays while one of its associations is kept.
+    setRecursiveFilteringEnabled(true);
+}
+
+void TDeptTreeFilter::SetText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    invalidateFilter();
+}
+
+const pTreeRec* TDeptTreeFilter::Record(const QModelIndex& index) const
+{
+    return index.model() == this ? m_tree->Record(mapToSource(index)) : nullptr;
+}
+
+QModelIndex TDeptTreeFilter::IndexOfID(const QString& id) const { return mapFromSource(m_tree->IndexOfID(id)); }
+
+QModelIndex TDeptTreeFilter::FirstAssociation() const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const QModelIndex type = index(row, 0);
+        if (rowCount(type) > 0)
+            return index(0, 0, type);
+    }
+    return QModelIndex();
+}
+
+bool TDeptTreeFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    if (!Filtering())
+        return true;
+    if (!sourceParent.isValid())
+        return false;  // a type, kept only for its associations
+    const pTreeRec* record = m_tree->Record(m_tree->index(sourceRow, 0, sourceParent));
+    return record && record->Name.contains(m_text, Qt::CaseInsensitive);
+}

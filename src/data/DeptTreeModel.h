@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <QSortFilterProxyModel>
 
 #include <vector>
 
@@ -60,4 +61,33 @@ private:
     std::vector<int> m_children;  // node positions, grouped by parent
     std::vector<int> m_topLevel;  // node positions of the top-level nodes
     QIcon m_icon;
+};
+
+// The association tree as a view shows it: the whole tree, or, while a text is
+// set, only the associations whose name contains it (letters in any case),
+// each under its type. A type's own name is not matched, and a type none of
+// whose associations matches is left out.
+class TDeptTreeFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit TDeptTreeFilter(TDeptTreeModel* tree, QObject* parent = nullptr);
+
+    void SetText(const QString& text);
+    QString Text() const { return m_text; }
+    bool Filtering() const { return !m_text.isEmpty(); }
+
+    // The record of a node of this model, nullptr for an invalid index.
+    const pTreeRec* Record(const QModelIndex& index) const;
+    // The node of the first record with this ID, invalid when the record is
+    // not in the tree or the text leaves it out.
+    QModelIndex IndexOfID(const QString& id) const;
+    // The first association shown, invalid when there is none.
+    QModelIndex FirstAssociation() const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    TDeptTreeModel* m_tree;
+    QString m_text;
 };

@@ -142,7 +142,8 @@ void Create(const QString& filePath, const FirstUser* user)
 void CreateDatabase(const QString& filePath, const QString& userName,
                     const QString& password, const QString& right)
 {
-    const FirstUser user{userName, password, right};
+    Users::RequireNewUser(userName, password, right);
+    const FirstUser user{Users::NormalName(userName), password, right};
     Create(filePath, &user);
 }
 

@@ -21,8 +21,10 @@ QStringList IndexStatements();
 QStringList RetiredIndexStatements();
 
 // Creates a new database file of the current version with one user, whose
-// password is stored hashed. Fails with a platform::Error when the file exists
-// already or cannot be written.
+// name is kept normalised and whose password is stored hashed. Fails with a
+// platform::Error, before anything is written, when the user breaks the user
+// rules (Users::CheckNewUser), and when the file exists already or cannot be
+// written.
 void CreateDatabase(const QString& filePath, const QString& userName,
                     const QString& password, const QString& right);
 // The same without a user, for a copy of books that bring their own.

@@ -86,6 +86,7 @@ void CreateTables(PGconn* server)
 void Create(const QString& uri, const QString& userName, const QString& password,
             const QString& right)
 {
+    Users::RequireNewUser(userName, password, right);
     PGconn* server = platform::db::ConnectToServer(uri);
     try {
         ServerExec(server, QStringLiteral("BEGIN"));
@@ -94,7 +95,7 @@ void Create(const QString& uri, const QString& userName, const QString& password
         CreateTables(server);
         ServerExec(server,
                    platform::db::PgDialect::ToServer(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, [RIGHT]) VALUES (?, ?, ?)")),
-                   {userName, Users::StoredPassword(password), right});
+                   {Users::NormalName(userName), Users::StoredPassword(password), right});
         ServerExec(server, QStringLiteral("COMMIT"));
     } catch (...) {
         platform::db::DisconnectFromServer(server);

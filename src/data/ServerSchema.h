@@ -17,8 +17,9 @@ namespace ServerSchema {
 inline const QString kTypeInUse = QStringLiteral("23V01");
 
 // Creates the schema and one user, with the password stored hashed, in the server database of the URI, in one
-// transaction. Refuses, with a platform::Error, a database that holds the
-// books' tables already.
+// transaction. Refuses, with a platform::Error, a user that breaks the user
+// rules (Users::CheckNewUser) and a database that holds the books' tables
+// already.
 void Create(const QString& uri, const QString& userName, const QString& password,
             const QString& right);
 

@@ -2,7 +2,6 @@
 
 #include "data/Audit.h"
 #include "platform/Controls.h"
-#include "platform/Conversions.h"
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
 #include "platform/db/Connection.h"
@@ -38,6 +37,73 @@ std::unique_ptr<platform::db::Query> Select(platform::db::Connection& db, const 
     return query;
 }
 
+// Cyrillic and Greek letters that look like Latin ones, each with the Latin
+// letter it is read as when names are compared. Latin letters are kept in
+// capitals, so small letters that look like small capitals count too.
+const struct {
+    char16_t letter;
+    char latin;
+} kLookAlikes[] = {
+    // Cyrillic capitals and small letters
+    {u'А', 'A'}, {u'В', 'B'}, {u'Е', 'E'}, {u'Ѕ', 'S'}, {u'І', 'I'}, {u'Ӏ', 'I'}, {u'Ј', 'J'}, {u'К', 'K'},
+    {u'М', 'M'}, {u'Н', 'H'}, {u'О', 'O'}, {u'Р', 'P'}, {u'С', 'C'}, {u'Т', 'T'}, {u'У', 'Y'}, {u'Ү', 'Y'},
+    {u'Х', 'X'}, {u'Ԛ', 'Q'}, {u'Ԝ', 'W'},
+    {u'а', 'A'}, {u'в', 'B'}, {u'е', 'E'}, {u'ѕ', 'S'}, {u'і', 'I'}, {u'ӏ', 'L'}, {u'ј', 'J'}, {u'к', 'K'},
+    {u'м', 'M'}, {u'н', 'H'}, {u'о', 'O'}, {u'р', 'P'}, {u'с', 'C'}, {u'т', 'T'}, {u'у', 'Y'}, {u'ү', 'Y'},
+    {u'х', 'X'}, {u'һ', 'H'}, {u'ԁ', 'D'}, {u'ԛ', 'Q'}, {u'ԝ', 'W'},
+    // Greek capitals and small letters
+    {u'Α', 'A'}, {u'Β', 'B'}, {u'Ε', 'E'}, {u'Ζ', 'Z'}, {u'Η', 'H'}, {u'Ι', 'I'}, {u'Κ', 'K'}, {u'Μ', 'M'},
+    {u'Ν', 'N'}, {u'Ο', 'O'}, {u'Ρ', 'P'}, {u'Τ', 'T'}, {u'Υ', 'Y'}, {u'Χ', 'X'}, {u'Ϲ', 'C'},
+    {u'α', 'A'}, {u'ι', 'I'}, {u'κ', 'K'}, {u'ν', 'V'}, {u'ο', 'O'}, {u'ρ', 'P'}, {u'υ', 'U'}, {u'χ', 'X'},
+    {u'ϲ', 'C'},
+};
+
+// What two names that look alike have in common: the name as kept, with the
+// look-alike letters read as Latin ones, case-folded.
+QString LookAlikeKey(const QString& name)
+{
+    QString key = NormalName(name);
+    for (QChar& c : key) {
+        const auto lookAlike = std::find_if(std::begin(kLookAlikes), std::end(kLookAlikes),
+                                            [c](const auto& entry) { return entry.letter == c.unicode(); });
+        if (lookAlike != std::end(kLookAlikes))
+            c = QLatin1Char(lookAlike->latin);
+    }
+    return key.toCaseFolded();
+}
+
+// Whether a character of a name would not be seen or would break a line: a
+// control or format (zero-width) character, a lone surrogate, or a separator
+// other than the plain space.
+bool IsInvisible(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return c != U' ';
+    default:
+        return false;
+    }
+}
+
+// Why a name as kept cannot be a user's, other users aside.
+Refusal CheckKeptName(const QString& kept)
+{
+    const QList<uint> characters = kept.toUcs4();
+    if (characters.isEmpty())
+        return Refusal::EmptyName;
+    if (characters.size() > kMaxNameLength)
+        return Refusal::LongName;
+    if (std::any_of(characters.begin(), characters.end(), IsInvisible))
+        return Refusal::BadName;
+    return Refusal::None;
+}
+
 const User* Find(const std::vector<User>& users, const QString& id)
 {
     const auto user = std::find_if(users.begin(), users.end(), [&](const User& u) { return u.id == id; });
@@ -63,8 +129,8 @@ void StorePassword(platform::db::Connection& db, const QString& id, const QStrin
 
 Refusal SetPassword(platform::db::Connection& db, const QString& id, const QString& password, const QString& action)
 {
-    if (password.isEmpty())
-        return Refusal::EmptyPassword;
+    if (const Refusal refusal = CheckPassword(password); refusal != Refusal::None)
+        return refusal;
     if (!Find(List(db), id))
         return Refusal::NoSuchUser;
     StorePassword(db, id, StoredPassword(password), action);
@@ -73,13 +139,19 @@ Refusal SetPassword(platform::db::Connection& db, const QString& id, const QStri
 
 } // namespace
 
+bool MayEdit(const QString& right) { return right == kEditRight; }
+
 QString RefusalText(Refusal refusal)
 {
     switch (refusal) {
     case Refusal::None: return QString();
     case Refusal::EmptyName:
     case Refusal::EmptyPassword: return QStringLiteral("不能输入空值！");
+    case Refusal::BadName:
+        return QStringLiteral("用户名不能含有换行、制表符、零宽字符等控制或不可见字符，请重新输入！");
+    case Refusal::LongName: return QStringLiteral("用户名最多 %1 个字符，请缩短后重新输入！").arg(kMaxNameLength);
     case Refusal::DuplicateName: return QStringLiteral("用户名已存在，请换一个用户名！");
+    case Refusal::BadPassword: return QStringLiteral("密码含有无效的字符（不是有效的 UTF-8 文字），请重新输入！");
     case Refusal::BadRight: return QStringLiteral("用户权限只能是 1（可修改）或 2（只读）！");
     case Refusal::NoSuchUser: return QStringLiteral("没有这个用户！");
     case Refusal::DeletesSelf: return QStringLiteral("不能删除当前登录的用户！");
@@ -97,7 +169,47 @@ bool PasswordMatches(const QString& stored, const QString& typed)
     return stored.compare(typed, Qt::CaseInsensitive) == 0;
 }
 
-QString NormalName(const QString& typed) { return platform::UpperCaseEdit::ToUpperLatin(platform::Trim(typed)); }
+QString NormalName(const QString& typed)
+{
+    return platform::UpperCaseEdit::ToUpperLatin(typed.normalized(QString::NormalizationForm_KC).trimmed());
+}
+
+Refusal CheckNewUser(const QString& name, const QString& password, const QString& right)
+{
+    if (const Refusal refusal = CheckKeptName(NormalName(name)); refusal != Refusal::None)
+        return refusal;
+    if (const Refusal refusal = CheckPassword(password); refusal != Refusal::None)
+        return refusal;
+    return CheckRight(right);
+}
+
+void RequireNewUser(const QString& name, const QString& password, const QString& right)
+{
+    if (const Refusal refusal = CheckNewUser(name, password, right); refusal != Refusal::None)
+        throw platform::Error(RefusalText(refusal));
+}
+
+Refusal CheckNewName(platform::db::Connection& db, const QString& typed)
+{
+    const QString kept = NormalName(typed);
+    if (const Refusal refusal = CheckKeptName(kept); refusal != Refusal::None)
+        return refusal;
+    return NameTaken(db, kept) ? Refusal::DuplicateName : Refusal::None;
+}
+
+Refusal CheckPassword(const QString& typed)
+{
+    if (typed.isEmpty())
+        return Refusal::EmptyPassword;
+    if (typed.contains(QChar::ReplacementCharacter) || !QStringView(typed).isValidUtf16())
+        return Refusal::BadPassword;
+    return Refusal::None;
+}
+
+Refusal CheckRight(const QString& right)
+{
+    return right == kEditRight || right == kReadOnlyRight ? Refusal::None : Refusal::BadRight;
+}
 
 std::vector<User> List(platform::db::Connection& db)
 {
@@ -110,11 +222,9 @@ std::vector<User> List(platform::db::Connection& db)
 
 bool NameTaken(platform::db::Connection& db, const QString& name)
 {
-    const QString kept = NormalName(name);
+    const QString key = LookAlikeKey(name);
     const std::vector<User> users = List(db);
-    return std::any_of(users.begin(), users.end(), [&](const User& user) {
-        return platform::Trim(user.name).compare(kept, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(users.begin(), users.end(), [&](const User& user) { return LookAlikeKey(user.name) == key; });
 }
 
 bool IsPasswordOf(platform::db::Connection& db, const QString& id, const QString& typed)
@@ -125,13 +235,9 @@ bool IsPasswordOf(platform::db::Connection& db, const QString& id, const QString
 
 Refusal Add(platform::db::Connection& db, const QString& name, const QString& password, const QString& right)
 {
+    if (const Refusal refusal = CheckNewUser(name, password, right); refusal != Refusal::None)
+        return refusal;
     const QString kept = NormalName(name);
-    if (kept.isEmpty())
-        return Refusal::EmptyName;
-    if (password.isEmpty())
-        return Refusal::EmptyPassword;
-    if (right != kEditRight && right != kReadOnlyRight)
-        return Refusal::BadRight;
     const QString hash = StoredPassword(password);
     platform::db::Transaction transaction(db);
     if (NameTaken(db, kept))
@@ -145,8 +251,8 @@ Refusal Add(platform::db::Connection& db, const QString& name, const QString& pa
 
 Refusal SetRight(platform::db::Connection& db, const QString& id, const QString& right)
 {
-    if (right != kEditRight && right != kReadOnlyRight)
-        return Refusal::BadRight;
+    if (const Refusal refusal = CheckRight(right); refusal != Refusal::None)
+        return refusal;
     platform::db::Transaction transaction(db);
     const std::vector<User> users = List(db);
     const User* user = Find(users, id);

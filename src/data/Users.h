@@ -8,15 +8,21 @@ namespace platform::db {
 class Connection;
 }
 
-// The users who may log in (T_user) and the rules for keeping them: names in
-// capitals and unique without regard to case, rights "1" (may edit) or "2"
-// (read only), always at least one user of right "1", and passwords stored as
-// salted hashes. Every change is recorded in the audit trail in its own
-// transaction.
+// The users who may log in (T_user) and the rules for keeping them: names
+// normalised, of 1 to 32 visible characters, in capitals and unique without
+// regard to case or to letters that only look alike; rights "1" (may edit) or
+// "2" (read only), always at least one user of right "1"; passwords of valid
+// text, stored as salted hashes. Every change is recorded in the audit trail in
+// its own transaction.
 namespace Users {
 
 inline const QString kEditRight = QStringLiteral("1");
 inline const QString kReadOnlyRight = QStringLiteral("2");
+inline constexpr int kMaxNameLength = 32;
+
+// Whether a user of this right may change the books: only "1" may; "2", and
+// any other value a database may hold, is read only.
+bool MayEdit(const QString& right);
 
 struct User {
     QString id;
@@ -28,8 +34,11 @@ struct User {
 enum class Refusal {
     None,
     EmptyName,
-    DuplicateName,  // another user has the name, without regard to case
+    BadName,        // a control, invisible or separator character other than a plain space
+    LongName,       // more than kMaxNameLength characters
+    DuplicateName,  // another user has the name or one that looks like it
     EmptyPassword,
+    BadPassword,    // not valid text: a byte that is not UTF-8 arrives as U+FFFD
     BadRight,       // neither "1" nor "2"
     NoSuchUser,
     DeletesSelf,    // the user logged in cannot delete himself
@@ -46,12 +55,27 @@ QString StoredPassword(const QString& typed);
 // regard to case.
 bool PasswordMatches(const QString& stored, const QString& typed);
 
-// A name as it is kept: trimmed, Latin letters in capitals.
+// A name as it is kept: normalised (NFKC, so full-width letters become plain
+// ones), trimmed, Latin letters in capitals.
 QString NormalName(const QString& typed);
+// Why a typed name, a password or a right cannot be a new user's, before any
+// user is looked at (None when they can): the rules of init's first user.
+Refusal CheckNewUser(const QString& name, const QString& password, const QString& right);
+// Throws a platform::Error with the notice of CheckNewUser's refusal, if any:
+// a new database checks its first user so before it writes anything.
+void RequireNewUser(const QString& name, const QString& password, const QString& right);
+// Why a typed name cannot be a new user's, other users included.
+Refusal CheckNewName(platform::db::Connection& db, const QString& typed);
+// Why a typed password cannot be stored (None when it can).
+Refusal CheckPassword(const QString& typed);
+// Why a right cannot be given to a user (None for "1" and "2").
+Refusal CheckRight(const QString& right);
 
 // Every user, in the table's order.
 std::vector<User> List(platform::db::Connection& db);
-// Whether a user has the name, without regard to case and blanks around.
+// Whether a user has the name, or one that looks like it once normalised and
+// case-folded, with Cyrillic and Greek letters read as the Latin ones they
+// look like ("АDMIN" with a Cyrillic А is taken by ADMIN).
 bool NameTaken(platform::db::Connection& db, const QString& name);
 // Whether the typed password is the user's.
 bool IsPasswordOf(platform::db::Connection& db, const QString& id, const QString& typed);

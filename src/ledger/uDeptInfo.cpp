@@ -295,10 +295,27 @@ void TfrmDeptInfo::EnterSearchMode()
     ShowFoundTotals();
 }
 
-void TfrmDeptInfo::LeaveSearchMode()
+void TfrmDeptInfo::LeaveSearchMode(int deptId)
 {
     GP_dept->show();
-    LoadDept();
+    if (deptId > 0) {
+        ShowDept(deptId);
+        return;
+    }
+    ClearDept();
+    MarkTotalsFound(false);
+    for (platform::FigureLabel* total : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        total->setText(QString());
+    emit ShowingChanged();
+}
+
+QString TfrmDeptInfo::ShowingText() const
+{
+    if (!NoDept())
+        return QStringLiteral("当前社团：") + Edt_name->text();
+    if (m_showingFound)
+        return QStringLiteral("检索结果（共%1条）").arg(qryFixed->RecordCount() + qryWaste->RecordCount());
+    return QStringLiteral("未选择社团");
 }
 
 void TfrmDeptInfo::CloseBooks()
@@ -348,6 +365,7 @@ void TfrmDeptInfo::ShowFoundTotals()
     lab_fixedFound->setText(FoundText(fixedRows));
     lab_wasteFound->setText(FoundText(qryWaste->RecordCount()));
     MarkTotalsFound(true);
+    emit ShowingChanged();
 }
 
 // The marks are the labels before the totals and, for a screen reader, the
@@ -405,6 +423,7 @@ void TfrmDeptInfo::ClearDept()
     dtp_found->setDateTime(platform::Clock::Now());
     Memo1->clear();
     CloseBooks();
+    emit ShowingChanged();
 }
 
 void TfrmDeptInfo::LoadDept()
@@ -451,6 +470,7 @@ void TfrmDeptInfo::btn_viewClick()
     const double expense = WasteTotal(kExpense);
     Lab_Waste_out->setText(platform::FloatToStr(expense));
     Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+    emit ShowingChanged();
 }
 
 void TfrmDeptInfo::RefreshInPlace()
@@ -558,4 +578,10 @@ void TfrmDeptInfo::nDeleWasteClick()
         return;
     Account->DeleteWasteEntry(id);
     RefreshInPlace();
+}
+
+void TfrmDeptInfo::ClearTotals()
+{
+    for (platform::FigureLabel* label : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        label->setText(QStringLiteral("0000"));
 }

@@ -30,10 +30,13 @@ public:
     QString DeptName() const;
     QString DeptTypeName() const;
     // Search mode: the header hidden, no association, both books empty until
-    // results are shown. Leaving it shows the header and re-reads the
-    // association, if one is set.
+    // results are shown. Leaving it shows the header with the association
+    // given, or an empty header, empty books and no totals for none (0).
     void EnterSearchMode();
-    void LeaveSearchMode();
+    void LeaveSearchMode(int deptId);
+    // What the books show, for a status line: the association's name,
+    // "检索结果（共N条）" with the rows of both books, or that none is shown.
+    QString ShowingText() const;
     // Empties both books.
     void CloseBooks();
     // Fills each book with its statement's rows; an empty statement leaves
@@ -53,6 +56,8 @@ public:
     QString ActiveBookTitle() const;
 
     void ClearDept();
+    // The four totals back to "0000", as before the first refresh.
+    void ClearTotals();
     void LoadDept();
     void btn_viewClick();
     void NNewFixedClick();
@@ -131,6 +136,10 @@ private:
     void MarkTotalsFound(bool found);
 
     bool m_showingFound = false;
+
+signals:
+    // What the books show has changed (ShowingText).
+    void ShowingChanged();
 };
 
 extern TfrmDeptInfo* frmDeptInfo;

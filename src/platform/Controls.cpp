@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProxyStyle>
@@ -92,6 +93,20 @@ int IdComboBox::PickedIndex() const
 {
     const int index = currentIndex();
     return index >= 0 && index == m_picked && itemText(index) == currentText() ? index : -1;
+}
+
+void IdComboBox::CompleteAnyPart()
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    auto* completer = new QCompleter(model(), lineEdit());
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    setCompleter(completer);
+    // The box selects the row chosen in the completion's list first.
+    connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this] { m_picked = currentIndex(); });
 }
 
 // The list reports the row chosen in it only by closing and then selecting

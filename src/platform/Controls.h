@@ -43,11 +43,16 @@ public:
     int SelectedId() const;
     // Selects the item carrying the ID; returns false (and selects nothing) if none does.
     bool SelectId(int id);
-    // The item the user picked from the drop-down list or with the Up and Down
-    // keys, while the text still shows it; -1 otherwise. An item that Qt's
-    // completion selected for typed text is never picked: when two items share
-    // a name, completion takes the first whatever the user meant.
+    // The item the user picked from the drop-down list, from the completion's
+    // list (CompleteAnyPart) or with the Up and Down keys, while the text still
+    // shows it; -1 otherwise. An item that Enter selected for typed text is
+    // never picked: when two items share a name, Enter takes the first
+    // whatever the user meant.
     int PickedIndex() const;
+    // Makes the box editable, without adding typed text to the list, with a
+    // completion that lists the items whose text contains the typed text
+    // anywhere, in any letter case; an item chosen from that list is picked.
+    void CompleteAnyPart();
 
 protected:
     void hidePopup() override;

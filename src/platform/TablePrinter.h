@@ -41,4 +41,13 @@ int Print(const PrintDocument& document, QPagedPaintDevice& device);
 // Prints the document into a PDF file; raises an Error when it cannot be written.
 int SavePdf(const PrintDocument& document, const QString& filePath);
 
+// Where Print puts each row of each table (the column titles first, the totals
+// last): the pages, counted from 0, of the row's top and of its bottom. A row
+// lower than a page is never cut: both are the same page.
+struct RowPlace {
+    int firstPage = 0;
+    int lastPage = 0;
+};
+std::vector<std::vector<RowPlace>> RowPlaces(const PrintDocument& document, QPagedPaintDevice& device);
+
 } // namespace platform

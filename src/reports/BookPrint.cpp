@@ -3,7 +3,12 @@
 #include "ledger/uDeptInfo.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
+#include "platform/ExactSum.h"
+#include "reports/Output.h"
 #include "reports/ReportData.h"
+#include "reports/uPrintPeriod.h"
+
+#include <optional>
 
 using platform::MoneyToStr;
 
@@ -21,6 +26,30 @@ platform::PrintTable GridTable(const platform::db::DataGrid* grid, const QString
     return table;
 }
 
+// Keeps the rows whose date (a text "yyyy-MM-dd...") falls in the period.
+void KeepPeriod(platform::PrintTable& table, const QString& dateTitle, const QDate& from, const QDate& to)
+{
+    const int column = int(table.titles.indexOf(dateTitle));
+    if (column < 0 || (!from.isValid() && !to.isValid()))
+        return;
+    std::vector<QStringList> kept;
+    for (QStringList& row : table.rows) {
+        const QDate date = QDate::fromString(row.value(column).left(10), Qt::ISODate);
+        if (date.isValid() && (!from.isValid() || date >= from) && (!to.isValid() || date <= to))
+            kept.push_back(std::move(row));
+    }
+    table.rows = std::move(kept);
+}
+
+// The exact sum of a column of amounts as the grid shows them.
+double ColumnTotal(const platform::PrintTable& table, int column)
+{
+    platform::ExactSum total;
+    for (const QStringList& row : table.rows)
+        total.Add(row.value(column).toDouble());
+    return total.Value();
+}
+
 QStringList TotalsRow(int columns, const QString& caption, int valueColumn, const QString& value)
 {
     QStringList row;
@@ -35,7 +64,7 @@ QStringList TotalsRow(int columns, const QString& caption, int valueColumn, cons
 
 } // namespace
 
-platform::PrintDocument FinanceWindowDocument()
+platform::PrintDocument FinanceWindowDocument(const QDate& from, const QDate& to)
 {
     platform::PrintDocument document;
     platform::PrintTable fixed = GridTable(frmDeptInfo->Grid(Book::FixedAssets), QStringLiteral("固定资产"), QStringLiteral("价值"));
@@ -50,16 +79,21 @@ platform::PrintDocument FinanceWindowDocument()
     }
 
     document.title = QStringLiteral("社团财务帐簿");
-    const auto [first, last] = reports::BookPeriod(deptId);
+    const bool wholeBook = !from.isValid() && !to.isValid();
+    const auto [first, last] = wholeBook ? reports::BookPeriod(deptId) : std::pair{from, to};
     document.subtitles << QStringLiteral("社团：%1    类别：%2")
                               .arg(frmDeptInfo->DeptName(), frmDeptInfo->DeptTypeName());
-    if (first.isValid())
+    if (first.isValid() || last.isValid())
         document.subtitles << QStringLiteral("期间：%1 至 %2").arg(platform::DateToStr(first), platform::DateToStr(last));
     document.subtitles << printed;
 
-    fixed.totals = TotalsRow(int(fixed.titles.size()), QStringLiteral("资产总计"), fixed.rightAligned.empty() ? -1 : fixed.rightAligned.front(),
-                             MoneyToStr(reports::FixedTotal(deptId)));
-    const reports::Totals cash = reports::CashTotals(deptId, QDate(), QDate());
+    KeepPeriod(fixed, QStringLiteral("开始使用时间"), from, to);
+    KeepPeriod(waste, QStringLiteral("日期"), from, to);
+    const int valueColumn = fixed.rightAligned.empty() ? -1 : fixed.rightAligned.front();
+    const double fixedTotal =
+        wholeBook || valueColumn < 0 ? reports::FixedTotal(deptId) : ColumnTotal(fixed, valueColumn);
+    fixed.totals = TotalsRow(int(fixed.titles.size()), QStringLiteral("资产总计"), valueColumn, MoneyToStr(fixedTotal));
+    const reports::Totals cash = reports::CashTotals(deptId, from, to);
     platform::PrintTable totals;
     totals.caption = QStringLiteral("流水帐合计");
     totals.titles = QStringList{QStringLiteral("项目"), QStringLiteral("金额")};
@@ -75,4 +109,31 @@ QString FinanceWindowFileName()
 {
     return frmDeptInfo->ShownDeptId() > 0 ? QStringLiteral("社团财务帐簿_") + frmDeptInfo->DeptName()
                                            : QStringLiteral("检索结果");
+}
+
+namespace {
+
+// The document to print: for an association, of the period the user chooses.
+std::optional<platform::PrintDocument> AskedDocument()
+{
+    if (frmDeptInfo->ShownDeptId() <= 0)
+        return FinanceWindowDocument();
+    frmPrintPeriod->SetCurrentYear();
+    if (frmPrintPeriod->ShowModal() != platform::mrOk)
+        return std::nullopt;
+    return FinanceWindowDocument(frmPrintPeriod->DTP_begin->date(), frmPrintPeriod->DTP_End->date());
+}
+
+} // namespace
+
+void PrintFinanceWindow()
+{
+    if (const auto document = AskedDocument())
+        reports::PrintOnPrinter(*document);
+}
+
+void SaveFinanceWindowAsPdf()
+{
+    if (const auto document = AskedDocument())
+        reports::SaveAsPdf(*document, FinanceWindowFileName() + QStringLiteral(".pdf"));
 }

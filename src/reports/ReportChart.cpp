@@ -1,5 +1,8 @@
 #include "reports/ReportChart.h"
 
+#include "platform/Conversions.h"
+#include "platform/ExactSum.h"
+
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -55,10 +58,13 @@ std::pair<Ticks, Ticks> AlignedAtZero(const Ticks& first, const Ticks& second)
     return {widened(first), widened(second)};
 }
 
-std::vector<Bar> LargestAndOthers(const std::vector<Bar>& bars, int count)
+ChartBars LargestAndOthers(const std::vector<Bar>& bars, int count)
 {
-    if (bars.size() <= size_t(count) + 1)
-        return bars;
+    ChartBars chart;
+    if (bars.size() <= size_t(count) + 1) {
+        chart.shown = bars;
+        return chart;
+    }
     auto size = [](const Bar& bar) { return bar.income + bar.expense; };
     std::vector<size_t> order(bars.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -69,18 +75,30 @@ std::vector<Bar> LargestAndOthers(const std::vector<Bar>& bars, int count)
     for (size_t i = 0; i < size_t(count); ++i)
         kept[order[i]] = true;
 
-    std::vector<Bar> shown;
-    Bar others{kOthers};
+    platform::ExactSum income;
+    platform::ExactSum expense;
     for (size_t i = 0; i < bars.size(); ++i) {
         if (kept[i]) {
-            shown.push_back(bars[i]);
+            chart.shown.push_back(bars[i]);
         } else {
-            others.income += bars[i].income;
-            others.expense += bars[i].expense;
+            income.Add(bars[i].income);
+            expense.Add(bars[i].expense);
+            ++chart.othersCount;
         }
     }
-    shown.push_back(others);
-    return shown;
+    chart.others.income = income.Value();
+    chart.others.expense = expense.Value();
+    return chart;
+}
+
+QString OthersCaption(const ChartBars& bars, const QString& what)
+{
+    if (bars.othersCount == 0)
+        return QString();
+    return QStringLiteral("%1 %2 个%3未画出（见表）：收入 %4，支出 %5")
+        .arg(kOthers)
+        .arg(bars.othersCount)
+        .arg(what, platform::MoneyToStr(bars.others.income), platform::MoneyToStr(bars.others.expense));
 }
 
 QStringList DistinctLabels(const std::vector<Bar>& bars)
@@ -120,6 +138,7 @@ void AddSeries(QChart* chart, QAbstractSeries* series, QAbstractAxis* horizontal
 MoneyAxis::MoneyAxis(QObject* parent) : QCategoryAxis(parent)
 {
     setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    setTruncateLabels(false);
     SetTicks(reports::WholeTicks(0, 0));
 }
 
@@ -142,6 +161,8 @@ IncomeExpenseBars::IncomeExpenseBars(QChart* chart, QAbstractBarSeries* barSerie
 {
     series->append(income);
     series->append(expense);
+    // A name cut to "合唱..." says nothing: the plot gives way to the labels.
+    categories->setTruncateLabels(false);
     QAbstractAxis* horizontal = categories;
     QAbstractAxis* vertical = money;
     if (categoriesAlong == Qt::Vertical)

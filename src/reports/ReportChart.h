@@ -15,7 +15,7 @@ class QBarSet;
 class QChart;
 
 // What the report charts share: money axes a person can read on large books,
-// and bars that keep the largest items and group the rest. Each report builds
+// and bars of the largest items, the rest summed for a caption. Each report builds
 // its chart once and refreshes only the values.
 namespace reports {
 
@@ -51,9 +51,19 @@ struct Bar {
     double expense = 0;
 };
 inline const QString kOthers = QStringLiteral("其他");
-// The count largest bars (by income plus expense) in their given order, then
-// the rest summed into one bar "其他". A single remaining bar keeps its own label.
-std::vector<Bar> LargestAndOthers(const std::vector<Bar>& bars, int count);
+// The bars a chart draws: the count largest (by income plus expense) in their
+// given order. The rest are not drawn, where one of them would dwarf the named
+// bars: they are summed, with their number, for the caption under the chart.
+// A single remaining bar is drawn under its own label.
+struct ChartBars {
+    std::vector<Bar> shown;
+    Bar others{kOthers};
+    int othersCount = 0;
+};
+ChartBars LargestAndOthers(const std::vector<Bar>& bars, int count);
+// The caption for the bars not drawn, such as "其他 4 个科目未画出（见表）：收入
+// 60.00，支出 40.00", or "" when every bar is drawn.
+QString OthersCaption(const ChartBars& bars, const QString& what);
 
 // Distinct category labels: a category axis cannot show two equal labels, and
 // two associations or subjects may share a name.

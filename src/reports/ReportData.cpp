@@ -41,6 +41,12 @@ QString DeptCondition(int deptId)
     return deptId > 0 ? QStringLiteral(" AND A.DEPTID=%1").arg(deptId) : QString();
 }
 
+// The associations of a type, through the index of the associations by type.
+QString TypeCondition(int typeId)
+{
+    return QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT WHERE UPID=%1)").arg(typeId);
+}
+
 // Dates are kept as texts yyyy-MM-dd: a half-open range of texts selects whole
 // days, and the date index serves it.
 QString DateCondition(const QString& column, const QDate& from, const QDate& to)
@@ -76,6 +82,54 @@ void ForEachRow(const QString& statement, Visit visit)
 double Amount(const Query& query) { return query.FieldByName(QStringLiteral("TOTAL")).AsFloat(); }
 QString Text(const Query& query, const QString& field) { return query.FieldByName(field).AsString(); }
 
+// The figures for the entries that meet the condition (one association's,
+// one type's, or nothing more for all).
+Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate& to)
+{
+    Totals totals;
+    for (const QString& kind : {kIncome, kExpense}) {
+        ForEachRow(QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind) + condition
+                       + DateCondition(QStringLiteral("A.DATE"), from, to),
+                   [&](const Query& row) { Add(totals, kind, Amount(row)); });
+    }
+    return totals;
+}
+
+std::array<Totals, 12> MonthTotalsWhere(int year, const QString& condition)
+{
+    std::array<Totals, 12> months{};
+    for (const QString& kind : {kIncome, kExpense}) {
+        ForEachRow(QStringLiteral("SELECT SUBSTR(A.DATE,6,2) AS MON,SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind)
+                       + condition
+                       + DateCondition(QStringLiteral("A.DATE"), QDate(year, 1, 1), QDate(year, 12, 31))
+                       + QStringLiteral(" GROUP BY SUBSTR(A.DATE,6,2)"),
+                   [&](const Query& row) {
+                       const int month = Text(row, QStringLiteral("MON")).toInt();
+                       if (month >= 1 && month <= 12)
+                           Add(months[size_t(month - 1)], kind, Amount(row));
+                   });
+    }
+    return months;
+}
+
+std::vector<SubjectTotal> SubjectTotalsWhere(const QString& condition, const QDate& from, const QDate& to)
+{
+    std::vector<SubjectTotal> subjects;
+    ForEachRow(QStringLiteral("SELECT B.ID,B.NAME,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom() + condition
+                   + DateCondition(QStringLiteral("A.DATE"), from, to)
+                   + QStringLiteral(" GROUP BY B.ID,B.NAME,B.IN_OUT"),
+               [&](const Query& row) {
+                   subjects.push_back({platform::Trim(Text(row, QStringLiteral("NAME"))),
+                                       Text(row, QStringLiteral("IN_OUT")), Amount(row)});
+               });
+    std::stable_sort(subjects.begin(), subjects.end(), [](const SubjectTotal& a, const SubjectTotal& b) {
+        if (a.kind != b.kind)
+            return a.kind == kIncome;
+        return a.amount > b.amount;
+    });
+    return subjects;
+}
+
 } // namespace
 
 double Totals::Balance() const { return platform::ExactTotal({income, -expense}); }
@@ -88,48 +142,26 @@ void Totals::Add(const Totals& other)
 
 Totals CashTotals(int deptId, const QDate& from, const QDate& to)
 {
-    Totals totals;
-    for (const QString& kind : {kIncome, kExpense}) {
-        ForEachRow(QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind) + DeptCondition(deptId)
-                       + DateCondition(QStringLiteral("A.DATE"), from, to),
-                   [&](const Query& row) { Add(totals, kind, Amount(row)); });
-    }
-    return totals;
+    return CashTotalsWhere(DeptCondition(deptId), from, to);
 }
 
-std::array<Totals, 12> MonthTotals(int year, int deptId)
+std::array<Totals, 12> MonthTotals(int year, int deptId) { return MonthTotalsWhere(year, DeptCondition(deptId)); }
+
+Totals TypeCashTotals(int typeId, const QDate& from, const QDate& to)
 {
-    std::array<Totals, 12> months{};
-    for (const QString& kind : {kIncome, kExpense}) {
-        ForEachRow(QStringLiteral("SELECT SUBSTR(A.DATE,6,2) AS MON,SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind)
-                       + DeptCondition(deptId)
-                       + DateCondition(QStringLiteral("A.DATE"), QDate(year, 1, 1), QDate(year, 12, 31))
-                       + QStringLiteral(" GROUP BY SUBSTR(A.DATE,6,2)"),
-                   [&](const Query& row) {
-                       const int month = Text(row, QStringLiteral("MON")).toInt();
-                       if (month >= 1 && month <= 12)
-                           Add(months[size_t(month - 1)], kind, Amount(row));
-                   });
-    }
-    return months;
+    return CashTotalsWhere(TypeCondition(typeId), from, to);
 }
+
+std::array<Totals, 12> TypeMonthTotals(int year, int typeId) { return MonthTotalsWhere(year, TypeCondition(typeId)); }
 
 std::vector<SubjectTotal> SubjectTotals(int deptId, const QDate& from, const QDate& to)
 {
-    std::vector<SubjectTotal> subjects;
-    ForEachRow(QStringLiteral("SELECT B.ID,B.NAME,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom()
-                   + DeptCondition(deptId) + DateCondition(QStringLiteral("A.DATE"), from, to)
-                   + QStringLiteral(" GROUP BY B.ID,B.NAME,B.IN_OUT"),
-               [&](const Query& row) {
-                   subjects.push_back({platform::Trim(Text(row, QStringLiteral("NAME"))),
-                                       Text(row, QStringLiteral("IN_OUT")), Amount(row)});
-               });
-    std::stable_sort(subjects.begin(), subjects.end(), [](const SubjectTotal& a, const SubjectTotal& b) {
-        if (a.kind != b.kind)
-            return a.kind == kIncome;
-        return a.amount > b.amount;
-    });
-    return subjects;
+    return SubjectTotalsWhere(DeptCondition(deptId), from, to);
+}
+
+std::vector<SubjectTotal> TypeSubjectTotals(int typeId, const QDate& from, const QDate& to)
+{
+    return SubjectTotalsWhere(TypeCondition(typeId), from, to);
 }
 
 std::vector<DeptTotal> DeptTotals(const QDate& from, const QDate& to)

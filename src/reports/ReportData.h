@@ -28,6 +28,11 @@ Totals CashTotals(int deptId, const QDate& from, const QDate& to);
 // Income and expense of each month of a year (index 0 is January).
 std::array<Totals, 12> MonthTotals(int year, int deptId);
 
+// The same figures over every association of one type: the associations
+// whose UPID is the type's ID.
+Totals TypeCashTotals(int typeId, const QDate& from, const QDate& to);
+std::array<Totals, 12> TypeMonthTotals(int year, int typeId);
+
 struct SubjectTotal {
     QString name;
     QString kind;  // "收入" or "支出"
@@ -36,6 +41,8 @@ struct SubjectTotal {
 // One row per subject with entries in the period, income subjects first, each
 // kind by amount from the largest.
 std::vector<SubjectTotal> SubjectTotals(int deptId, const QDate& from, const QDate& to);
+// The same over every association of one type.
+std::vector<SubjectTotal> TypeSubjectTotals(int typeId, const QDate& from, const QDate& to);
 
 struct DeptTotal {
     QString name;

@@ -43,7 +43,7 @@ bool CheckMemoLength(QLineEdit* edit)
 } // namespace
 
 TfrmCustomQuery::TfrmCustomQuery(QWidget* parent)
-    : Form(parent), cbo_range(new QComboBox(this)), cbo_dept(new platform::IdComboBox(this)),
+    : Form(parent), cbo_range(new QComboBox(this)), cbo_dept(new TDeptPicker(TDeptPicker::Types::Headings, this)),
       cbo_subject(new platform::IdComboBox(this)), Edt_memo(new QLineEdit(this)),
       cb_Money(new QCheckBox(this)), Edt_low(new platform::UpperCaseEdit(this)),
       Edt_Hight(new platform::UpperCaseEdit(this)), cb_date(new QCheckBox(this)),
@@ -101,7 +101,7 @@ TfrmCustomQuery::TfrmCustomQuery(QWidget* parent)
 
 void TfrmCustomQuery::FormShow()
 {
-    FillDeptListWithAll(cbo_dept);
+    cbo_dept->Fill();
     FillIdNameListWithAll(cbo_subject, SubjectsStatement(), QStringLiteral("全部科目"));
 }
 
@@ -117,6 +117,23 @@ QString TfrmCustomQuery::Conditions(Book book) const
     if (cb_date->isChecked())
         conditions += DateRangeCondition(book, DTP_begin->date(), DTP_End->date());
     return conditions;
+}
+
+QStringList TfrmCustomQuery::ConditionLines() const
+{
+    QStringList lines{QStringLiteral("检索范围：") + cbo_range->currentText()};
+    if (cbo_dept->currentIndex() > 0)
+        lines << QStringLiteral("社团限定：") + cbo_dept->currentText();
+    if (cbo_subject->currentIndex() > 0)
+        lines << QStringLiteral("科目：") + cbo_subject->currentText();
+    if (!platform::Trim(Edt_memo->text()).isEmpty())
+        lines << QStringLiteral("说明包含：") + Edt_memo->text();
+    if (cb_Money->isChecked())
+        lines << QStringLiteral("金额范围：%1 至 %2").arg(platform::Trim(Edt_low->text()), platform::Trim(Edt_Hight->text()));
+    if (cb_date->isChecked())
+        lines << QStringLiteral("日期范围：%1 至 %2")
+                     .arg(platform::DateToStr(DTP_begin->date()), platform::DateToStr(DTP_End->date()));
+    return lines;
 }
 
 QString TfrmCustomQuery::FixedStatement() const
@@ -140,6 +157,8 @@ QString TfrmCustomQuery::WasteStatement() const
 // were; the caller shows the results.
 void TfrmCustomQuery::btn_searchClick()
 {
+    if (!cbo_dept->Resolve())
+        return;
     if (cb_Money->isChecked() && !(CheckNumber(Edt_low) && CheckNumber(Edt_Hight)))
         return;
     if (!CheckMemoLength(Edt_memo))

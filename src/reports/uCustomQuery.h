@@ -3,6 +3,7 @@
 #include "data/BookStatements.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
+#include "reports/DeptPicker.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -22,9 +23,12 @@ public:
     // criteria cannot match a fixed asset (range "流水帐", or a subject chosen).
     QString FixedStatement() const;
     QString WasteStatement() const;
+    // The criteria that narrow the search, one line each as the window
+    // shows them ("社团限定：合唱团"); the range always.
+    QStringList ConditionLines() const;
 
     QComboBox* cbo_range;
-    platform::IdComboBox* cbo_dept;
+    TDeptPicker* cbo_dept;
     platform::IdComboBox* cbo_subject;
     QLineEdit* Edt_memo;
     QCheckBox* cb_Money;

@@ -24,16 +24,15 @@ QString Period(const QDate& first)
     return QStringLiteral("%1 至 %2").arg(DateToStr(first), DateToStr(MonthEnd(first)));
 }
 
-// Income and expense of the largest associations and the rest as one; the
-// first association on top.
-std::vector<reports::Bar> DeptBars(const std::vector<reports::DeptTotal>& depts)
+// Income and expense of the largest associations; the first association on top.
+reports::ChartBars DeptBars(const std::vector<reports::DeptTotal>& depts)
 {
     std::vector<reports::Bar> bars;
     for (const reports::DeptTotal& dept : depts)
         bars.push_back({dept.name, dept.totals.income, dept.totals.expense});
-    bars = reports::LargestAndOthers(bars, TfrmMonthAnalysis::kChartDepts);
-    std::reverse(bars.begin(), bars.end());
-    return bars;
+    reports::ChartBars chart = reports::LargestAndOthers(bars, TfrmMonthAnalysis::kChartDepts);
+    std::reverse(chart.shown.begin(), chart.shown.end());
+    return chart;
 }
 
 } // namespace
@@ -103,7 +102,9 @@ void TfrmMonthAnalysis::Refresh()
                                 entry.memo});
     SetTable(m_largest, largest);
 
-    m_bars.Show(DeptBars(depts));
+    const reports::ChartBars bars = DeptBars(depts);
+    m_bars.Show(bars.shown);
+    SetChartNote(reports::OthersCaption(bars, QStringLiteral("社团")));
     Chart()->setTitle(QStringLiteral("%1年%2月 各社团收支").arg(m_month.year()).arg(m_month.month()));
 }
 

@@ -10,7 +10,7 @@
 // "本月财务分析": a month at a glance, the current one when the window opens:
 // income, expense and balance against the month before, each association's
 // figures, and the largest entries. The chart shows the associations with the
-// most income and expense and the rest together as "其他".
+// most income and expense; the rest, "其他", are summed in a line under it.
 class TfrmMonthAnalysis : public TfrmReport {
     Q_OBJECT
 public:

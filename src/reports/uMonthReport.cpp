@@ -27,12 +27,11 @@ const QColor kBalanceColour(192, 57, 43);
 
 TfrmMonthReport::TfrmMonthReport(QWidget* parent)
     : TfrmReport(QStringLiteral("月报表"), parent), spn_year(new QSpinBox(this)),
-      cbo_dept(new platform::IdComboBox(this)), m_bars(Chart(), new QBarSeries, Qt::Horizontal),
+      cbo_dept(new TDeptPicker(TDeptPicker::Types::Choosable, this)), m_bars(Chart(), new QBarSeries, Qt::Horizontal),
       m_running(new QLineSeries), m_runningAxis(new MoneyAxis)
 {
     spn_year->setRange(1900, 9999);
     spn_year->setValue(platform::Clock::Now().date().year());
-    cbo_dept->setMinimumContentsLength(12);
     AddCriterion(QStringLiteral("年度"), spn_year);
     AddCriterion(QStringLiteral("社团"), cbo_dept);
     m_table = AddTable(QString(), true);
@@ -48,16 +47,22 @@ TfrmMonthReport::TfrmMonthReport(QWidget* parent)
 
 void TfrmMonthReport::FormShow()
 {
-    FillDeptListWithAll(cbo_dept);
+    cbo_dept->Fill();
     TfrmReport::FormShow();
 }
 
 void TfrmMonthReport::Refresh()
 {
+    if (!cbo_dept->Resolve())
+        return;
     const int year = spn_year->value();
-    const int deptId = cbo_dept->currentIndex() >= 0 ? cbo_dept->SelectedId() : 0;
-    const double opening = reports::CashTotals(deptId, QDate(), QDate(year - 1, 12, 31)).Balance();
-    const std::array<reports::Totals, 12> months = reports::MonthTotals(year, deptId);
+    const int id = cbo_dept->SelectedId();
+    const QDate yearBefore(year - 1, 12, 31);
+    const bool type = cbo_dept->TypeChosen();
+    const double opening =
+        (type ? reports::TypeCashTotals(id, QDate(), yearBefore) : reports::CashTotals(id, QDate(), yearBefore)).Balance();
+    const std::array<reports::Totals, 12> months =
+        type ? reports::TypeMonthTotals(year, id) : reports::MonthTotals(year, id);
 
     platform::PrintTable table;
     table.titles = QStringList{QStringLiteral("月份"), QStringLiteral("收入"), QStringLiteral("支出"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/DeptPicker.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportData.h"
 #include "reports/uReport.h"
@@ -9,7 +10,7 @@
 
 class QLineSeries;
 
-// "月报表": one year of one association or of all, month by month: income,
+// "月报表": one year of one association, of one type's or of all, month by month: income,
 // expense, the month's balance and the running balance carried from the
 // years before. The chart draws the running balance on its own axis at the
 // right, so a large balance does not flatten the monthly bars; zero is at the
@@ -20,7 +21,7 @@ public:
     explicit TfrmMonthReport(QWidget* parent = nullptr);
 
     QSpinBox* spn_year;
-    platform::IdComboBox* cbo_dept;
+    TDeptPicker* cbo_dept;
 
 protected:
     void FormShow() override;

@@ -23,7 +23,8 @@ TfrmReport::TfrmReport(const QString& caption, QWidget* parent)
       btn_csv(new QPushButton(QString::fromUtf8(reports::kExportCsvCaption), this)),
       btn_print(new QPushButton(QStringLiteral("打印..."), this)),
       btn_pdf(new QPushButton(QStringLiteral("导出PDF..."), this)),
-      btn_close(new QPushButton(QStringLiteral("关  闭"), this)), m_criteria(new QHBoxLayout),
+      btn_close(new QPushButton(QStringLiteral("关  闭"), this)), lab_chartNote(new QLabel(this)),
+      m_criteria(new QHBoxLayout),
       m_tableArea(new QVBoxLayout), m_chartView(new QChartView(this))
 {
     setWindowTitle(caption);
@@ -38,9 +39,16 @@ TfrmReport::TfrmReport(const QString& caption, QWidget* parent)
     auto* tables = new QWidget(this);
     tables->setLayout(m_tableArea);
     m_tableArea->setContentsMargins(0, 0, 0, 0);
+    lab_chartNote->setWordWrap(true);
+    lab_chartNote->hide();
+    auto* chartArea = new QWidget(this);
+    auto* chartLayout = new QVBoxLayout(chartArea);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addWidget(m_chartView, 1);
+    chartLayout->addWidget(lab_chartNote);
     auto* body = new QSplitter(this);
     body->addWidget(tables);
-    body->addWidget(m_chartView);
+    body->addWidget(chartArea);
     body->setStretchFactor(0, 3);
     body->setStretchFactor(1, 2);
 
@@ -91,6 +99,12 @@ platform::PrintDocument TfrmReport::Document() const
 }
 
 QChart* TfrmReport::Chart() const { return m_chartView->chart(); }
+
+void TfrmReport::SetChartNote(const QString& text)
+{
+    lab_chartNote->setText(text);
+    lab_chartNote->setVisible(!text.isEmpty());
+}
 
 void TfrmReport::AddCriterion(const QString& caption, QWidget* field)
 {

@@ -13,6 +13,7 @@
 
 class QChart;
 class QChartView;
+class QLabel;
 class QVBoxLayout;
 
 // Refills an ID list from an ID/NAME statement with an entry for "all" (ID 0)
@@ -47,6 +48,8 @@ public:
     QPushButton* btn_print;
     QPushButton* btn_pdf;
     QPushButton* btn_close;
+    // The line under the chart, for what it does not draw; hidden while empty.
+    QLabel* lab_chartNote;
 
 protected:
     TfrmReport(const QString& caption, QWidget* parent);
@@ -65,6 +68,7 @@ protected:
     // Adds a table under the previous one; the CSV button exports the main one.
     int AddTable(const QString& caption, bool main = false);
     void SetTable(int index, platform::PrintTable table);
+    void SetChartNote(const QString& text);
 
 private:
     struct Table {

@@ -23,31 +23,30 @@ QString Share(double amount, double total)
     return total == 0 ? QString() : MoneyToStr(amount / total * 100.0) + QLatin1Char('%');
 }
 
-// One bar per subject, coloured by its kind, the largest of them and the rest
-// as one; the first subject on top.
-std::vector<reports::Bar> SubjectBars(const std::vector<reports::SubjectTotal>& subjects)
+// One bar per subject, coloured by its kind, the largest of them; the first
+// subject on top.
+reports::ChartBars SubjectBars(const std::vector<reports::SubjectTotal>& subjects)
 {
     std::vector<reports::Bar> bars;
     for (const reports::SubjectTotal& subject : subjects) {
         const bool isIncome = subject.kind == kIncome;
         bars.push_back({subject.name, isIncome ? subject.amount : 0, isIncome ? 0 : subject.amount});
     }
-    bars = reports::LargestAndOthers(bars, TfrmSubjectReport::kChartSubjects);
-    std::reverse(bars.begin(), bars.end());
-    return bars;
+    reports::ChartBars chart = reports::LargestAndOthers(bars, TfrmSubjectReport::kChartSubjects);
+    std::reverse(chart.shown.begin(), chart.shown.end());
+    return chart;
 }
 
 } // namespace
 
 TfrmSubjectReport::TfrmSubjectReport(QWidget* parent)
     : TfrmReport(QStringLiteral("分类统计"), parent), DTP_begin(new platform::DatePicker(this)),
-      DTP_End(new platform::DatePicker(this)), cbo_dept(new platform::IdComboBox(this)),
+      DTP_End(new platform::DatePicker(this)), cbo_dept(new TDeptPicker(TDeptPicker::Types::Choosable, this)),
       m_bars(Chart(), new QHorizontalStackedBarSeries, Qt::Vertical)
 {
     const QDate today = platform::Clock::Now().date();
     DTP_begin->setDate(QDate(today.year(), 1, 1));
     DTP_End->setDate(today);
-    cbo_dept->setMinimumContentsLength(12);
     AddCriterion(QStringLiteral("从："), DTP_begin);
     AddCriterion(QStringLiteral("到："), DTP_End);
     AddCriterion(QStringLiteral("社团"), cbo_dept);
@@ -56,15 +55,18 @@ TfrmSubjectReport::TfrmSubjectReport(QWidget* parent)
 
 void TfrmSubjectReport::FormShow()
 {
-    FillDeptListWithAll(cbo_dept);
+    cbo_dept->Fill();
     TfrmReport::FormShow();
 }
 
 void TfrmSubjectReport::Refresh()
 {
-    const int deptId = cbo_dept->currentIndex() >= 0 ? cbo_dept->SelectedId() : 0;
+    if (!cbo_dept->Resolve())
+        return;
+    const int id = cbo_dept->SelectedId();
     const std::vector<reports::SubjectTotal> subjects =
-        reports::SubjectTotals(deptId, DTP_begin->date(), DTP_End->date());
+        cbo_dept->TypeChosen() ? reports::TypeSubjectTotals(id, DTP_begin->date(), DTP_End->date())
+                               : reports::SubjectTotals(id, DTP_begin->date(), DTP_End->date());
     platform::ExactSum incomeSum;
     platform::ExactSum expenseSum;
     for (const reports::SubjectTotal& subject : subjects)
@@ -86,7 +88,9 @@ void TfrmSubjectReport::Refresh()
     }
     table.totals = QStringList{QString(), QStringLiteral("结余"), MoneyToStr(totals.Balance()), QString()};
     SetTable(m_table, table);
-    m_bars.Show(SubjectBars(subjects));
+    const reports::ChartBars bars = SubjectBars(subjects);
+    m_bars.Show(bars.shown);
+    SetChartNote(reports::OthersCaption(bars, QStringLiteral("科目")));
     Chart()->setTitle(QStringLiteral("%1 各科目收支").arg(cbo_dept->currentText()));
 }
 

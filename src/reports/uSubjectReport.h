@@ -1,13 +1,14 @@
 #pragma once
 
+#include "reports/DeptPicker.h"
 #include "reports/ReportChart.h"
 #include "reports/uReport.h"
 
 #include <QPointer>
 
-// "分类统计": income and expense of a period per subject, for one association
-// or all, each with its share of its kind's total. The chart shows the largest
-// subjects and the rest together as "其他".
+// "分类统计": income and expense of a period per subject, for one association,
+// one type's or all, each with its share of its kind's total. The chart shows the largest
+// subjects; the rest, "其他", are summed in a line under it.
 class TfrmSubjectReport : public TfrmReport {
     Q_OBJECT
 public:
@@ -17,7 +18,7 @@ public:
 
     platform::DatePicker* DTP_begin;
     platform::DatePicker* DTP_End;
-    platform::IdComboBox* cbo_dept;
+    TDeptPicker* cbo_dept;
 
 protected:
     void FormShow() override;

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "catalogue/uDeptList.h"
+#include "data/Audit.h"
 #include "data/DeptTreeModel.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
@@ -14,6 +15,7 @@
 #include "shell/uAbout.h"
 #include "shell/uAuditLog.h"
 #include "shell/uDicUser.h"
+#include "shell/uHelp.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
 #include "subjects/uDicSubject.h"
@@ -21,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -67,6 +70,27 @@ private:
     QMenu* m_menu;
 };
 
+// Runs a command when the Escape key is pressed in a field.
+class EscapeKey : public QObject {
+public:
+    EscapeKey(QWidget* field, std::function<void()> command) : QObject(field), m_command(std::move(command))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        Application::Guard(m_command);
+        return true;
+    }
+
+private:
+    std::function<void()> m_command;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
@@ -88,8 +112,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     lab_readOnly = new QLabel(QStringLiteral("只读"), this);
     lab_readOnly->setStyleSheet(QStringLiteral("QLabel { color: #b03a2e; font-weight: bold; }"));
     lab_readOnly->hide();
+    lab_shown = new QLabel(this);
     statusBar()->addWidget(lab_user);
     statusBar()->addWidget(lab_readOnly);
+    statusBar()->addPermanentWidget(lab_shown);
     CreateAccessKeys();
     ConnectHandlers();
 }
@@ -115,8 +141,13 @@ void TfrmMain::CreateMenu()
     NSetPassword = NSystem->addAction(StandardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("修改密码"));
     N6 = NSystem->addAction(StandardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("数据备份"));
     NAuditLog = NSystem->addAction(StandardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("操作日志"));
+    NSystem->addSeparator();
+    NSwitchUser = NSystem->addAction(StandardIcon(QStyle::SP_BrowserReload), QStringLiteral("切换用户"));
 
-    NAbout = menuBar()->addAction(QStringLiteral("关于"));
+    NAboutMenu = menuBar()->addMenu(QStringLiteral("关于"));
+    NHelp = NAboutMenu->addAction(StandardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("使用说明"));
+    NHelp->setShortcut(QKeySequence::HelpContents);
+    NAbout = NAboutMenu->addAction(StandardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于Varnholt"));
 }
 
 void TfrmMain::CreateToolBar()
@@ -147,6 +178,19 @@ void TfrmMain::CreateToolBar()
     ToolBar1->addSeparator();
     tb_close = button(QStringLiteral(" 退出 "), StandardIcon(QStyle::SP_DialogCloseButton));
 
+    const std::pair<QToolButton*, const char*> tips[] = {
+        {tb_search, "重新读取当前社团的固定资产、流水帐和合计（F5）"},
+        {tb_Dic_Subject, "打开科目字典：收入和支出科目的增加、修改和删除"},
+        {ToolButton5, "打开社团列表：查看全部社团及其负责人"},
+        {tb_first, "移到当前帐簿的第一条记录"},
+        {tb_prior, "移到当前帐簿的上一条记录"},
+        {tb_next, "移到当前帐簿的下一条记录"},
+        {tb_last, "移到当前帐簿的最后一条记录"},
+        {tb_close, "退出程序（退出前会再次确认）"},
+    };
+    for (const auto& [tool, tip] : tips)
+        tool->setToolTip(QString::fromUtf8(tip));
+
     // A linked button takes its entry's enabled state once, now, and does not
     // follow it later.
     tb_search->setEnabled(NViewDeptInfo->isEnabled());
@@ -164,8 +208,8 @@ void TfrmMain::CreateAccessKeys()
         {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'},
         {NTestPaper->menuAction(), 'Q'},
         {NDictionary->menuAction(), 'D'}, {NDic_subject, 'K'}, {NDept, 'L'}, {N13, 'U'},
-        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'},
-        {NAbout, 'A'},
+        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'}, {NSwitchUser, 'U'},
+        {NAboutMenu->menuAction(), 'A'}, {NHelp, 'H'}, {NAbout, 'A'},
         {NnewDeptType, 'T'}, {NModiDeptType, 'E'}, {NDeleDeptType, 'R'},
         {NnewDept, 'N'}, {NModiDept, 'M'}, {NDeleDept, 'D'},
     };
@@ -184,11 +228,16 @@ QWidget* TfrmMain::CreateLeftPane()
     layout->addWidget(PC);
 
     TabSheet1 = new QWidget(PC);
+    Edt_findDept = new QLineEdit(TabSheet1);
+    Edt_findDept->setPlaceholderText(QStringLiteral("查找社团"));
+    Edt_findDept->setAccessibleName(QStringLiteral("查找社团"));
+    Edt_findDept->setClearButtonEnabled(true);
     TreeDeptModel = new TDeptTreeModel(this);
     // Every node, type or association, shows the same picture.
     TreeDeptModel->SetIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    TreeDeptFilter = new TDeptTreeFilter(TreeDeptModel, this);
     TreeDept = new QTreeView(TabSheet1);
-    TreeDept->setModel(TreeDeptModel);
+    TreeDept->setModel(TreeDeptFilter);
     TreeDept->setHeaderHidden(true);
     TreeDept->setUniformRowHeights(true);
     TreeDept->setIndentation(19);
@@ -200,6 +249,7 @@ QWidget* TfrmMain::CreateLeftPane()
     TreeDept->setFont(bold);
     auto* treeLayout = new QVBoxLayout(TabSheet1);
     treeLayout->setContentsMargins(2, 2, 2, 2);
+    treeLayout->addWidget(Edt_findDept);
     treeLayout->addWidget(TreeDept);
 
     pmDept = new QMenu(this);
@@ -224,8 +274,7 @@ QWidget* TfrmMain::CreateSearchTab()
     cbo_range = new QComboBox(TabSheet2);
     cbo_range->addItems({QStringLiteral("全部"), QStringLiteral("固定资产"), QStringLiteral("流水帐")});
     cbo_dept = new platform::IdComboBox(TabSheet2);
-    cbo_dept->setEditable(true);
-    cbo_dept->setInsertPolicy(QComboBox::NoInsert);
+    cbo_dept->CompleteAnyPart();
     cb_Money = new QCheckBox(TabSheet2);
     Edt_low = new platform::UpperCaseEdit(TabSheet2);
     Edt_Hight = new platform::UpperCaseEdit(TabSheet2);
@@ -234,6 +283,12 @@ QWidget* TfrmMain::CreateSearchTab()
     DTP_End = new platform::DatePicker(TabSheet2);
     btn_search = new QPushButton(StandardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("查  询"), TabSheet2);
     btn_search->setAutoDefault(false);
+    lab_conditions = new QLabel(TabSheet2);
+    lab_conditions->setWordWrap(true);
+    lab_conditions->setTextFormat(Qt::PlainText);
+    lab_conditions->setFrameShape(QFrame::StyledPanel);
+    lab_conditions->setMargin(6);
+    lab_conditions->hide();
 
     auto* form = new QFormLayout(TabSheet2);
     form->setLabelAlignment(Qt::AlignRight);
@@ -246,6 +301,7 @@ QWidget* TfrmMain::CreateSearchTab()
     form->addRow(platform::CaptionFor(DTP_begin, QStringLiteral("从："), TabSheet2), DTP_begin);
     form->addRow(platform::CaptionFor(DTP_End, QStringLiteral("到："), TabSheet2), DTP_End);
     form->addRow(btn_search);
+    form->addRow(lab_conditions);
     platform::SetTabOrder({cbo_range, cbo_dept, cb_Money, Edt_low, Edt_Hight, cb_date, DTP_begin, DTP_End, btn_search});
     return TabSheet2;
 }
@@ -264,6 +320,8 @@ void TfrmMain::ConnectHandlers()
     on(NSetPassword, &TfrmMain::NSetPasswordClick);
     on(N6, &TfrmMain::N6Click);
     on(NAuditLog, &TfrmMain::NAuditLogClick);
+    on(NSwitchUser, &TfrmMain::NSwitchUserClick);
+    on(NHelp, &TfrmMain::NHelpClick);
     on(NAbout, &TfrmMain::NAboutClick);
     on(NnewDeptType, &TfrmMain::NnewDeptTypeClick);
     on(NModiDeptType, &TfrmMain::NModiDeptTypeClick);
@@ -299,6 +357,16 @@ void TfrmMain::ConnectHandlers()
     Application::On(TreeDept->selectionModel(), &QItemSelectionModel::currentChanged, this,
                     [this] { TreeDeptClick(); });
     Application::On(PC, &QTabWidget::currentChanged, this, [this] { PCChange(); });
+    Application::On(Edt_findDept, &QLineEdit::textChanged, this, [this] { Edt_findDeptChange(); });
+    Application::On(Edt_findDept, &QLineEdit::returnPressed, this, [this] { Edt_findDeptEnter(); });
+    new EscapeKey(Edt_findDept, [this] { Edt_findDeptEscape(); });
+}
+
+void TfrmMain::FollowFinanceWindow()
+{
+    Application::On(frmDeptInfo, &TfrmDeptInfo::ShowingChanged, this,
+                    [this] { lab_shown->setText(frmDeptInfo->ShowingText()); });
+    lab_shown->setText(frmDeptInfo->ShowingText());
 }
 
 void TfrmMain::setVisible(bool visible)
@@ -318,15 +386,21 @@ void TfrmMain::FormShow()
         Application::Terminate();
         return;
     }
-    const bool readOnly = CurUserRight == Users::kReadOnlyRight || DM->DB->ReadOnly();
+    StartSession();
+}
+
+void TfrmMain::StartSession()
+{
+    // Only the right "1" may edit; "2", and any other value a database may
+    // hold, is read only.
+    const bool readOnly = !Users::MayEdit(CurUserRight) || DM->DB->ReadOnly();
     if (readOnly)
         SetEditRights(false);
-    // The operation log is for users who may edit, never for any other right.
-    if (CurUserRight != Users::kEditRight)
-        NAuditLog->setEnabled(false);
     lab_user->setText(QStringLiteral("当前用户：") + CurUserName);
     lab_readOnly->setVisible(readOnly);
+    delete FinanceItem;
     FinanceItem = new TFinanceItem;
+    delete Account;
     Account = new TAccount;
     cbo_range->setCurrentIndex(0);
     DTP_begin->setDateTime(platform::Clock::Now().addDays(-6));
@@ -334,6 +408,42 @@ void TfrmMain::FormShow()
     LoadDeptTree();
     frmDeptInfo->show();
 }
+
+// Back to the login window without ending the program: the main window leaves
+// the screen, and the next user starts as at the program's start, with his own
+// rights and nothing of the previous session (the association shown, its
+// totals, the search). Cancel in the login window ends the program, as at the
+// start.
+void TfrmMain::NSwitchUserClick()
+{
+    hide();
+    PC->setCurrentIndex(0);
+    // The tree keeps its current node across a rebuild; the next user starts
+    // with none.
+    TreeDept->selectionModel()->clear();
+    frmDeptInfo->ClearDept();
+    cbo_dept->setCurrentIndex(-1);
+    cbo_dept->clearEditText();
+    for (QCheckBox* check : {cb_Money, cb_date})
+        check->setChecked(false);
+    Edt_low->clear();
+    Edt_Hight->clear();
+    CurUserID.clear();
+    CurUserRight.clear();
+    CurUserName.clear();
+    Audit::SetActor(QString(), QString());
+    frmLog->Reset();
+    if (frmLog->ShowModal() != platform::mrOk) {
+        Application::Terminate();
+        return;
+    }
+    SetEditRights(true);
+    StartSession();
+    frmDeptInfo->ClearTotals();
+    show();
+}
+
+void TfrmMain::NHelpClick() { frmHelp->ShowGuide(); }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {

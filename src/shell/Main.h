@@ -6,15 +6,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
+class TDeptTreeFilter;
 class TDeptTreeModel;
 class pTreeRec;
 
@@ -41,6 +44,8 @@ public:
     void NSetPasswordClick();
     void N6Click();
     void NAuditLogClick();
+    void NSwitchUserClick();
+    void NHelpClick();
     void NAboutClick();
     void tb_firstClick();
     void tb_priorClick();
@@ -54,6 +59,15 @@ public:
     // The record of the tree's current node while it is selected; nullptr
     // when the tree is empty or nothing is selected.
     const pTreeRec* SelectedTreeRec() const;
+    // The ID of the association selected in the tree; 0 when none is (a type
+    // or nothing selected).
+    int SelectedTreeDept() const;
+    // The field above the tree: typing narrows the tree to the associations
+    // whose name contains the text, Enter shows the first of them, Escape
+    // empties the field and shows the whole tree again.
+    void Edt_findDeptChange();
+    void Edt_findDeptEnter();
+    void Edt_findDeptEscape();
 
     // The tree's context menu.
     void NnewDeptTypeClick();
@@ -66,6 +80,9 @@ public:
     // Search tab.
     void PCChange();
     void btn_searchClick();
+    // The status bar follows the finance window: the association its books
+    // show, or the number of rows found. Runs once both windows exist.
+    void FollowFinanceWindow();
 
     // Reports (MainReports.cpp): the menu "查询统计" and export and printing of
     // every grid; the custom query's command.
@@ -84,7 +101,10 @@ public:
     QAction* NSetPassword;
     QAction* N6;
     QAction* NAuditLog;
+    QAction* NSwitchUser;
     QMenu* NTestPaper;
+    QMenu* NAboutMenu;
+    QAction* NHelp;
     QAction* NAbout;
 
     QToolBar* ToolBar1;
@@ -101,8 +121,11 @@ public:
     QTabWidget* PC;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
+    QLineEdit* Edt_findDept;
     QTreeView* TreeDept;
     TDeptTreeModel* TreeDeptModel;
+    // The tree as the view shows it, narrowed by Edt_findDept.
+    TDeptTreeFilter* TreeDeptFilter;
     QMenu* pmDept;
     QAction* NnewDeptType;
     QAction* NModiDeptType;
@@ -120,11 +143,16 @@ public:
     platform::DatePicker* DTP_begin;
     platform::DatePicker* DTP_End;
     QPushButton* btn_search;
+    // The conditions of the results the grids show: the search's or the
+    // custom query's; empty while no results are shown.
+    QLabel* lab_conditions;
 
     QMdiArea* ClientArea;
     // The status bar: who is logged in, and "只读" for a read-only user.
     QLabel* lab_user;
     QLabel* lab_readOnly;
+    // What the finance window's grids show.
+    QLabel* lab_shown;
 
     // The first showing runs FormShow (the login) before the window appears; a
     // cancelled login ends the program without showing it.
@@ -140,8 +168,23 @@ private:
     QWidget* CreateLeftPane();
     QWidget* CreateSearchTab();
     void ConnectHandlers();
+    // Expands the tree's nodes after a rebuild or a change of the filter:
+    // all of them while filtering, otherwise all but those collapsed.
+    void ExpandTree(const QSet<QString>& collapsed);
+    // Shows the conditions of the results in the grids under the search's
+    // button, a heading and one line for each; nothing hides them.
+    void ShowResultConditions(const QStringList& lines);
+    // Selects the association the finance window shows when nothing is
+    // selected and the tree shows its node.
+    void SelectShownDept();
+    // What a login sets up: the user's rights and name, the writers, the
+    // search tab's defaults and the tree, which clears the finance window.
+    void StartSession();
 
     bool m_firstShowingDone = false;
+    // The nodes collapsed before the filter expanded the tree, collapsed
+    // again once the filter is emptied.
+    QSet<QString> m_collapsedBeforeFilter;
 };
 
 extern TfrmMain* frmMain;

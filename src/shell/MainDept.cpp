@@ -56,7 +56,8 @@ void TfrmMain::NDeleDeptTypeClick()
     const pTreeRec* rec = AsType(SelectedTreeRec());
     if (!rec)
         return;
-    if (TreeDeptModel->rowCount(TreeDept->currentIndex()) > 0) {
+    // Its associations in the whole tree, whatever the filter shows.
+    if (TreeDeptModel->rowCount(TreeDeptFilter->mapToSource(TreeDept->currentIndex())) > 0) {
         ShowNotice(QStringLiteral("该类型含有社团信息，不能删除！"));
         return;
     }

@@ -45,10 +45,8 @@ void TfrmMain::SetupReports()
                                                                           + QStringLiteral(".csv"));
         },
         QKeySequence(Qt::CTRL | Qt::Key_E));
-    AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), 'P', [] { reports::PrintOnPrinter(FinanceWindowDocument()); },
-             QKeySequence::Print);
-    AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."), 'D',
-             [] { reports::SaveAsPdf(FinanceWindowDocument(), FinanceWindowFileName() + QStringLiteral(".pdf")); });
+    AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), 'P', PrintFinanceWindow, QKeySequence::Print);
+    AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."), 'D', SaveFinanceWindowAsPdf);
 
     for (const Book book : {Book::FixedAssets, Book::CashFlow})
         reports::AddCsvExport(frmDeptInfo->ContextMenu(book), frmDeptInfo->Grid(book),
@@ -57,8 +55,8 @@ void TfrmMain::SetupReports()
 }
 
 // Shows the custom query and, when it closes with OK, its results in search
-// mode, entered as the search tab enters it; the page shown is the cash-flow
-// book unless the query reads only fixed assets.
+// mode, entered as the search tab enters it, with its conditions on that tab;
+// the page shown is the cash-flow book unless the query reads only fixed assets.
 void TfrmMain::NCustomQueryClick()
 {
     if (frmCustomQuery->ShowModal() != platform::mrOk)
@@ -67,4 +65,5 @@ void TfrmMain::NCustomQueryClick()
     const QString wasteStatement = frmCustomQuery->WasteStatement();
     frmDeptInfo->ShowSearchResults(frmCustomQuery->FixedStatement(), wasteStatement);
     frmDeptInfo->SetActiveBook(wasteStatement.isEmpty() ? Book::FixedAssets : Book::CashFlow);
+    ShowResultConditions(QStringList{QStringLiteral("当前结果的自定条件查询：")} + frmCustomQuery->ConditionLines());
 }

@@ -35,11 +35,14 @@ int ChosenAssociation(const platform::IdComboBox& list)
 
 } // namespace
 
+// Back on the tree, the finance window shows the association selected there,
+// or nothing: never the results of a search beside a selected association.
 void TfrmMain::PCChange()
 {
+    ShowResultConditions({});
     if (PC->currentIndex() == 0) {
-        frmDeptInfo->LeaveSearchMode();
-        if (CurUserRight == Users::kEditRight && !DM->DB->ReadOnly())
+        frmDeptInfo->LeaveSearchMode(SelectedTreeDept());
+        if (Users::MayEdit(CurUserRight) && !DM->DB->ReadOnly())
             SetEditRights(true);
     } else {
         frmDeptInfo->EnterSearchMode();
@@ -50,12 +53,21 @@ void TfrmMain::PCChange()
     }
 }
 
+void TfrmMain::ShowResultConditions(const QStringList& lines)
+{
+    lab_conditions->setText(lines.join(QLatin1Char('\n')));
+    lab_conditions->setVisible(!lines.isEmpty());
+}
+
 void TfrmMain::btn_searchClick()
 {
     frmDeptInfo->CloseBooks();
+    ShowResultConditions({});
     const int range = cbo_range->currentIndex();
     QString fixedCondition;
     QString wasteCondition;
+    QStringList described{QStringLiteral("当前结果的检索条件："),
+                          QStringLiteral("检索范围：") + cbo_range->currentText()};
 
     if (!platform::Trim(cbo_dept->currentText()).isEmpty()) {
         const int chosen = ChosenAssociation(*cbo_dept);
@@ -65,6 +77,7 @@ void TfrmMain::btn_searchClick()
         }
         fixedCondition += DeptCondition(cbo_dept->IdAt(chosen));
         wasteCondition += DeptCondition(cbo_dept->IdAt(chosen));
+        described << QStringLiteral("社团限定：") + cbo_dept->itemText(chosen);
     }
 
     if (cb_Money->isChecked()) {
@@ -76,15 +89,19 @@ void TfrmMain::btn_searchClick()
         }
         fixedCondition += AmountRangeCondition(Book::FixedAssets, low, high);
         wasteCondition += AmountRangeCondition(Book::CashFlow, low, high);
+        described << QStringLiteral("金额范围：%1 至 %2").arg(platform::Trim(low), platform::Trim(high));
     }
 
     if (cb_date->isChecked()) {
         fixedCondition += DateRangeCondition(Book::FixedAssets, DTP_begin->date(), DTP_End->date());
         wasteCondition += DateRangeCondition(Book::CashFlow, DTP_begin->date(), DTP_End->date());
+        described << QStringLiteral("日期范围：%1 至 %2")
+                         .arg(platform::DateToStr(DTP_begin->date()), platform::DateToStr(DTP_End->date()));
     }
 
     const bool fixed = range == AllBooks || range == FixedAssetsOnly;
     const bool waste = range == AllBooks || range == CashFlowOnly;
     frmDeptInfo->ShowSearchResults(fixed ? BookSearchStatement(Book::FixedAssets, fixedCondition) : QString(),
                                    waste ? BookSearchStatement(Book::CashFlow, wasteCondition) : QString());
+    ShowResultConditions(described);
 }

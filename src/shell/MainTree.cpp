@@ -4,31 +4,31 @@
 #include "data/DeptTreeModel.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
-
-#include <QSet>
+#include "platform/Conversions.h"
 
 namespace {
 
 // The IDs of the nodes the user collapsed, which a rebuild keeps collapsed.
-QSet<QString> CollapsedNodes(const QTreeView* view, const TDeptTreeModel* tree)
+QSet<QString> CollapsedNodes(const QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFilter* shown)
 {
     QSet<QString> collapsed;
     for (int i = 0; i < tree->NodeCount(); ++i) {
-        const QModelIndex node = tree->IndexAt(i);
-        if (tree->rowCount(node) > 0 && !view->isExpanded(node))
-            collapsed.insert(tree->Record(node)->ID);
+        const QModelIndex node = shown->mapFromSource(tree->IndexAt(i));
+        if (node.isValid() && shown->rowCount(node) > 0 && !view->isExpanded(node))
+            collapsed.insert(tree->Record(tree->IndexAt(i))->ID);
     }
     return collapsed;
 }
 
 // Expands every node but those collapsed before, so that new nodes show their
 // children as all nodes do at the first showing.
-void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const QSet<QString>& collapsed)
+void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFilter* shown,
+                  const QSet<QString>& collapsed)
 {
     for (int i = 0; i < tree->NodeCount(); ++i) {
-        const QModelIndex node = tree->IndexAt(i);
-        if (tree->rowCount(node) > 0 && !collapsed.contains(tree->Record(node)->ID))
-            view->expand(node);
+        const QModelIndex node = shown->mapFromSource(tree->IndexAt(i));
+        if (node.isValid() && shown->rowCount(node) > 0)
+            view->setExpanded(node, !collapsed.contains(tree->Record(tree->IndexAt(i))->ID));
     }
 }
 
@@ -39,7 +39,8 @@ void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const QSet<QStrin
 // while it is still in the tree, read again, and is reset otherwise.
 void TfrmMain::LoadDeptTree()
 {
-    const QSet<QString> collapsed = CollapsedNodes(TreeDept, TreeDeptModel);
+    const QSet<QString> collapsed =
+        TreeDeptFilter->Filtering() ? m_collapsedBeforeFilter : CollapsedNodes(TreeDept, TreeDeptModel, TreeDeptFilter);
     const pTreeRec* selected = SelectedTreeRec();
     const QString current = selected ? selected->ID : QString();
     const int shown = frmDeptInfo->ShownDeptId();
@@ -50,13 +51,23 @@ void TfrmMain::LoadDeptTree()
         TreeDeptModel->Clear();
         throw;
     }
-    ExpandAllBut(TreeDept, TreeDeptModel, collapsed);
+    ExpandTree(collapsed);
     frmDeptInfo->ClearDept();
-    const QModelIndex node = TreeDeptModel->IndexOfID(current);
+    const QModelIndex node = TreeDeptFilter->IndexOfID(current);
     if (node.isValid())
         TreeDept->setCurrentIndex(node);
     if (frmDeptInfo->ShownDeptId() == 0 && shown > 0 && TreeDeptModel->IndexOfID(QString::number(shown)).isValid())
         frmDeptInfo->ShowDept(shown);
+}
+
+void TfrmMain::ExpandTree(const QSet<QString>& collapsed)
+{
+    if (TreeDeptFilter->Filtering()) {
+        m_collapsedBeforeFilter = collapsed;
+        TreeDept->expandAll();
+    } else {
+        ExpandAllBut(TreeDept, TreeDeptModel, TreeDeptFilter, collapsed);
+    }
 }
 
 const pTreeRec* TfrmMain::SelectedTreeRec() const
@@ -64,13 +75,54 @@ const pTreeRec* TfrmMain::SelectedTreeRec() const
     const QModelIndex node = TreeDept->currentIndex();
     if (TreeDeptModel->NodeCount() == 0 || !TreeDept->selectionModel()->isSelected(node))
         return nullptr;
-    return TreeDeptModel->Record(node);
+    return TreeDeptFilter->Record(node);
+}
+
+int TfrmMain::SelectedTreeDept() const
+{
+    const pTreeRec* record = SelectedTreeRec();
+    if (!record || record->UpID == QLatin1String("0"))
+        return 0;
+    return record->ID.toInt();
 }
 
 void TfrmMain::TreeDeptClick()
 {
-    const pTreeRec* record = SelectedTreeRec();
-    if (!record || record->UpID == QLatin1String("0"))
-        return;
-    frmDeptInfo->ShowDept(record->ID.toInt());
+    if (const int deptId = SelectedTreeDept())
+        frmDeptInfo->ShowDept(deptId);
 }
+
+void TfrmMain::Edt_findDeptChange()
+{
+    const QString text = platform::Trim(Edt_findDept->text());
+    if (text == TreeDeptFilter->Text())
+        return;
+    const QSet<QString> collapsed =
+        TreeDeptFilter->Filtering() ? m_collapsedBeforeFilter : CollapsedNodes(TreeDept, TreeDeptModel, TreeDeptFilter);
+    TreeDeptFilter->SetText(text);
+    ExpandTree(collapsed);
+    SelectShownDept();
+}
+
+void TfrmMain::SelectShownDept()
+{
+    if (SelectedTreeRec())
+        return;
+    const QModelIndex node = TreeDeptFilter->IndexOfID(QString::number(frmDeptInfo->ShownDeptId()));
+    if (node.isValid())
+        TreeDept->setCurrentIndex(node);
+}
+
+void TfrmMain::Edt_findDeptEnter()
+{
+    const QModelIndex first = TreeDeptFilter->FirstAssociation();
+    if (!first.isValid())
+        return;
+    TreeDept->setCurrentIndex(first);
+    TreeDept->scrollTo(first);
+    // Already current, the node was selected without a change to follow.
+    if (frmDeptInfo->ShownDeptId() != SelectedTreeDept())
+        TreeDeptClick();
+}
+
+void TfrmMain::Edt_findDeptEscape() { Edt_findDept->clear(); }

@@ -13,12 +13,14 @@
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
 #include "reports/uMonthReport.h"
+#include "reports/uPrintPeriod.h"
 #include "reports/uSubjectReport.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
 #include "shell/uAbout.h"
 #include "shell/uAuditLog.h"
 #include "shell/uDicUser.h"
+#include "shell/uHelp.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
 #include "shell/uUserEdit.h"
@@ -58,6 +60,7 @@ void CreateInstances()
     child->setWindowTitle(frmDeptInfo->windowTitle());
     child->showMaximized();
     child->installEventFilter(new KeepOpen(child));
+    frmMain->FollowFinanceWindow();
     frmEdit = new TfrmEdit(frmMain);
     frmDeptEdit = new TfrmDeptEdit(frmMain);
     frmDeptList = new TfrmDeptList(frmMain);
@@ -69,10 +72,12 @@ void CreateInstances()
     frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
     frmSubjectReport = new TfrmSubjectReport(frmMain);
     frmMonthReport = new TfrmMonthReport(frmMain);
+    frmPrintPeriod = new TfrmPrintPeriod(frmMain);
     frmSetPassword = new TfrmSetPassword(frmMain);
     frmUserEdit = new TfrmUserEdit(frmMain);
     frmDicUser = new TfrmDicUser(frmMain);
     frmAuditLog = new TfrmAuditLog(frmMain);
+    frmHelp = new TfrmHelp(frmMain);
     frmMain->SetupReports();
 }
 
@@ -98,6 +103,7 @@ void DestroyInstances()
     frmUserEdit = nullptr;
     frmDicUser = nullptr;
     frmAuditLog = nullptr;
+    frmHelp = nullptr;
     delete DM;
     DM = nullptr;
 }

@@ -7,25 +7,136 @@
 #include "reports/uReport.h"
 #include "data/dbmodule.h"
 
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <array>
+#include <vector>
+
 TfrmAuditLog* frmAuditLog = nullptr;
+
+// The records listed, with the change of each in words. The columns after the
+// change (the user's and the association's IDs, the table's stored name, the
+// values before and after as stored) are not shown but go into the CSV export.
+class AuditRecords : public QAbstractTableModel {
+public:
+    enum Column { Time, User, Action, Table, RowId, Dept, Change, UserId, TableName, DeptId, Before, After, ColumnCount };
+    static constexpr int kShownColumns = Change + 1;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Reads the records first, so that a failed statement leaves the list as it was.
+    void Read(const QString& statement)
+    {
+        std::vector<Record> records;
+        platform::db::RowReader rows(DM->DB, statement);
+        const int time = rows.ColumnOf(QStringLiteral("AUDIT_TIME"));
+        const int user = rows.ColumnOf(QStringLiteral("USER_NAME"));
+        const int userId = rows.ColumnOf(QStringLiteral("USER_ID"));
+        const int deptId = rows.ColumnOf(QStringLiteral("DEPTID"));
+        const int action = rows.ColumnOf(QStringLiteral("ACTION"));
+        const int table = rows.ColumnOf(QStringLiteral("TABLE_NAME"));
+        const int rowId = rows.ColumnOf(QStringLiteral("ROW_ID"));
+        const int dept = rows.ColumnOf(QStringLiteral("DEPTNAME"));
+        const int before = rows.ColumnOf(QStringLiteral("BEFORE_VALUES"));
+        const int after = rows.ColumnOf(QStringLiteral("AFTER_VALUES"));
+        while (rows.Next()) {
+            Record record;
+            record.texts[Time] = rows.AsString(time);
+            record.texts[User] = rows.AsString(user);
+            record.texts[UserId] = rows.AsString(userId);
+            record.texts[DeptId] = rows.AsString(deptId);
+            record.texts[Action] = rows.AsString(action);
+            record.texts[TableName] = rows.AsString(table);
+            record.texts[Table] = Audit::TableCaption(record.texts[TableName]);
+            record.texts[RowId] = rows.AsString(rowId);
+            record.texts[Dept] = rows.AsString(dept);
+            record.texts[Before] = rows.AsString(before);
+            record.texts[After] = rows.AsString(after);
+            records.push_back(record);
+        }
+        beginResetModel();
+        m_records = std::move(records);
+        ReadNames();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_records.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return QVariant();
+        if (role == Qt::ToolTipRole && index.column() != Change)
+            return QVariant();
+        Record& record = m_records[size_t(index.row())];
+        // Put in words when first shown: a long log is read at once but seen a
+        // screen at a time.
+        if (index.column() == Change && !record.described) {
+            record.texts[Change] = Audit::DescribeChange(record.texts[Action], record.texts[TableName],
+                                                         record.texts[Before], record.texts[After], m_names);
+            record.described = true;
+        }
+        return record.texts[size_t(index.column())];
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const titles[] = {"时间", "用户", "操作", "数据表", "记录号", "社团",
+                                             "变更内容", "用户号", "表名", "社团号", "修改前", "修改后"};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+            return QVariant();
+        return QString::fromUtf8(titles[section]);
+    }
+
+private:
+    struct Record {
+        std::array<QString, ColumnCount> texts;
+        bool described = false;
+    };
+
+    // The present names of associations, types and subjects, for the IDs a
+    // change holds.
+    void ReadNames()
+    {
+        m_depts = Names(QStringLiteral("SELECT ID,NAME FROM T_DEPT"));
+        m_subjects = Names(QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE"));
+    }
+
+    static QHash<QString, QString> Names(const QString& statement)
+    {
+        QHash<QString, QString> names;
+        platform::db::RowReader rows(DM->DB, statement);
+        while (rows.Next())
+            names.insert(rows.AsString(0), rows.AsString(1));
+        return names;
+    }
+
+    mutable std::vector<Record> m_records;
+    QHash<QString, QString> m_depts;
+    QHash<QString, QString> m_subjects;
+    const Audit::NameLookup m_names = [this](const QString& field, const QString& id) {
+        return (field == QLatin1String("TYPEID") ? m_subjects : m_depts).value(id);
+    };
+};
 
 namespace {
 
 const QString kCsvName = QStringLiteral("操作日志.csv");
 
-// The tables the program writes, with what they hold.
-const struct {
-    const char* table;
-    const char* caption;
-} kTables[] = {
-    {"T_DEPT", "社团及类型"},        {"T_FIXED_ASSETS", "固定资产"}, {"T_WASTE_BOOK", "流水帐"},
-    {"T_WASTE_BOOK_TYPE", "科目"}, {"T_user", "用户"},
-};
+// The tables the program writes.
+const char* const kTables[] = {"T_WASTE_BOOK", "T_FIXED_ASSETS", "T_DEPT", "T_WASTE_BOOK_TYPE", "T_user"};
 
 } // namespace
 
@@ -35,30 +146,28 @@ TfrmAuditLog::TfrmAuditLog(QWidget* parent)
       cbo_user(new QComboBox(this)), cbo_dept(new platform::IdComboBox(this)), cbo_table(new QComboBox(this)),
       btn_query(new QPushButton(QStringLiteral("查  询"), this)),
       btn_csv(new QPushButton(QString::fromUtf8(reports::kExportCsvCaption), this)),
-      btn_close(new QPushButton(QStringLiteral("离开"), this)), DBGrid1(new platform::db::DataGrid(this)),
-      qryAudit(new platform::db::Query(DM->DB, this))
+      btn_close(new QPushButton(QStringLiteral("离开"), this)), DBGrid1(new QTableView(this)),
+      Records(new AuditRecords(this))
 {
     setWindowTitle(QStringLiteral("操作日志"));
-    DBGrid1->SetQuery(qryAudit);
-    DBGrid1->AddColumn(QStringLiteral("AUDIT_TIME"), QStringLiteral("时间"));
-    DBGrid1->AddColumn(QStringLiteral("USER_NAME"), QStringLiteral("用户"));
-    DBGrid1->AddColumn(QStringLiteral("ACTION"), QStringLiteral("操作"));
-    DBGrid1->AddColumn(QStringLiteral("TABLE_NAME"), QStringLiteral("数据表"));
-    DBGrid1->AddColumn(QStringLiteral("ROW_ID"), QStringLiteral("记录号"));
-    DBGrid1->AddColumn(QStringLiteral("DEPTNAME"), QStringLiteral("社团"));
-    DBGrid1->AddColumn(QStringLiteral("BEFORE_VALUES"), QStringLiteral("修改前"));
-    DBGrid1->AddColumn(QStringLiteral("AFTER_VALUES"), QStringLiteral("修改后"));
-    const int widths[] = {145, 70, 80, 120, 55, 80, 320};
+    DBGrid1->setModel(Records);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
+    for (int column = AuditRecords::kShownColumns; column < AuditRecords::ColumnCount; ++column)
+        DBGrid1->setColumnHidden(column, true);
+    const int widths[] = {145, 70, 90, 80, 60, 100};
     for (int column = 0; column < int(std::size(widths)); ++column)
         DBGrid1->setColumnWidth(column, widths[column]);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     reports::AddCsvExport(DBGrid1, kCsvName);
 
     cbo_table->addItem(QStringLiteral("全部"), QString());
-    for (const auto& table : kTables)
-        cbo_table->addItem(QString::fromUtf8(table.caption) + QStringLiteral(" (") + QString::fromLatin1(table.table)
-                               + QLatin1Char(')'),
-                           QString::fromLatin1(table.table));
+    for (const char* table : kTables)
+        cbo_table->addItem(Audit::TableCaption(QString::fromLatin1(table)), QString::fromLatin1(table));
     for (QPushButton* button : {btn_query, btn_csv, btn_close})
         button->setAutoDefault(false);
 
@@ -137,7 +246,7 @@ Audit::Filter TfrmAuditLog::Criteria() const
     return filter;
 }
 
-void TfrmAuditLog::btn_queryClick() { OpenQuery(qryAudit, Audit::ListStatement(Criteria())); }
+void TfrmAuditLog::btn_queryClick() { Records->Read(Audit::ListStatement(Criteria())); }
 
 void TfrmAuditLog::btn_csvClick() { reports::ExportToCsv(*DBGrid1->model(), kCsvName); }
 

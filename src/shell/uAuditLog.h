@@ -3,14 +3,17 @@
 #include "data/Audit.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
-#include "platform/db/DataGrid.h"
-#include "platform/db/Query.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTableView>
+
+class AuditRecords;
 
 // "操作日志": the audit trail, newest first, narrowed by a date range, a user,
-// an association and a table; it exports to CSV like every grid.
+// an association and a table. Each record shows its table's Chinese name and
+// its change in words ("金额：50 → 80"); the CSV export keeps the whole record,
+// the table's stored name and the values before and after as stored included.
 class TfrmAuditLog : public platform::Form {
     Q_OBJECT
 public:
@@ -33,8 +36,8 @@ public:
     QPushButton* btn_query;
     QPushButton* btn_csv;
     QPushButton* btn_close;
-    platform::db::DataGrid* DBGrid1;
-    platform::db::Query* qryAudit;
+    QTableView* DBGrid1;
+    AuditRecords* Records;
 
 protected:
     void FormShow() override;

@@ -16,11 +16,7 @@ TfrmDicUser* frmDicUser = nullptr;
 
 QString RightCaption(const QString& right)
 {
-    if (right == Users::kEditRight)
-        return QStringLiteral("可修改");
-    if (right == Users::kReadOnlyRight)
-        return QStringLiteral("只读");
-    return right;
+    return Users::MayEdit(right) ? QStringLiteral("可修改") : QStringLiteral("只读");
 }
 
 TfrmDicUser::TfrmDicUser(QWidget* parent)

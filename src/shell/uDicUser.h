@@ -40,8 +40,8 @@ private:
     static bool Accepted(Users::Refusal refusal);
 };
 
-// The caption of a right in the dictionary: "可修改" for "1", "只读" for "2",
-// any other value as it is.
+// The caption of a right in the dictionary: "可修改" for "1", "只读" for "2"
+// and for any other value, which is read only too.
 QString RightCaption(const QString& right);
 
 extern TfrmDicUser* frmDicUser;

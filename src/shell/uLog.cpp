@@ -47,6 +47,13 @@ private:
     std::function<void(QChar&)> m_handler;
 };
 
+// Names compare as the user dictionary keeps them (normalised, so a name typed
+// in full-width letters is the same name), without regard to case.
+bool SameName(const QString& stored, const QString& typed)
+{
+    return Users::NormalName(stored).compare(Users::NormalName(typed), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 TfrmLog::TfrmLog(QWidget* parent)
@@ -122,7 +129,7 @@ bool TfrmLog::LocateUser(const QString& name, const QString& password)
 {
     for (int row = 0; row < tab_user->RecordCount(); ++row) {
         tab_user->MoveTo(row);
-        if (tab_user->FieldByName(QStringLiteral("NAME")).AsString().compare(name, Qt::CaseInsensitive) == 0
+        if (SameName(tab_user->FieldByName(QStringLiteral("NAME")).AsString(), name)
             && Users::PasswordMatches(tab_user->FieldByName(QStringLiteral("PASSWORD")).AsString(), password))
             return true;
     }
@@ -141,6 +148,13 @@ void TfrmLog::StoreHashOfPlainPassword()
 }
 
 void TfrmLog::btn_cancelClick() { SetModalResult(platform::mrCancel); }
+
+void TfrmLog::Reset()
+{
+    Edt_username->clear();
+    Edt_password->clear();
+    Edt_username->setFocus();
+}
 
 void TfrmLog::Edt_usernameKeyPress(QChar& key)
 {

@@ -6,12 +6,13 @@
 
 #include <QPushButton>
 
-// The logged-in user: empty until the login succeeds, then set once.
+// The logged-in user: empty until a login succeeds, set by each login.
 extern QString CurUserID;
 extern QString CurUserRight;
 extern QString CurUserName;
 
-// The login window, shown modally at the main window's first showing.
+// The login window, shown modally at the main window's first showing and
+// when the user switches.
 class TfrmLog : public platform::Form {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
 
     void btn_okClick();
     void btn_cancelClick();
+    // Empties both fields for the next login, the name field focused.
+    void Reset();
     // Key handlers of the two fields; Enter (code 13) is handled and cleared.
     void Edt_usernameKeyPress(QChar& key);
     void Edt_passwordKeyPress(QChar& key);

@@ -80,18 +80,14 @@ void TfrmUserEdit::SetUser(const QString& name, const QString& right)
 void TfrmUserEdit::btn_OKClick()
 {
     if (m_new) {
-        const QString name = Users::NormalName(Edt_name->text());
-        if (name.isEmpty()) {
-            ShowNotice(Users::RefusalText(Users::Refusal::EmptyName), Edt_name);
-            return;
-        }
-        if (Users::NameTaken(*DM->DB, name)) {
-            ShowNotice(Users::RefusalText(Users::Refusal::DuplicateName), Edt_name);
+        if (const Users::Refusal refusal = Users::CheckNewName(*DM->DB, Edt_name->text());
+            refusal != Users::Refusal::None) {
+            ShowNotice(Users::RefusalText(refusal), Edt_name);
             return;
         }
         if (!CheckNewPassword(Edt_password, Edt_confirm))
             return;
-        UserName = name;
+        UserName = Users::NormalName(Edt_name->text());
         UserPassword = Edt_password->text();
     }
     UserRight = rb_edit->isChecked() ? Users::kEditRight : Users::kReadOnlyRight;

@@ -22,7 +22,7 @@ public:
     void btn_OKClick();
     void btn_CancelClick();
 
-    // Results, valid after OK: the name as kept (trimmed, in capitals), the
+    // Results, valid after OK: the name as kept (normalised, trimmed, in capitals), the
     // password as typed (new users only) and the right "1" or "2".
     QString UserName;
     QString UserPassword;

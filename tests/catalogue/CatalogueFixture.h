@@ -16,11 +16,12 @@ class CatalogueTest : public ProgramTest {
 protected:
     void ShowTree() { frmMain->LoadDeptTree(); }
 
-    // The first node with this caption; invalid when there is none.
+    // The first node the tree view shows with this caption; invalid when
+    // there is none.
     QModelIndex Node(const QString& name) const
     {
-        const TDeptTreeModel* tree = frmMain->TreeDeptModel;
-        return tree->match(tree->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive)
+        const QAbstractItemModel* shown = frmMain->TreeDept->model();
+        return shown->match(shown->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive)
             .value(0);
     }
 

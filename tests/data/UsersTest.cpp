@@ -1,10 +1,15 @@
 #include "DatabaseFixture.h"
 
 #include "data/Audit.h"
+#include "UserNameCases.h"
 #include "data/Schema.h"
+#include "data/ServerSchema.h"
 #include "data/Users.h"
+#include "platform/Errors.h"
 #include "platform/PasswordHash.h"
 #include "platform/db/Connection.h"
+
+#include <QFileInfo>
 
 using Users::Refusal;
 
@@ -75,7 +80,7 @@ TEST_F(UsersTest, AddRefusesWhatTheRulesForbidAndWritesNothing)
         {"", "pw", "2", Refusal::EmptyName},          {"  \t", "pw", "2", Refusal::EmptyName},
         {"admin", "pw", "2", Refusal::DuplicateName}, {" Admin ", "pw", "1", Refusal::DuplicateName},
         {"NEW", "", "2", Refusal::EmptyPassword},     {"NEW", "pw", "3", Refusal::BadRight},
-        {"NEW", "pw", "", Refusal::BadRight},
+        {"NEW", "pw", "", Refusal::BadRight},          {"NEW", "\xff\xfe", "2", Refusal::BadPassword},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Users::Add(m_db, QString::fromUtf8(c.name), QString::fromUtf8(c.password), QString::fromUtf8(c.right)),
@@ -125,6 +130,8 @@ TEST_F(UsersTest, PasswordResetAndChangeReplaceTheHashAndAreRecordedWithoutIt)
     ASSERT_EQ(Users::ChangeOwnPassword(m_db, admin, QStringLiteral("Own-2")), Refusal::None);
     EXPECT_TRUE(Users::IsPasswordOf(m_db, admin, QStringLiteral("OWN-2")));
     EXPECT_EQ(Users::ResetPassword(m_db, admin, QString()), Refusal::EmptyPassword);
+    EXPECT_EQ(Users::ChangeOwnPassword(m_db, admin, QString::fromUtf8("\xc3")), Refusal::BadPassword);
+    EXPECT_TRUE(Users::IsPasswordOf(m_db, admin, QStringLiteral("OWN-2")));
     EXPECT_EQ(Users::ResetPassword(m_db, QStringLiteral("999"), QStringLiteral("x")), Refusal::NoSuchUser);
 
     EXPECT_EQ(Texts(QStringLiteral("SELECT ACTION FROM T_AUDIT ORDER BY ID")).join(QLatin1Char('|')),
@@ -134,4 +141,83 @@ TEST_F(UsersTest, PasswordResetAndChangeReplaceTheHashAndAreRecordedWithoutIt)
                                     " OR AFTER_VALUES LIKE '%Own-2%' OR AFTER_VALUES LIKE '%Reset-1%'"))
                   .toInt(),
               0);
+}
+
+TEST_F(UsersTest, NamesAreNormalisedAndRefusedAsTheTableOfNamesSays)
+{
+    QStringList kept{QStringLiteral("ADMIN")};
+    for (const UserNameCase& c : UserNameCases()) {
+        SCOPED_TRACE(c.typed.left(40).toStdString());
+        EXPECT_EQ(Users::CheckNewName(m_db, c.typed), c.refusal);
+        EXPECT_EQ(Users::Add(m_db, c.typed, QStringLiteral("pw"), Users::kReadOnlyRight), c.refusal);
+        if (c.refusal == Refusal::None)
+            kept << c.kept;
+        EXPECT_EQ(Users::RefusalText(c.refusal).isEmpty(), c.refusal == Refusal::None);
+    }
+    QStringList stored;
+    for (const Users::User& user : Users::List(m_db))
+        stored << user.name;
+    EXPECT_EQ(stored, kept);
+    EXPECT_EQ(Count(QStringLiteral("T_AUDIT")), kept.size() - 1);
+}
+
+// Two passwords that were not valid text used to be stored as the same
+// replacement characters, so that either opened the other's account.
+TEST_F(UsersTest, PasswordsThatAreNotValidTextAreRefused)
+{
+    const QString admin = IdOf(QStringLiteral("ADMIN"));
+    const QString refused[] = {QString::fromUtf8("\xff"), QString::fromUtf8("ab\xc3"), QString(QChar(0xD800)),
+                               QStringLiteral(u"\uFFFD")};
+    for (const QString& password : refused) {
+        EXPECT_EQ(Users::CheckPassword(password), Refusal::BadPassword);
+        EXPECT_EQ(Users::ResetPassword(m_db, admin, password), Refusal::BadPassword);
+        EXPECT_EQ(Users::Add(m_db, QStringLiteral("NEW"), password, Users::kEditRight), Refusal::BadPassword);
+    }
+    EXPECT_EQ(Users::CheckPassword(QStringLiteral("密码 ok")), Refusal::None);
+    EXPECT_TRUE(Users::IsPasswordOf(m_db, admin, QStringLiteral("admin")));
+    EXPECT_EQ(Count(QStringLiteral("T_user")), 1);
+    EXPECT_EQ(Count(QStringLiteral("T_AUDIT")), 0);
+}
+
+// init's first user keeps the rules of every other: new books are refused
+// before anything is written, in a file or on the server.
+TEST_F(UsersTest, NewBooksRefuseAFirstUserTheRulesForbid)
+{
+    const struct {
+        const char* name;
+        const char* password;
+        const char* right;
+        Refusal refusal;
+    } cases[] = {
+        {"ADMIN", "admin", "3", Refusal::BadRight},    {"ADMIN", "admin", "", Refusal::BadRight},
+        {"ADMIN", "admin", "abc", Refusal::BadRight},  {"", "admin", "1", Refusal::EmptyName},
+        {"ADMIN", "", "1", Refusal::EmptyPassword},    {"AD\tMIN", "admin", "1", Refusal::BadName},
+        {"ADMIN", "\xff", "1", Refusal::BadPassword},
+    };
+    const QString file = QFileInfo(QStringLiteral("new.mdb")).absoluteFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.password + "/" + c.right);
+        const QString name = QString::fromUtf8(c.name);
+        const QString password = QString::fromUtf8(c.password);
+        const QString right = QString::fromUtf8(c.right);
+        EXPECT_EQ(Users::CheckNewUser(name, password, right), c.refusal);
+        try {
+            if (OnServer())
+                ServerSchema::Create(ServerUri(), name, password, right);
+            else
+                Schema::CreateDatabase(file, name, password, right);
+            ADD_FAILURE() << "created";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.message(), Users::RefusalText(c.refusal));
+        }
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    Schema::CreateDatabase(file, QStringLiteral(" ｂｏｓｓ "), QStringLiteral("pw"), Users::kEditRight);
+    platform::db::Connection created;
+    created.SetConnectionString(QStringLiteral("Data Source=") + file);
+    created.SetRequiredTables(Schema::TableNames());
+    const std::vector<Users::User> users = Users::List(created);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].name, QStringLiteral("BOSS"));
+    created.Close();
 }

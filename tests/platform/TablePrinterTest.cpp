@@ -1,6 +1,10 @@
 #include "platform/Errors.h"
 #include "platform/TablePrinter.h"
 
+#include <QBuffer>
+#include <set>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QStandardItemModel>
 
 #include <QFile>
@@ -72,4 +76,47 @@ TEST(TablePrinter, TableFromModelTakesTitlesTextsAndRightAlignment)
 TEST(TablePrinter, AFileThatCannotBeWrittenIsAnError)
 {
     EXPECT_THROW(platform::SavePdf(Document(1), QStringLiteral("/nonexistent-dir/x.pdf")), platform::Error);
+}
+
+// Rows of one line and rows of several (long remarks wrap in their column)
+// across many pages: each row stands whole on one page, however the page
+// breaks fall.
+TEST(TablePrinter, NoRowIsSplitAcrossAPageBreak)
+{
+    for (const int linesEvery : {1, 3, 7}) {
+        platform::PrintDocument document = Document(0);
+        platform::PrintTable& table = document.tables[0];
+        table.titles << QStringLiteral("说明");
+        for (int row = 0; row < 300; ++row) {
+            const QString memo = row % linesEvery == 0 ? QStringLiteral("很长的说明文字").repeated(1 + row % 9) : QString();
+            table.rows.push_back({QStringLiteral("第%1行").arg(row + 1), QString::number(row), memo});
+        }
+        table.totals << QString();
+        document.tables.push_back(table);  // a second table starts somewhere on a page
+
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                         QPageLayout::Millimeter));
+        const auto places = platform::RowPlaces(document, writer);
+        ASSERT_EQ(places.size(), 2u);
+        int lastPage = 0;
+        std::set<int> pagesWithRows;
+        for (const auto& rows : places) {
+            ASSERT_EQ(rows.size(), 1u + 300 + 1);
+            for (size_t row = 0; row < rows.size(); ++row) {
+                EXPECT_EQ(rows[row].firstPage, rows[row].lastPage) << "every " << linesEvery << ", row " << row;
+                lastPage = std::max(lastPage, rows[row].lastPage);
+                if (row > 0)
+                    pagesWithRows.insert(rows[row].firstPage);
+            }
+        }
+        EXPECT_GT(lastPage, 10) << "the rows fill many pages";
+        // No page is left with only column titles (or nothing) on it.
+        for (int page = 0; page <= lastPage; ++page)
+            EXPECT_TRUE(pagesWithRows.count(page)) << "every " << linesEvery << ", page " << page;
+        EXPECT_EQ(platform::Print(document, writer), lastPage + 1);
+    }
 }

@@ -1,5 +1,6 @@
 // The report charts as a reader meets them: money labels on whole ticks, the
-// running balance on its own axis, and the largest items with the rest as "其他".
+// running balance on its own axis, and the largest items drawn, the rest, "其他",
+// summed in a line under the chart.
 #include "ReportFixture.h"
 
 #include "reports/ReportChart.h"
@@ -10,6 +11,9 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 
 #include <cmath>
@@ -143,16 +147,23 @@ TEST(LargestAndOthers, KeepsTheLargestInTheirOrderAndSumsTheRest)
         return texts;
     };
 
-    const std::vector<Bar> three = reports::LargestAndOthers(bars, 3);
-    EXPECT_EQ(labels(three), (QStringList{"会费", "拨款", "器材", "其他"}));
-    EXPECT_DOUBLE_EQ(three.back().income, 0.5);
-    EXPECT_DOUBLE_EQ(three.back().expense, 35.5);
+    const reports::ChartBars three = reports::LargestAndOthers(bars, 3);
+    EXPECT_EQ(labels(three.shown), (QStringList{"会费", "拨款", "器材"}));
+    EXPECT_EQ(three.othersCount, 3);
+    EXPECT_DOUBLE_EQ(three.others.income, 0.5);
+    EXPECT_DOUBLE_EQ(three.others.expense, 35.5);
+    EXPECT_EQ(reports::OthersCaption(three, QStringLiteral("科目")),
+              QStringLiteral("其他 3 个科目未画出（见表）：收入 0.50，支出 35.50"));
 
     // Income and expense count together: 交通 (10.5) outranks 印刷 (5.5).
-    EXPECT_EQ(labels(reports::LargestAndOthers(bars, 4)), (QStringList{"会费", "拨款", "器材", "活动费", "其他"}));
-    // One left over keeps its name rather than becoming "其他".
-    EXPECT_EQ(labels(reports::LargestAndOthers(bars, 5)), labels(bars));
-    EXPECT_EQ(labels(reports::LargestAndOthers(bars, 6)), labels(bars));
+    EXPECT_EQ(labels(reports::LargestAndOthers(bars, 4).shown), (QStringList{"会费", "拨款", "器材", "活动费"}));
+    // One left over is drawn under its own name; nothing is left for a caption.
+    for (const int count : {5, 6}) {
+        const reports::ChartBars all = reports::LargestAndOthers(bars, count);
+        EXPECT_EQ(labels(all.shown), labels(bars));
+        EXPECT_EQ(all.othersCount, 0);
+        EXPECT_EQ(reports::OthersCaption(all, QStringLiteral("科目")), QString());
+    }
 }
 
 TEST_F(ReportTest, MonthReportDrawsTheRunningBalanceOnItsOwnAxis)
@@ -242,7 +253,7 @@ TEST_F(ReportTest, ChartsFollowEachQueryOnTheSameChart)
     frmMonthReport->ShowModal();
 }
 
-TEST_F(ReportTest, SubjectChartShowsTheLargestSubjectsAndGroupsTheRestAsOthers)
+TEST_F(ReportTest, SubjectChartDrawsTheLargestSubjectsAndSumsTheRestUnderIt)
 {
     // Fourteen subjects in 2008, of amounts 10 to 140; the chess club has them all.
     Sql(QStringLiteral("BEGIN"));
@@ -269,13 +280,64 @@ TEST_F(ReportTest, SubjectChartShowsTheLargestSubjectsAndGroupsTheRestAsOthers)
     auto* subjects = qobject_cast<QBarCategoryAxis*>(frmSubjectReport->Chart()->axes(Qt::Vertical).first());
     ASSERT_NE(subjects, nullptr);
     // The ten largest (50 to 140) as the table orders them, income first, from
-    // the top down, so the axis lists them from the bottom up; 科目1 to 科目4 as one.
-    EXPECT_EQ(subjects->categories(), (QStringList{"其他", "科目5", "科目7", "科目9", "科目11", "科目13", "科目6",
+    // the top down, so the axis lists them from the bottom up; 科目1 to 科目4
+    // only in the table and the line under the chart.
+    EXPECT_EQ(subjects->categories(), (QStringList{"科目5", "科目7", "科目9", "科目11", "科目13", "科目6",
                                                    "科目8", "科目10", "科目12", "科目14"}));
-    EXPECT_EQ(Values(bars->barSets().at(0)), (std::vector<double>{20 + 40, 0, 0, 0, 0, 0, 60, 80, 100, 120, 140}));
-    EXPECT_EQ(Values(bars->barSets().at(1)), (std::vector<double>{10 + 30, 50, 70, 90, 110, 130, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Values(bars->barSets().at(0)), (std::vector<double>{0, 0, 0, 0, 0, 60, 80, 100, 120, 140}));
+    EXPECT_EQ(Values(bars->barSets().at(1)), (std::vector<double>{50, 70, 90, 110, 130, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(frmSubjectReport->lab_chartNote->isHidden());
+    EXPECT_EQ(frmSubjectReport->lab_chartNote->text(),
+              QStringLiteral("其他 4 个科目未画出（见表）：收入 60.00，支出 40.00"));
     MoneyAxis* axis = MoneyAxisOf(bars, Qt::Horizontal);
     ASSERT_NE(axis, nullptr);
     EXPECT_EQ(axis->max(), 150);
     ExpectWholeTicks(*axis);
+}
+
+// At the window's own size every label of every axis is shown whole and inside
+// the chart: long subject names and large amounts included.
+TEST_F(ReportTest, AxisLabelsAreShownWhole)
+{
+    Sql(QStringLiteral("BEGIN"));
+    for (int i = 1; i <= 12; ++i) {
+        const int subject = AddSubject(QStringLiteral("第%1类学生活动场地租用及设备维修费用").arg(i), QStringLiteral("支出"));
+        AddEntry(chess, subject, 98765432.17 * i, QStringLiteral("2008-06-01"));
+    }
+    Sql(QStringLiteral("COMMIT"));
+
+    Desktop().OnModal([&](platform::Form&) {
+        ASSERT_TRUE(frmSubjectReport->cbo_dept->SelectId(chess));
+        frmSubjectReport->DTP_begin->setDate(QDate(2008, 1, 1));
+        frmSubjectReport->DTP_End->setDate(QDate(2008, 12, 31));
+        frmSubjectReport->btn_queryClick();
+        frmSubjectReport->show();
+        QCoreApplication::processEvents();
+
+        QChart* chart = frmSubjectReport->Chart();
+        QStringList shown;
+        const QRectF inside = chart->scene()->sceneRect();
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                shown << text->toPlainText();
+                EXPECT_TRUE(inside.contains(text->sceneBoundingRect())) << text->toPlainText().toStdString();
+            }
+        }
+        int labels = 0;
+        for (QAbstractAxis* axis : chart->axes()) {
+            EXPECT_FALSE(axis->labelsTruncated());
+            QStringList texts;
+            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
+                texts = categories->categories();
+            else if (auto* money = qobject_cast<QCategoryAxis*>(axis))
+                texts = money->categoriesLabels();
+            for (const QString& label : texts) {
+                EXPECT_TRUE(shown.contains(label)) << label.toStdString();
+                ++labels;
+            }
+        }
+        EXPECT_GE(labels, 10 + 2);
+        frmSubjectReport->hide();
+    });
+    frmSubjectReport->ShowModal();
 }

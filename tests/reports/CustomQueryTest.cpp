@@ -94,6 +94,12 @@ TEST_F(CustomQueryTest, SubjectAssociationAndDatesNarrowTheCashFlowEntries)
     // A subject belongs to cash-flow entries only: no fixed asset can match.
     EXPECT_FALSE(frmDeptInfo->qryFixed->Active());
     EXPECT_EQ(frmDeptInfo->PC_date->currentIndex(), 1);
+    // The search tab shows the query's conditions, and the status bar what
+    // the grids hold.
+    EXPECT_FALSE(frmMain->lab_conditions->isHidden());
+    EXPECT_EQ(frmMain->lab_conditions->text(), QStringLiteral("当前结果的自定条件查询：\n检索范围：全部\n社团限定：话剧社\n"
+                                                              "科目：活动费\n日期范围：2006-03-10 至 2006-04-02"));
+    EXPECT_EQ(frmMain->lab_shown->text(), QStringLiteral("检索结果（共3条）"));
     // The rows keep the income/expense colouring of the finance window's grid.
     EXPECT_EQ(frmDeptInfo->DBG->CellBackground(0, 0), QColor(248, 239, 224));
 }

@@ -14,6 +14,8 @@
 #include <QBarSet>
 #include <QChart>
 
+#include <map>
+
 namespace {
 
 // Opens a report through the desktop, lets prepare set its criteria, presses
@@ -84,13 +86,13 @@ TEST_F(ReportTest, MonthReportListsEveryMonthWithRunningBalance)
     }
 }
 
-TEST_F(ReportTest, MonthReportOffersAllAssociationsButNoTypes)
+TEST_F(ReportTest, MonthReportOffersAllAssociationsAndTheirType)
 {
     OpenReport<TfrmMonthReport>(Desktop(), frmMonthReport, [&](TfrmMonthReport& report) {
         QStringList names;
         for (int i = 0; i < report.cbo_dept->count(); ++i)
             names << report.cbo_dept->itemText(i);
-        EXPECT_EQ(names, (QStringList{"全部社团", "合唱团", "话剧社", "棋社"}));
+        EXPECT_EQ(names, (QStringList{"全部社团", "文化类（全部社团）", "合唱团", "话剧社", "棋社"}));
         EXPECT_EQ(report.cbo_dept->currentIndex(), 0);
         report.spn_year->setValue(2006);
     });
@@ -239,6 +241,78 @@ TEST_F(ReportTest, MonthAnalysisShowsOnlyTheTenLargestEntriesAndFollowsTheClock)
     // April had nothing.
     EXPECT_EQ(TableRows(*frmMonthAnalysis->TableModel(0))[1],
               (QStringList{"收入", "78.00", "0.00", "78.00"}));
+}
+
+namespace {
+
+// Money texts of a report's table in cents, keyed by the row's first columns
+// (month, or kind and subject) and the column's title; the shares of the
+// subject report are left out, being no sums.
+std::map<QString, qint64> Cents(const TextRows& rows, int keyColumns)
+{
+    std::map<QString, qint64> cents;
+    const QStringList& titles = rows.front();
+    for (size_t row = 1; row < rows.size(); ++row) {
+        const QString key = QStringList(rows[row].mid(0, keyColumns)).join(QLatin1Char('|'));
+        for (int column = keyColumns; column < titles.size(); ++column) {
+            if (titles[column] == QStringLiteral("占比") || rows[row][column].isEmpty())
+                continue;
+            cents[key + QLatin1Char('|') + titles[column]] += qRound64(rows[row][column].toDouble() * 100);
+        }
+    }
+    return cents;
+}
+
+void AddCents(std::map<QString, qint64>& sum, const std::map<QString, qint64>& more)
+{
+    for (const auto& [key, value] : more)
+        sum[key] += value;
+}
+
+} // namespace
+
+// A report over a type counts exactly that type's associations: its figures
+// are the sums of theirs, to the cent, and a type of one association gives
+// that association's report. Entries of another type stay out.
+TEST_F(ReportTest, ReportsOverOneTypeSumItsAssociations)
+{
+    Sql(QStringLiteral("BEGIN"));
+    const int sport = AddType(QStringLiteral("体育类"));
+    const int ball = AddDept(QStringLiteral("篮球社"), sport);
+    AddEntry(ball, fees, 33.3, QStringLiteral("2006-03-05"));
+    AddEntry(ball, equipment, 12.34, QStringLiteral("2005-07-01"));
+    AddEntry(ball, grant, 0.7, QStringLiteral("2006-12-31"));
+    Sql(QStringLiteral("COMMIT"));
+
+    const auto monthReport = [&](int id) {
+        return OpenReport<TfrmMonthReport>(Desktop(), frmMonthReport, [&](TfrmMonthReport& report) {
+            ASSERT_TRUE(report.cbo_dept->SelectId(id));
+            report.spn_year->setValue(2006);
+        });
+    };
+    const auto subjectReport = [&](int id) {
+        return OpenReport<TfrmSubjectReport>(Desktop(), frmSubjectReport, [&](TfrmSubjectReport& report) {
+            ASSERT_TRUE(report.cbo_dept->SelectId(id));
+            report.DTP_begin->setDate(QDate(2005, 1, 1));
+            report.DTP_End->setDate(QDate(2006, 12, 31));
+        });
+    };
+
+    std::map<QString, qint64> months, subjects;
+    for (const int member : {choir, drama, chess}) {
+        AddCents(months, Cents(monthReport(member), 1));
+        AddCents(subjects, Cents(subjectReport(member), 2));
+    }
+    const TextRows typeMonths = monthReport(type);
+    EXPECT_TRUE(frmMonthReport->cbo_dept->TypeChosen());
+    EXPECT_EQ(frmMonthReport->cbo_dept->currentText(), QStringLiteral("文化类（全部社团）"));
+    EXPECT_EQ(Cents(typeMonths, 1), months);
+    EXPECT_EQ(Cents(subjectReport(type), 2), subjects);
+    EXPECT_NE(typeMonths, monthReport(0)) << "the other type's entries count for all associations only";
+
+    EXPECT_EQ(monthReport(sport), monthReport(ball));
+    EXPECT_EQ(subjectReport(sport), subjectReport(ball));
+    EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
 // The finance window shows all of an association's entries; the subject

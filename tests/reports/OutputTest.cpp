@@ -9,6 +9,7 @@
 #include "reports/BookPrint.h"
 #include "reports/uMonthAnalysis.h"
 #include "reports/uMonthReport.h"
+#include "reports/uPrintPeriod.h"
 #include "reports/uSubjectReport.h"
 #include "shell/Main.h"
 
@@ -211,6 +212,11 @@ TEST_F(ReportTest, BooksOfAnAssociationPrintOnAsManyPagesAsTheyNeed)
     frmDeptInfo->DeptID = QString::number(chess);
     frmDeptInfo->LoadDept();
 
+    Desktop().OnModal([](platform::Form&) {
+        frmPrintPeriod->DTP_begin->setDate(QDate(2006, 1, 1));
+        frmPrintPeriod->DTP_End->setDate(QDate(2006, 12, 31));
+        frmPrintPeriod->btn_ok->click();
+    });
     Desktop().AnswerSaveFileName(Dir() + QStringLiteral("/books.pdf"));
     Entry(frmMain->NTestPaper, QStringLiteral("帐簿导出为PDF..."))->trigger();
     const int pages = PdfPages(Dir() + QStringLiteral("/books.pdf"));
@@ -273,4 +279,70 @@ TEST_F(ReportTest, ReportsExportsAndPrintsGiveTheExactSums)
     ASSERT_EQ(books.tables.size(), 3u);
     EXPECT_EQ(books.tables[2].rows, (TextRows{{"收入总计", "987654321700.00"}, {"支出总计", "5398340.00"}}));
     EXPECT_EQ(books.tables[2].totals, (QStringList{"合计", "987648923360.00"}));
+}
+
+// The book's print and PDF ask for the period first, the current year unless
+// chosen otherwise, and print only that period's rows, with their totals; a
+// cancelled question prints nothing.
+TEST_F(ReportTest, BooksPrintOnlyThePeriodAskedFor)
+{
+    AddFixed(chess, QStringLiteral("旧棋盘"), 40, QStringLiteral("2005-06-01"));
+    AddFixed(chess, QStringLiteral("新棋钟"), 60.5, QStringLiteral("2006-02-01"));
+    AddEntry(chess, fees, 7, QStringLiteral("2005-12-31"), QStringLiteral("去年"));
+    AddEntry(chess, fees, 11.25, QStringLiteral("2006-01-01"), QStringLiteral("年初"));
+    AddEntry(chess, activity, 3, QStringLiteral("2006-12-31"), QStringLiteral("年末"));
+    AddEntry(chess, fees, 13, QStringLiteral("2007-01-01"), QStringLiteral("明年"));
+    frmDeptInfo->ShowDept(chess);
+    platform::Clock::Set(QDateTime(QDate(2006, 8, 8), QTime(9, 0)));
+
+    // Cancelled: nothing asked after it, nothing written.
+    Desktop().OnModal([](platform::Form& form) {
+        EXPECT_EQ(&form, frmPrintPeriod.data());
+        EXPECT_EQ(frmPrintPeriod->DTP_begin->date(), QDate(2006, 1, 1));
+        EXPECT_EQ(frmPrintPeriod->DTP_End->date(), QDate(2006, 12, 31));
+        frmPrintPeriod->btn_cancel->click();
+    });
+    Entry(frmMain->NTestPaper, QStringLiteral("帐簿导出为PDF..."))->trigger();
+    EXPECT_TRUE(Desktop().FileDialogs().empty());
+    Desktop().OnModal([](platform::Form&) { frmPrintPeriod->btn_cancel->click(); });
+    Entry(frmMain->NTestPaper, QStringLiteral("打印帐簿..."))->trigger();
+    EXPECT_EQ(Desktop().PrinterChoices(), 0);
+
+    // A period that ends before it begins is refused, and the dialog stays.
+    Desktop().OnModal([](platform::Form&) {
+        frmPrintPeriod->DTP_End->setDate(QDate(2005, 1, 1));
+        frmPrintPeriod->btn_ok->click();
+        EXPECT_EQ(frmPrintPeriod->ModalResult(), platform::mrNone);
+        frmPrintPeriod->DTP_End->setDate(QDate(2006, 12, 31));
+        frmPrintPeriod->btn_ok->click();
+    });
+    const QString printed = Dir() + QStringLiteral("/printed.pdf");
+    Desktop().OnPrinter([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    Entry(frmMain->NTestPaper, QStringLiteral("打印帐簿..."))->trigger();
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("结束日期早于开始日期，请重新选择打印期间。"));
+    EXPECT_EQ(PdfPages(printed), 1);
+
+    const platform::PrintDocument book = FinanceWindowDocument(QDate(2006, 1, 1), QDate(2006, 12, 31));
+    EXPECT_EQ(book.subtitles.value(1), "期间：2006-01-01 至 2006-12-31");
+    ASSERT_EQ(book.tables.size(), 3u);
+    auto column = [](const platform::PrintTable& table, const QString& title) {
+        QStringList texts;
+        for (const QStringList& row : table.rows)
+            texts << row.value(int(table.titles.indexOf(title)));
+        return texts;
+    };
+    QStringList assets = column(book.tables[0], QStringLiteral("名称"));
+    assets.sort();
+    EXPECT_EQ(assets, (QStringList{"新棋钟", "棋盘"})) << "the fixture's 棋盘 came in 2006 too";
+    EXPECT_TRUE(book.tables[0].totals.contains("360.50"));
+    QStringList memos = column(book.tables[1], QStringLiteral("说明"));
+    memos.sort();
+    EXPECT_EQ(memos, (QStringList{"年初", "年末"}));
+    EXPECT_EQ(book.tables[2].rows, (TextRows{{"收入总计", "11.25"}, {"支出总计", "3.00"}}));
+    EXPECT_EQ(book.tables[2].totals, (QStringList{"合计", "8.25"}));
 }

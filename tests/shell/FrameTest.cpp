@@ -46,8 +46,9 @@ TEST_F(Frame, MenuHoldsEveryEntryInOrder)
     EXPECT_EQ(Captions(M().NDictionary->actions()),
               QStringList({"科目字典", "社团列表", "-", "用户字典"}));
     EXPECT_EQ(platform::WithoutAccessKey(M().N13->text()), QStringLiteral("用户字典"));
-    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份", "操作日志"}));
-    EXPECT_EQ(M().NAbout->text(), QStringLiteral("关于(&A)"));
+    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份", "操作日志", "-", "切换用户"}));
+    EXPECT_EQ(M().NAboutMenu->menuAction()->text(), QStringLiteral("关于(&A)"));
+    EXPECT_EQ(Captions(M().NAboutMenu->actions()), QStringList({"使用说明", "关于Varnholt"}));
     EXPECT_EQ(Captions(M().pmDept->actions()),
               QStringList({"新增社团类型", "修改社团类型", "删除社团类型", "-", "新增社团", "修改社团", "删除社团"}));
 }
@@ -126,7 +127,7 @@ TEST_F(Frame, ToolBarShowsItsButtonsWithCaptionsUnderImages)
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
-        EXPECT_TRUE(button->toolTip().isEmpty());
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
         shown << button->text();
     }
     EXPECT_EQ(shown, QStringList({"财务情况浏览", "-", "-", "科目字典", "社团列表", "-", "第一条", "上一条",
@@ -172,8 +173,9 @@ TEST_F(Frame, RightClickOnTheTreeLeavesTheSelectionWhereItWas)
     const int type = AddType(QStringLiteral("文化类"));
     AddDept(QStringLiteral("合唱团"), type);
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
-    const QModelIndex first = M().TreeDeptModel->index(0, 0);
-    const QModelIndex second = M().TreeDeptModel->index(0, 0, first);
+    const QAbstractItemModel* shown = M().TreeDept->model();
+    const QModelIndex first = shown->index(0, 0);
+    const QModelIndex second = shown->index(0, 0, first);
     M().TreeDept->setCurrentIndex(first);
     const QPoint onSecond = M().TreeDept->visualRect(second).center();
     QTest::mouseClick(M().TreeDept->viewport(), Qt::RightButton, {}, onSecond);

@@ -34,6 +34,8 @@ TEST_F(Login, MatchesTrimmedNameAndWholePasswordWithoutRegardToCase)
         {"GUES", "Se cret", false},  {"guest", "Se cret ", false},    {"guest", " Se cret", false},
         {"guest", "Se", false},      {"", "", false},                 {"ADMIN", "ADMIN", true},
         {"admin", "Admin", true},    {"admin", "admin ", false},      {"admin", "admi", false},
+        // Names are read as the dictionary keeps them: full-width letters are plain ones.
+        {"ＡＤＭＩＮ", "admin", true}, {"\u3000ｇｕｅｓｔ", "Se cret", true}, {"\u0410DMIN", "admin", false},
     };
     for (const auto& c : cases) {
         Desktop().Clear();

@@ -133,25 +133,66 @@ TEST_F(MainWindow, ReadOnlyUserHasEveryEditingCommandOff)
     EXPECT_EQ(Desktop().ShownForms().back(), frmDeptList);
 }
 
-TEST_F(MainWindow, EditingUsersKeepEveryCommand)
+TEST_F(MainWindow, AUserOfRightOneKeepsEveryCommand)
 {
-    Insert(QStringLiteral("INSERT INTO T_user (NAME,PASSWORD,\"RIGHT\") VALUES ('U3','u','3')"));
-    for (const QString& name : {QStringLiteral("ADMIN"), QStringLiteral("U3")}) {
-        SCOPED_TRACE(name.toStdString());
-        LogInAs(name, name == QLatin1String("ADMIN") ? QStringLiteral("admin") : QStringLiteral("u"));
-        EXPECT_EQ(CurUserRight, name == QLatin1String("ADMIN") ? QStringLiteral("1") : QStringLiteral("3"));
-        for (QAction* action : SwitchedActions()) {
-            // The operation log is for right "1" only.
-            const bool expected = action != frmMain->NAuditLog || name == QLatin1String("ADMIN");
-            EXPECT_EQ(action->isEnabled(), expected) << action->text().toStdString();
-        }
-        EXPECT_TRUE(frmMain->tb_Dic_Subject->isEnabled());
-        EXPECT_TRUE(frmMain->lab_readOnly->isHidden());
-        EXPECT_EQ(frmMain->lab_user->text(), QStringLiteral("当前用户：") + name);
+    LogInAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+    for (QAction* action : SwitchedActions())
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    EXPECT_TRUE(frmMain->tb_Dic_Subject->isEnabled());
+    EXPECT_TRUE(frmMain->lab_readOnly->isHidden());
+    EXPECT_EQ(frmMain->lab_user->text(), QStringLiteral("当前用户：ADMIN"));
+}
+
+// Only the right "1" may edit. A database whose users hold another right, or
+// none, keeps working, read only for them: every editing command is off from
+// the login on, stays off after the search tab, and writes nothing.
+TEST_F(MainWindow, EveryOtherRightIsReadOnlyAndWritesNothing)
+{
+    const int dept = AddDept(QStringLiteral("合唱团"), AddType(QStringLiteral("文化类")));
+    AddFixed(dept, QStringLiteral("钢琴"), 1000, QStringLiteral("2003-12-01"));
+    AddEntry(dept, AddSubject(QStringLiteral("会费"), QStringLiteral("收入")), 50, QStringLiteral("2003-12-02"));
+    const auto books = [this] {
+        QStringList counts;
+        for (const char* table : {"T_DEPT", "T_FIXED_ASSETS", "T_WASTE_BOOK", "T_WASTE_BOOK_TYPE", "T_user", "T_AUDIT"})
+            counts << Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toString();
+        return counts.join(QLatin1Char(' '));
+    };
+    const QStringList rights = {QStringLiteral("3"), QString(), QStringLiteral("abc"), QStringLiteral("1 "),
+                                QStringLiteral("2")};
+    // The login reads the users once, so all are there before the first.
+    for (int user = 0; user < rights.size(); ++user)
+        Insert(QStringLiteral("INSERT INTO T_user (NAME,PASSWORD,\"RIGHT\") VALUES ('U%1','%2','%3')")
+                   .arg(QString::number(user), Users::StoredPassword(QStringLiteral("u")), rights[user]));
+    const QString before = books();
+    for (int user = 0; user < rights.size(); ++user) {
+        SCOPED_TRACE(("right '" + rights[user] + "'").toStdString());
+        const QString name = QStringLiteral("U%1").arg(user);
         delete Account;
         Account = nullptr;
         delete FinanceItem;
         FinanceItem = nullptr;
+        frmMain->SetEditRights(true);  // as the windows are made
+        LogInAs(name, QStringLiteral("u"));
+        ASSERT_EQ(CurUserName, name);
+        Desktop().Clear();
+
+        frmDeptInfo->ShowDept(dept);
+        for (Book book : {Book::FixedAssets, Book::CashFlow})
+            frmDeptInfo->Grid(book)->MoveCurrent(platform::db::DataGrid::Step::First);
+        for (int tab : {1, 0}) {
+            frmMain->PC->setCurrentIndex(tab);
+            for (QAction* action : SwitchedActions()) {
+                EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+                Desktop().Answer(platform::mrYes);  // were a deletion asked, it would be confirmed
+                action->trigger();
+            }
+            EXPECT_FALSE(frmMain->tb_Dic_Subject->isEnabled());
+            frmMain->tb_Dic_Subject->click();
+        }
+        EXPECT_FALSE(frmMain->lab_readOnly->isHidden());
+        EXPECT_TRUE(Desktop().ShownForms().empty());
+        EXPECT_TRUE(Desktop().Boxes().empty());
+        EXPECT_EQ(books(), before);
     }
 }
 
@@ -295,8 +336,12 @@ TEST_F(MainWindow, CancelledOrFailedPasswordChangeKeepsThePassword)
 TEST_F(MainWindow, ReadOnlyUserChangesHisOwnPasswordAndNothingElse)
 {
     LogInWithRight(QStringLiteral("2"));
-    for (QAction* action : frmMain->NSystem->actions())
-        EXPECT_EQ(action->isEnabled(), action == frmMain->NSetPassword) << action->text().toStdString();
+    for (QAction* action : frmMain->NSystem->actions()) {
+        if (action->isSeparator())
+            continue;
+        EXPECT_EQ(action->isEnabled(), action == frmMain->NSetPassword || action == frmMain->NSwitchUser)
+            << action->text().toStdString();
+    }
     Desktop().OnModal([](platform::Form&) {
         EXPECT_FALSE(frmSetPassword->Edt_old->isHidden());
         ChangePasswordWith(QStringLiteral("U"), QStringLiteral("mine"), QStringLiteral("mine"));

@@ -151,6 +151,13 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
              reports::BookPeriod(dept);
          },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
+        {"reports of one type",
+         [&] {
+             reports::TypeCashTotals(type, from, to);
+             reports::TypeMonthTotals(2004, type);
+             reports::TypeSubjectTotals(type, from, to);
+         },
+         {"IX_DEPT_UPID", "IX_WASTE_DEPT_SUM"}, false},
         {"reports of all associations",
          [&] {
              reports::CashTotals(0, from, to);

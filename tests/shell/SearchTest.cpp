@@ -5,6 +5,9 @@
 #include "shell/Main.h"
 #include "shell/uLog.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QCompleter>
 #include <QTest>
 
 #include <set>
@@ -327,8 +330,13 @@ TEST_F(SearchTest, OneOfTwoEqualNamesMustBePickedFromTheList)
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(list, &key);
     }
-    QTest::keyClick(list, Qt::Key_Return);  // completion selects the first
+    // The keys go to the completion's list while it is open, as the keyboard's
+    // do; Enter there with no row chosen closes it, and the box takes the first
+    // item of the name typed.
+    QAbstractItemView* completion = list->completer()->popup();
+    QTest::keyClick(completion->isVisible() ? static_cast<QWidget*>(completion) : list, Qt::Key_Return);
     ASSERT_EQ(list->IdAt(list->currentIndex()), first);
+    ASSERT_FALSE(completion->isVisible());
     frmMain->btn_searchClick();
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("请从列表中选择社团！"));
@@ -411,8 +419,9 @@ TEST_F(SearchTest, TotalsAreThoseOfTheRowsFoundUntilAnAssociationIsShown)
     frmMain->btn_searchClick();
     EXPECT_EQ(totals(), (QStringList{"", "0", "0", "0"}));
 
-    SwitchTab(0);  // the results stay, and so do their figures
-    EXPECT_EQ(marks(), (QStringList{"检索结果（共0条）：", "检索结果（共0条）："}));
+    SwitchTab(0);  // nothing selected in the tree: no rows and no figures
+    EXPECT_EQ(totals(), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(marks(), (QStringList{"", ""}));
     frmDeptInfo->ShowDept(chess);
     EXPECT_EQ(totals(), (QStringList{"1080", "80", "1000", "-920"}));
     EXPECT_EQ(marks(), (QStringList{"", ""}));
@@ -432,16 +441,114 @@ TEST_F(SearchTest, SearchKeepsTheCriteria)
     EXPECT_EQ(frmMain->Edt_Hight->text(), QStringLiteral("1000"));
 }
 
-TEST_F(SearchTest, BackOnTheTreeTabTheResultsStayUnderAnEmptyHeader)
+// Back on the tree tab, the finance window shows the association selected in
+// the tree, or nothing when a type or nothing is selected: never search
+// results under a selected association. The status bar says which.
+TEST_F(SearchTest, BackOnTheTreeTabTheSelectedAssociationIsShownOrNothing)
 {
-    SearchEverything();
-    SwitchTab(0);
-    EXPECT_FALSE(frmDeptInfo->GP_dept->isHidden());
-    EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
-    EXPECT_EQ(FixedFound().size(), 4);
-    EXPECT_EQ(WasteFound().size(), 4);
+    frmMain->LoadDeptTree();
+    const QAbstractItemModel* tree = frmMain->TreeDept->model();
+    const auto node = [tree](const char* name) {
+        return tree->match(tree->index(0, 0), Qt::DisplayRole, QString::fromUtf8(name), 1,
+                           Qt::MatchExactly | Qt::MatchRecursive)
+            .value(0);
+    };
+    const auto totals = [] {
+        return QStringList{frmDeptInfo->lab_fixed->text(), frmDeptInfo->Lab_Waste_in->text(),
+                           frmDeptInfo->Lab_Waste_out->text(), frmDeptInfo->Lab_Waste->text()};
+    };
+    const struct {
+        const char* selected;  // nullptr: nothing selected
+        QString name;
+        QStringList fixed, waste, totals;
+        QString status;
+    } cases[] = {
+        {"棋社", "棋社", {"C-CLOCK", "C-SET"}, {"c-dec14", "c-dec15"}, {"1080", "80", "1000", "-920"}, "当前社团：棋社"},
+        {"学术类", "", {}, {}, {"", "", "", ""}, "未选择社团"},
+        {nullptr, "", {}, {}, {"", "", "", ""}, "未选择社团"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected ? c.selected : "nothing");
+        SwitchTab(0);
+        frmDeptInfo->ShowDept(math);  // shown before, whatever the tree selects now
+        frmMain->TreeDept->setCurrentIndex(c.selected ? node(c.selected) : QModelIndex());
+        SwitchTab(1);
+        frmMain->btn_searchClick();
+        EXPECT_EQ(frmMain->lab_shown->text(), QStringLiteral("检索结果（共8条）"));
+
+        SwitchTab(0);
+        EXPECT_FALSE(frmDeptInfo->GP_dept->isHidden());
+        EXPECT_EQ(frmDeptInfo->Edt_name->text(), c.name);
+        EXPECT_EQ(FixedFound(), c.fixed);
+        EXPECT_EQ(WasteFound(), c.waste);
+        EXPECT_EQ(frmDeptInfo->DBGrid1->RowCount(), c.fixed.size());
+        EXPECT_EQ(totals(), c.totals);
+        EXPECT_TRUE(frmDeptInfo->lab_fixedFound->isHidden());
+        EXPECT_TRUE(frmDeptInfo->lab_wasteFound->isHidden());
+        EXPECT_EQ(frmMain->lab_shown->text(), c.status);
+        EXPECT_TRUE(frmMain->lab_conditions->isHidden());
+    }
     ExpectNoBox();
+}
+
+// The search tab shows the conditions of the results in the grids; a search
+// refused shows none.
+TEST_F(SearchTest, TheConditionsOfTheResultsStandUnderTheButton)
+{
+    SwitchTab(1);
+    EXPECT_TRUE(frmMain->lab_conditions->isHidden());
+    frmMain->cbo_dept->setCurrentIndex(frmMain->cbo_dept->findText(QStringLiteral("棋社")));
+    SetAmount(QStringLiteral(" 50 "), QStringLiteral("2000"));
+    SetDates(QDate(2003, 12, 1), QDate(2003, 12, 31));
+    frmMain->btn_searchClick();
+    EXPECT_FALSE(frmMain->lab_conditions->isHidden());
+    EXPECT_EQ(frmMain->lab_conditions->text(),
+              QStringLiteral("当前结果的检索条件：\n检索范围：全部\n社团限定：棋社\n金额范围：50 至 2000\n"
+                             "日期范围：2003-12-01 至 2003-12-31"));
+    EXPECT_EQ(frmMain->lab_shown->text(), QStringLiteral("检索结果（共4条）"));
+
+    SetAmount(QStringLiteral("x"), QStringLiteral("2000"));
+    frmMain->btn_searchClick();
+    EXPECT_TRUE(frmMain->lab_conditions->isHidden());
+    EXPECT_EQ(frmMain->lab_shown->text(), QStringLiteral("检索结果（共0条）"));
+}
+
+// The association box lists the associations whose name contains the typed
+// text; the one chosen from that list limits the search, also when two share
+// its name.
+TEST_F(SearchTest, AssociationBoxCompletesAnyPartOfTheName)
+{
+    const int typeB = AddType(QStringLiteral("体育类"));
+    AddDept(QStringLiteral("象棋社团"), typeB);
+    const int second = AddDept(QStringLiteral("棋社"), typeB);
+    AddFixed(second, QStringLiteral("SECOND"), 1, QStringLiteral("2003-01-01"));
+    SwitchTab(1);
+    QCompleter* completer = frmMain->cbo_dept->completer();
+    ASSERT_NE(completer, nullptr);
+    TypeText(frmMain->cbo_dept->lineEdit(), QStringLiteral("棋"));
+    auto* offered = qobject_cast<QAbstractProxyModel*>(completer->completionModel());
+    ASSERT_NE(offered, nullptr);
+    QStringList names;
+    int secondRow = -1;
+    for (int row = 0; row < offered->rowCount(); ++row) {
+        const QModelIndex item = offered->index(row, 0);
+        names << item.data().toString();
+        if (frmMain->cbo_dept->IdAt(offered->mapToSource(item).row()) == second)
+            secondRow = row;
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"棋社", "棋社", "象棋社团"}));
+
+    // The second 棋社 chosen from the completion's list.
+    QAbstractItemView* popup = completer->popup();
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_GE(secondRow, 0);
+    popup->setCurrentIndex(offered->index(secondRow, 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(frmMain->cbo_dept->currentText(), QStringLiteral("棋社"));
+    frmMain->btn_searchClick();
+    ExpectNoBox();
+    EXPECT_EQ(FixedFound(), QStringList{"SECOND"});
 }
 
 TEST_F(SearchTest, EditingCommandsAcrossTabSwitchesByRight)
@@ -451,7 +558,7 @@ TEST_F(SearchTest, EditingCommandsAcrossTabSwitchesByRight)
         bool afterLogin;
         bool afterReturn;
     };
-    const Case cases[] = {{"1", true, true}, {"2", false, false}, {"3", true, false}};
+    const Case cases[] = {{"1", true, true}, {"2", false, false}, {"3", false, false}, {"", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.right);
         CurUserRight = QString::fromUtf8(c.right);

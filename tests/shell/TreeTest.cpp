@@ -128,11 +128,13 @@ protected:
 
     TDeptTreeModel* Tree() { return frmMain->TreeDeptModel; }
     QTreeView* View() { return frmMain->TreeDept; }
+    TDeptTreeFilter* Shown() { return frmMain->TreeDeptFilter; }
 
+    // The first node the view shows with this caption.
     QModelIndex Node(const QString& caption)
     {
-        const QModelIndexList found = Tree()->match(Tree()->index(0, 0), Qt::DisplayRole, caption, 1,
-                                                    Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found = Shown()->match(Shown()->index(0, 0), Qt::DisplayRole, caption, 1,
+                                                     Qt::MatchExactly | Qt::MatchRecursive);
         return found.value(0);
     }
 
@@ -146,7 +148,7 @@ protected:
     {
         QStringList names;
         for (int i = 0; i < Tree()->NodeCount(); ++i) {
-            if (View()->isExpanded(Tree()->IndexAt(i)))
+            if (View()->isExpanded(Shown()->mapFromSource(Tree()->IndexAt(i))))
                 names << Tree()->Record(Tree()->IndexAt(i))->Name;
         }
         return names;
@@ -382,7 +384,7 @@ TEST_F(DeptTree, ArrowKeysChangeTheAssociationShown)
 
     // A type node reached by the keys leaves the association shown.
     QTest::keyClick(View(), Qt::Key_Down);
-    EXPECT_EQ(Tree()->Record(View()->currentIndex())->ID, QString::number(sport));
+    EXPECT_EQ(Shown()->Record(View()->currentIndex())->ID, QString::number(sport));
     EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
     QTest::keyClick(View(), Qt::Key_Up);
     QTest::keyClick(View(), Qt::Key_Up);
@@ -426,4 +428,121 @@ TEST_F(DeptTree, LargeCatalogueBuildsCompletely)
     EXPECT_EQ(Tree()->index(0, 0, first).data().toString(), QStringLiteral("社100"));
     EXPECT_EQ(Tree()->index(98, 0, first).data().toString(), QStringLiteral("社9900"));
     EXPECT_EQ(Tree()->index(0, 0, Tree()->index(99, 0)).data().toString(), QStringLiteral("社99"));
+}
+
+// The tree as the view shows it, as indented captions, with "+" before each
+// expanded node that has children.
+QStringList ShownShape()
+{
+    QStringList lines;
+    const QAbstractItemModel* shown = frmMain->TreeDept->model();
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int row = 0; row < shown->rowCount(parent); ++row) {
+            const QModelIndex node = shown->index(row, 0, parent);
+            const bool open = shown->rowCount(node) > 0 && frmMain->TreeDept->isExpanded(node);
+            lines << QString(depth * 2, QLatin1Char(' ')) + (open ? QStringLiteral("+") : QString())
+                         + node.data().toString();
+            walk(node, depth + 1);
+        }
+    };
+    walk(QModelIndex(), 0);
+    return lines;
+}
+
+// A catalogue where a type's name contains what its associations' names do
+// not, a type without associations, and Latin names.
+class TreeFilter : public DeptTree {
+protected:
+    void SetUp() override
+    {
+        DeptTree::SetUp();
+        const int sport = AddType(QStringLiteral("体育类"));
+        basketball = AddDept(QStringLiteral("篮球社"), sport);
+        AddDept(QStringLiteral("足球社"), sport);
+        const int culture = AddType(QStringLiteral("文化类"));
+        choir = AddDept(QStringLiteral("合唱团"), culture);
+        AddDept(QStringLiteral("Drama Club"), culture);
+        AddType(QStringLiteral("空类"));
+        const int fans = AddType(QStringLiteral("球迷类"));
+        AddDept(QStringLiteral("读书会"), fans);
+        frmMain->LoadDeptTree();
+    }
+
+    static void Type(const QString& text)
+    {
+        frmMain->Edt_findDept->clear();
+        TypeText(frmMain->Edt_findDept, text);
+    }
+
+    int basketball = 0, choir = 0;
+};
+
+TEST_F(TreeFilter, KeepsTheAssociationsWhoseNameContainsTheTextUnderTheirTypesExpanded)
+{
+    EXPECT_EQ(frmMain->Edt_findDept->placeholderText(), QStringLiteral("查找社团"));
+    const QStringList whole = ShownShape();
+    const struct {
+        const char* typed;
+        QStringList shown;
+    } cases[] = {
+        // The fans' type has 球 in its own name only: it is left out.
+        {"球", {"+体育类", "  篮球社", "  足球社"}},
+        {"drama", {"+文化类", "  Drama Club"}},
+        {" 合唱 ", {"+文化类", "  合唱团"}},
+        {"社", {"+体育类", "  篮球社", "  足球社"}},
+        {"类", {}},
+        {"不存在", {}},
+    };
+    for (const auto& c : cases) {
+        Type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(ShownShape(), c.shown) << c.typed;
+    }
+    Type(QString());
+    EXPECT_EQ(ShownShape(), whole);
+    EXPECT_EQ(whole, (QStringList{"+体育类", "  篮球社", "  足球社", "+文化类", "  合唱团", "  Drama Club", "空类",
+                                  "+球迷类", "  读书会"}));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// Enter shows the first association found; Escape empties the field and the
+// tree comes back as the user left it, with the association shown selected.
+TEST_F(TreeFilter, EnterShowsTheFirstMatchAndEscapeBringsTheTreeBack)
+{
+    View()->collapse(Node(QStringLiteral("文化类")));
+    Click(Node(QStringLiteral("篮球社")));
+
+    Type(QStringLiteral("合唱"));
+    EXPECT_FALSE(View()->selectionModel()->hasSelection()) << "the association selected is not shown";
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), basketball);
+    QTest::keyClick(frmMain->Edt_findDept, Qt::Key_Return);
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("合唱团")));
+    EXPECT_TRUE(View()->selectionModel()->isSelected(View()->currentIndex()));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
+    EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
+
+    // A rebuild while filtering keeps the filter; a new association that
+    // matches appears.
+    AddDept(QStringLiteral("合唱二团"), Scalar(QStringLiteral("SELECT UPID FROM T_DEPT WHERE ID=%1").arg(choir)).toInt());
+    frmMain->LoadDeptTree();
+    EXPECT_EQ(ShownShape(), (QStringList{"+文化类", "  合唱团", "  合唱二团"}));
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("合唱团")));
+
+    QTest::keyClick(frmMain->Edt_findDept, Qt::Key_Escape);
+    EXPECT_TRUE(frmMain->Edt_findDept->text().isEmpty());
+    EXPECT_EQ(ShownShape(), (QStringList{"+体育类", "  篮球社", "  足球社", "文化类", "  合唱团", "  Drama Club",
+                                         "  合唱二团", "空类", "+球迷类", "  读书会"}));
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("合唱团")));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
+
+    // Filtered out and back, the association shown is selected again.
+    Type(QStringLiteral("读书"));
+    Type(QString());
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("合唱团")));
+    EXPECT_TRUE(View()->selectionModel()->isSelected(View()->currentIndex()));
+
+    // Enter with nothing found changes nothing.
+    Type(QStringLiteral("不存在"));
+    QTest::keyClick(frmMain->Edt_findDept, Qt::Key_Return);
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
+    EXPECT_TRUE(Desktop().Boxes().empty());
 }

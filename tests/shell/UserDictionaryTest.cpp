@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "UserNameCases.h"
 
 #include "data/Audit.h"
 #include "data/Users.h"
@@ -226,4 +227,41 @@ TEST_F(UserDictionary, DeletesAfterTheQuestionButNeverItsOwnUserNorTheLastEditor
     EXPECT_EQ(Users(), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT ACTION || ' ' || BEFORE_VALUES FROM T_AUDIT")).toString(),
               QStringLiteral("删除 {\"ID\":\"%1\",\"NAME\":\"GUEST\",\"RIGHT\":\"2\"}").arg(2));
+}
+
+// The table of names the data layer and the command-line tool are held to,
+// typed into the dictionary's editor: a refused name is told and keeps the
+// editor open on the name; an accepted one is listed as kept.
+TEST_F(UserDictionary, NamesAreRefusedOrKeptAsTheTableOfNamesSays)
+{
+    QStringList listed{QStringLiteral("ADMIN 可修改")};
+    for (const UserNameCase& c : UserNameCases()) {
+        SCOPED_TRACE(c.typed.left(40).toStdString());
+        Desktop().Clear();
+        InDictionary([] { frmDicUser->btn_newClick(); },
+                     {[&c] {
+                         TfrmUserEdit& e = *frmUserEdit;
+                         e.Edt_name->setText(c.typed);
+                         e.Edt_password->setText(QStringLiteral("pw"));
+                         e.Edt_confirm->setText(QStringLiteral("pw"));
+                         e.btn_OK->click();
+                         if (e.ModalResult() != platform::mrOk) {
+                             EXPECT_EQ(e.focusWidget(), e.Edt_name);
+                             e.btn_Cancel->click();
+                         }
+                     }});
+        if (c.refusal == Users::Refusal::None)
+            listed << c.kept + QStringLiteral(" 只读");
+        EXPECT_EQ(Notices(), c.refusal == Users::Refusal::None ? QStringList()
+                                                                : QStringList{Users::RefusalText(c.refusal)});
+        EXPECT_EQ(Listed(), listed);
+    }
+}
+
+TEST_F(UserDictionary, ARightOtherThanOneOrTwoIsListedAsReadOnly)
+{
+    AddUser(QStringLiteral("ODD"), QStringLiteral("pw"), QStringLiteral("3"));
+    AddUser(QStringLiteral("NONE"), QStringLiteral("pw"), QString());
+    InDictionary([] {});
+    EXPECT_EQ(Listed(), QStringList({QStringLiteral("ADMIN 可修改"), QStringLiteral("ODD 只读"), QStringLiteral("NONE 只读")}));
 }

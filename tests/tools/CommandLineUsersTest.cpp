@@ -1,4 +1,5 @@
 #include "FileDatabase.h"
+#include "UserNameCases.h"
 
 #include "data/Schema.h"
 #include "data/Users.h"
@@ -6,9 +7,19 @@
 #include "platform/SystemUser.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,19 +29,88 @@ struct ToolRun {
     QString err;
 };
 
+// The tool on a terminal of its own: what the terminal showed, how the tool
+// ended, and whether the terminal echoes typing again afterwards.
+struct TerminalRun {
+    int exitCode;
+    QString screen;
+    bool echoesAfter;
+};
+
+// Each prompt of the tool ends with a full-width colon.
+const QByteArray kPromptEnd = QByteArrayLiteral("\xef\xbc\x9a");
+
 // The companion tool at work in a folder of its own, as an administrator uses it.
 class CommandLineUsers : public ::testing::Test {
 protected:
-    ToolRun Tool(const QStringList& arguments)
+    ToolRun Run(const QString& program, const QStringList& arguments, const QByteArray& input)
     {
         QProcess tool;
         tool.setWorkingDirectory(m_dir.path());
-        tool.start(QStringLiteral(VARNHOLT_DB), arguments);
+        tool.start(program, arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
         EXPECT_TRUE(tool.waitForFinished(60000));
         return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
                 QString::fromUtf8(tool.readAllStandardError())};
     }
+    ToolRun Tool(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return Run(QStringLiteral(VARNHOLT_DB), arguments, input);
+    }
+
+    // Runs the tool on a pseudo-terminal and types each line once as many
+    // prompts as lines typed before it have shown.
+    TerminalRun AtTerminal(const QStringList& arguments, const QList<QByteArray>& lines)
+    {
+        std::vector<QByteArray> words{QByteArrayLiteral(VARNHOLT_DB)};
+        for (const QString& argument : arguments)
+            words.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const QByteArray dir = m_dir.path().toUtf8();
+
+        int terminal = -1;
+        const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            if (chdir(dir.constData()) == 0)
+                execv(argv[0], argv.data());
+            _exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        QByteArray screen;
+        qsizetype typed = 0;
+        for (;;) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (poll(&ready, 1, 60000) <= 0) {
+                ADD_FAILURE() << "the tool waits: " << screen.toStdString();
+                kill(pid, SIGKILL);
+                break;
+            }
+            char buffer[512];
+            const ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break;  // the tool has ended and closed the terminal
+            screen.append(buffer, got);
+            while (typed < lines.size() && screen.count(kPromptEnd) > typed) {
+                const QByteArray line = lines[typed++] + '\n';
+                EXPECT_EQ(write(terminal, line.constData(), static_cast<size_t>(line.size())), line.size());
+            }
+        }
+        termios settings{};
+        const bool echoes = tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+        close(terminal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, QString::fromUtf8(screen), echoes};
+    }
     QString File() const { return m_dir.filePath(QStringLiteral("DB.mdb")); }
+    bool PasswordIs(const QString& name, const QString& password)
+    {
+        return Users::PasswordMatches(Password(name), password);
+    }
     QString Password(const QString& name)
     {
         return ScalarIn(File(), QStringLiteral("SELECT PASSWORD FROM T_user WHERE NAME='%1'").arg(name)).toString();
@@ -102,4 +182,145 @@ TEST_F(CommandLineUsers, RecoveryOnAFileOfThePreviousVersionUpgradesItAfterABack
                        QStringLiteral("PRAGMA user_version"))
                   .toInt(),
               0);
+}
+
+TEST_F(CommandLineUsers, NamesAreRefusedOrKeptAsTheTableOfNamesSays)
+{
+    ASSERT_EQ(Tool({QStringLiteral("init")}).exitCode, 0);
+    QString listed = QStringLiteral("ADMIN\t1\n");
+    for (const UserNameCase& c : UserNameCases()) {
+        SCOPED_TRACE(c.typed.left(40).toStdString());
+        const ToolRun run = Tool({QStringLiteral("user"), QStringLiteral("add"), c.typed, QStringLiteral("--right"),
+                                  QStringLiteral("2"), QStringLiteral("--password"), QStringLiteral("pw")});
+        if (c.refusal == Users::Refusal::None) {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            listed += c.kept + QStringLiteral("\t2\n");
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err, QStringLiteral("varnholt-db: ") + Users::RefusalText(c.refusal) + QLatin1Char('\n'));
+        }
+    }
+    EXPECT_EQ(Tool({QStringLiteral("user"), QStringLiteral("list")}).out, listed);
+}
+
+TEST_F(CommandLineUsers, InitRefusesAFirstUserTheRulesForbidAndCreatesNothing)
+{
+    const struct {
+        QStringList arguments;
+        Users::Refusal refusal;
+    } cases[] = {
+        {{QStringLiteral("--right"), QStringLiteral("3")}, Users::Refusal::BadRight},
+        {{QStringLiteral("--right"), QString()}, Users::Refusal::BadRight},
+        {{QStringLiteral("--right"), QStringLiteral("abc")}, Users::Refusal::BadRight},
+        {{QStringLiteral("--user"), QString()}, Users::Refusal::EmptyName},
+        {{QStringLiteral("--password"), QString()}, Users::Refusal::EmptyPassword},
+        {{QStringLiteral("--user"), QStringLiteral("AD\nMIN")}, Users::Refusal::BadName},
+        {{QStringLiteral("--user"), QString(33, QLatin1Char('A'))}, Users::Refusal::LongName},
+        {{QStringLiteral("--demo"), QStringLiteral("--right"), QStringLiteral("3")}, Users::Refusal::BadRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        for (const QString& command : {QStringLiteral("init"), QStringLiteral("demo")}) {
+            const ToolRun run = Tool(QStringList{command} + c.arguments);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err, QStringLiteral("varnholt-db: ") + Users::RefusalText(c.refusal) + QLatin1Char('\n'));
+            EXPECT_FALSE(QFileInfo::exists(File()));
+        }
+    }
+
+    // The first user's name is kept normalised; a password read from standard
+    // input is not shown.
+    const ToolRun run = Tool({QStringLiteral("init"), QStringLiteral("--user"), QStringLiteral(" ｂｏｓｓ "),
+                              QStringLiteral("--password-stdin")},
+                             QByteArrayLiteral("Piped-0\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("Log in as BOSS with the password given.\n"))) << run.out.toStdString();
+    EXPECT_TRUE(PasswordIs(QStringLiteral("BOSS"), QStringLiteral("piped-0")));
+}
+
+TEST_F(CommandLineUsers, APasswordIsTypedTwiceAtAPromptThatDoesNotShowIt)
+{
+    ASSERT_EQ(Tool({QStringLiteral("init")}).exitCode, 0);
+    const TerminalRun added = AtTerminal(
+        {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("guest"), QStringLiteral("--right"), QStringLiteral("2")},
+        {"Hidden-1", "Hidden-1"});
+    EXPECT_EQ(added.exitCode, 0) << added.screen.toStdString();
+    EXPECT_TRUE(added.screen.contains(QStringLiteral("用户 GUEST 的新密码："))) << added.screen.toStdString();
+    EXPECT_TRUE(added.screen.contains(QStringLiteral("再输入一次新密码：")));
+    EXPECT_FALSE(added.screen.contains(QStringLiteral("Hidden"))) << added.screen.toStdString();
+    EXPECT_TRUE(added.echoesAfter);
+    EXPECT_TRUE(PasswordIs(QStringLiteral("GUEST"), QStringLiteral("hidden-1")));
+
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QList<QByteArray> lines;
+        QString told;
+    } refused[] = {
+        {"mistyped", {QStringLiteral("passwd"), QStringLiteral("guest")}, {"New-1", "New-2"},
+         QStringLiteral("两次输入的新密码不一致")},
+        {"not UTF-8", {QStringLiteral("passwd"), QStringLiteral("guest")}, {"\xff\xfe", "\xff\xfe"},
+         Users::RefusalText(Users::Refusal::BadPassword)},
+        {"empty", {QStringLiteral("passwd"), QStringLiteral("guest")}, {"", ""},
+         Users::RefusalText(Users::Refusal::EmptyPassword)},
+        // A name that is refused is told before a password is asked for.
+        {"bad name", {QStringLiteral("add"), QStringLiteral("TAB\tBED"), QStringLiteral("--right"), QStringLiteral("2")}, {},
+         Users::RefusalText(Users::Refusal::BadName)},
+        {"bad right", {QStringLiteral("add"), QStringLiteral("NEW"), QStringLiteral("--right"), QStringLiteral("3")}, {},
+         Users::RefusalText(Users::Refusal::BadRight)},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        const TerminalRun run = AtTerminal(QStringList{QStringLiteral("user")} + r.arguments, r.lines);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.screen.contains(r.told)) << run.screen.toStdString();
+        EXPECT_EQ(run.screen.contains(QStringLiteral("新密码：")), !r.lines.isEmpty());
+        EXPECT_FALSE(run.screen.contains(QStringLiteral("New-")));
+        EXPECT_TRUE(run.echoesAfter);
+    }
+    // Ctrl-C at the prompt stops the tool with the terminal's echo back.
+    const TerminalRun interrupted =
+        AtTerminal({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("guest")}, {"\x03"});
+    EXPECT_NE(interrupted.exitCode, 0);
+    EXPECT_TRUE(interrupted.echoesAfter);
+
+    EXPECT_TRUE(PasswordIs(QStringLiteral("GUEST"), QStringLiteral("hidden-1")));
+    EXPECT_EQ(Tool({QStringLiteral("user"), QStringLiteral("list")}).out, QStringLiteral("ADMIN\t1\nGUEST\t2\n"));
+}
+
+TEST_F(CommandLineUsers, APasswordFromStandardInputOrTheCommandLineMustBeValidText)
+{
+    ASSERT_EQ(Tool({QStringLiteral("init")}).exitCode, 0);
+    const ToolRun added = Tool({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("guest"), QStringLiteral("--right"),
+                                QStringLiteral("2"), QStringLiteral("--password-stdin")},
+                               QByteArrayLiteral("Piped 1\r\nnot this line\n"));
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_TRUE(PasswordIs(QStringLiteral("GUEST"), QStringLiteral("piped 1")));
+
+    const QString passwd = QStringLiteral("\"$0\" user passwd guest ");
+    const struct {
+        const char* what;
+        QString script;
+        QByteArray input;
+        QString told;
+    } refused[] = {
+        {"bytes that are not UTF-8", passwd + QStringLiteral("--password-stdin"), QByteArrayLiteral("\xff\xfe\n"),
+         Users::RefusalText(Users::Refusal::BadPassword)},
+        {"a cut character", passwd + QStringLiteral("--password-stdin"), QByteArrayLiteral("ab\xe5\xaf\n"),
+         Users::RefusalText(Users::Refusal::BadPassword)},
+        {"not UTF-8 on the command line", passwd + QStringLiteral("--password \"$(printf '\\377')\""), {},
+         Users::RefusalText(Users::Refusal::BadPassword)},
+        {"nothing piped", passwd + QStringLiteral("--password-stdin"), {}, Users::RefusalText(Users::Refusal::EmptyPassword)},
+        {"no terminal to ask at", passwd, {}, QStringLiteral("--password-stdin")},
+        {"two ways at once", passwd + QStringLiteral("--password x --password-stdin"), QByteArrayLiteral("y\n"),
+         QStringLiteral("--password-stdin")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        const ToolRun run =
+            Run(QStringLiteral("sh"), {QStringLiteral("-c"), r.script, QStringLiteral(VARNHOLT_DB)}, r.input);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(r.told)) << run.err.toStdString();
+    }
+    EXPECT_TRUE(PasswordIs(QStringLiteral("GUEST"), QStringLiteral("piped 1")));
 }
