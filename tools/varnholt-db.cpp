@@ -244,6 +244,8 @@ int Check(const QCommandLineParser& parser)
     QTextStream out(stdout);
     for (const QString& line : result.damage)
         out << "damaged: " << line << '\n';
+    if (!result.newer.isEmpty())
+        out << "newer version: " << result.newer << '\n';
     for (const QString& line : result.orphans)
         out << "orphan: " << line << '\n';
     if (!result.Clean())

@@ -244,7 +244,11 @@ std::unique_ptr<Connection> ConnectionTo(const QString& place)
 
 void Copy(const QString& from, const QString& to)
 {
-    const std::unique_ptr<Connection> source = ConnectionTo(from);
+    // A file is only read: the engine opens a copy of it.
+    std::unique_ptr<platform::db::PrivateCopy> copy;
+    if (!IsServer(from))
+        copy = std::make_unique<platform::db::PrivateCopy>(QDir::current().absoluteFilePath(from));
+    const std::unique_ptr<Connection> source = ConnectionTo(copy ? copy->Path() : from);
     source->SetRequiredTables(Schema::TableNames());
     platform::db::Transaction reading(*source);
     ReadOneSnapshot(*source);
@@ -261,12 +265,11 @@ void WriteFile(Connection& from, const QString& targetPath, const std::atomic<bo
 {
     const auto write = [&from, stop](const QString& partial) {
         // The new file takes the place of the empty one, readable by its owner
-        // only before any of the books is in it.
+        // only, as every database made is.
         QFile::remove(partial);
         platform::db::Transaction reading(from);
         ReadOneSnapshot(from);
         Schema::CreateEmptyDatabase(partial);
-        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner);
         CopyIntoNewFile(from, partial, stop);
     };
     platform::db::WriteCheckedFile(targetPath, write, stop);

@@ -2,6 +2,7 @@
 
 #include "data/Users.h"
 #include "platform/Errors.h"
+#include "platform/db/Backup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +97,8 @@ void Create(const QString& filePath, const FirstUser* user)
 {
     if (QFileInfo::exists(filePath))
         throw platform::Error(QStringLiteral("%1 exists already; it is left as it is.").arg(filePath));
+    // The file holds the users' password hashes: only its owner may read it.
+    platform::db::CreateOwnerOnlyFile(filePath);
     const QString name = QStringLiteral("schema-") + QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

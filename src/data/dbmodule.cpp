@@ -26,8 +26,9 @@ TDM::TDM(QObject* parent)
 
 // The password setting is kept in the connection string as the program has
 // always carried it; the SQLite engine has no database password and ignores it.
-// Books on a server are reached by the server's URI instead; the box then
-// carries the server's reason (a wrong host, a refused login) as its detail.
+// Books on a server are reached by the server's URI instead. The box carries
+// the engine's or the server's reason (no file, not our database, a wrong host,
+// a refused login) as its detail.
 void TDM::DataModuleCreate()
 {
     try {
@@ -43,6 +44,6 @@ void TDM::DataModuleCreate()
         platform::Desktop::Current().MessageBox(QStringLiteral("数据库连接错误！请检查数据环境！"),
                                                 QStringLiteral("数据库错误！"),
                                                 platform::Icon::Error, platform::Buttons::Ok,
-                                                DB->OnServer() ? QString::fromUtf8(error.what()) : QString());
+                                                QString::fromUtf8(error.what()));
     }
 }

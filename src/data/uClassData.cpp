@@ -4,7 +4,6 @@
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
 #include "data/uPublic.h"
-#include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/db/Transaction.h"
@@ -155,12 +154,7 @@ void TFinanceItem::Execute(const QString& statement, const Audit::Change& change
 void TFinanceItem::DeleteDept(const QString& id)
 {
     QString failure;
-    Deletion deletion = Deletion::Failed;
-    {
-        // An association with thousands of entries takes a second to delete.
-        const platform::BusyCursor busy;
-        deletion = DeleteDeptRows(id, failure);
-    }
+    const Deletion deletion = DeleteDeptRows(id, failure);
     if (deletion == Deletion::ChangedElsewhere)
         ShowNotice(RowStamps::kChangedElsewhere);
     else if (deletion == Deletion::Failed)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,11 +11,13 @@
 namespace platform {
 
 DatabaseLock::DatabaseLock(const QString& databasePath)
-    : m_file(LockFilePath(databasePath))
+    : m_database(QFileInfo(databasePath).absoluteFilePath()), m_file(LockFilePath(databasePath))
 {
     // Only a holder that no longer runs makes a lock stale.
     m_file.setStaleLockTime(0);
 }
+
+DatabaseLock::~DatabaseLock() { Unlock(); }
 
 QString DatabaseLock::LockFilePath(const QString& databasePath)
 {
@@ -25,14 +28,52 @@ QString DatabaseLock::LockFilePath(const QString& databasePath)
 
 bool DatabaseLock::TryLock()
 {
-    if (m_file.isLocked() || m_file.tryLock(0))
+    if (m_file.isLocked())
         return true;
-    return m_file.error() == QLockFile::LockFailedError && RemoveLockWithoutHolder() && m_file.tryLock(0);
+    m_heldElsewhere = !HoldDatabaseFile();
+    if (m_heldElsewhere)
+        return false;
+    if (m_file.tryLock(0)
+        || (m_file.error() == QLockFile::LockFailedError && RemoveLockWithoutHolder() && m_file.tryLock(0)))
+        return true;
+    ReleaseDatabaseFile();
+    return false;
 }
 
 bool DatabaseLock::InUse() const
 {
-    return !m_file.isLocked() && m_file.error() == QLockFile::LockFailedError;
+    return m_heldElsewhere || (!m_file.isLocked() && m_file.error() == QLockFile::LockFailedError);
+}
+
+void DatabaseLock::Unlock()
+{
+    m_file.unlock();
+    ReleaseDatabaseFile();
+}
+
+// False only when another open of the file holds it. A file that is not there,
+// cannot be read or takes no lock leaves the lock file alone to decide: the
+// engine could not open it either, or it is not there yet.
+bool DatabaseLock::HoldDatabaseFile()
+{
+    const int fd = ::open(QFile::encodeName(m_database).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_held = fd;
+        return true;
+    }
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !busy;
+}
+
+void DatabaseLock::ReleaseDatabaseFile()
+{
+    if (m_held < 0)
+        return;
+    ::close(m_held);
+    m_held = -1;
 }
 
 // A lock file that names a process is judged by QLockFile. One that names none

@@ -15,6 +15,27 @@ std::unique_ptr<Desktop>& Installed()
     return desktop;
 }
 
+// While a box waits for its answer, the pointer is the arrow again, also when
+// the box tells of a failure of work that runs under a busy cursor.
+class ArrowWhileAsked {
+public:
+    ArrowWhileAsked() : m_busy(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_busy)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileAsked()
+    {
+        if (m_busy)
+            QApplication::restoreOverrideCursor();
+    }
+    ArrowWhileAsked(const ArrowWhileAsked&) = delete;
+    ArrowWhileAsked& operator=(const ArrowWhileAsked&) = delete;
+
+private:
+    bool m_busy;
+};
+
 QMessageBox::Icon ToQt(Icon icon)
 {
     switch (icon) {
@@ -42,6 +63,7 @@ int QtDesktop::ShowMessage(const Message& message)
                     QApplication::activeWindow());
     box.setInformativeText(lines(message.informative));
     box.setDetailedText(message.detail);
+    const ArrowWhileAsked arrow;
     if (message.buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(message.defaultButton == mrNo ? QMessageBox::No : QMessageBox::Yes);

@@ -12,6 +12,7 @@
 #include "data/uClassData.h"
 #include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
+#include "platform/Background.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
 
@@ -138,6 +139,10 @@ void TfrmMain::NDeleDeptClick()
                        + QStringLiteral("该社团所有财务数据也将清除！"),
                    dept.about, dept.hasBooks))
         return;
-    FinanceItem->DeleteDept(id);
+    {
+        // An association with thousands of entries takes a second to delete.
+        const platform::BusyCursor busy;
+        FinanceItem->DeleteDept(id);
+    }
     LoadDeptTree();
 }

@@ -5,6 +5,7 @@
 #include "data/dbmodule.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
+#include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
 
@@ -83,8 +84,8 @@ TfrmLog::TfrmLog(QWidget* parent)
 
 void TfrmLog::btn_okClick()
 {
-    if (!tab_user->Active())
-        tab_user->Open();
+    if (!tab_user->Active() && !OpenUserTable())
+        return;
     const QString name = platform::Trim(Edt_username->text());
     if (LocateUser(name, Edt_password->text())) {
         CurUserID = tab_user->FieldByName(QStringLiteral("ID")).AsString();
@@ -99,6 +100,29 @@ void TfrmLog::btn_okClick()
     platform::Desktop::Current().MessageBox(QStringLiteral("输入的密码不正确！"), QStringLiteral("登录失败"),
                                             platform::Icon::Error, platform::Buttons::Ok);
     Edt_password->setFocus();
+}
+
+// A file that is missing, not ours, damaged or of a newer version is told in
+// one message, with the engine's text as its detail; the window stays open and
+// the next attempt opens the file again. The server's refusals go on to the
+// top-level report.
+bool TfrmLog::OpenUserTable()
+{
+    try {
+        tab_user->Open();
+        return true;
+    } catch (const platform::Error& e) {
+        if (DM->DB->OnServer())
+            throw;
+        platform::Desktop::Current().MessageBox(
+            QStringLiteral("无法打开数据库文件 DB.mdb，不能登录：它不在程序目录中，或不是本程序的数据库，"
+                           "或已损坏，或由更新版本的程序建立。\r请退出程序，把完好的 DB.mdb 放到程序目录中"
+                           "（可在程序目录中运行 varnholt-db check 检查，用 varnholt-db restore 恢复 backup "
+                           "文件夹中的备份），然后再启动程序。"),
+            QStringLiteral("登录失败"), platform::Icon::Error, platform::Buttons::Ok, e.message());
+        Edt_password->setFocus();
+        return false;
+    }
 }
 
 bool TfrmLog::LocateUser(const QString& name, const QString& password)

@@ -35,6 +35,8 @@ public:
     platform::db::Table* tab_user;
 
 private:
+    // Opens tab_user; false, after telling the user, when the file cannot be opened.
+    bool OpenUserTable();
     // Moves tab_user to the first row, in the table's order, whose name equals
     // the typed one and whose password matches, both without regard to case.
     bool LocateUser(const QString& name, const QString& password);

@@ -1,5 +1,6 @@
 #include "tools/Maintenance.h"
 
+#include "data/Migration.h"
 #include "data/Schema.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseLock.h"
@@ -92,20 +93,68 @@ QString KeepReplaced(const QString& databasePath)
     return replaced;
 }
 
+QString NewerText(int version)
+{
+    return QStringLiteral("the file is of format version %1, made by a newer version of the program;"
+                          " this one reads versions up to %2.")
+        .arg(version)
+        .arg(Schema::kVersion);
+}
+
+void OpenChecked(platform::db::Connection& connection, const QString& file)
+{
+    connection.SetConnectionString(ConnectionString(file));
+    connection.SetRequiredTables(Schema::TableNames());
+    connection.Open();
+}
+
+// Why a copy of a file that this process made for itself cannot be put in place
+// of the database: the check opens it, and takes commits still in its log over.
+QStringList ProblemsOfOwnCopy(const QString& copy)
+{
+    QStringList problems = platform::db::IntegrityProblems(copy);
+    if (!problems.isEmpty())
+        return problems;
+    try {
+        platform::db::Connection connection;
+        OpenChecked(connection, copy);
+        const int version = Migration::FileVersion(connection);
+        if (version > Schema::kVersion)
+            problems << NewerText(version);
+    } catch (const platform::Error& e) {
+        problems << e.message();
+    }
+    return problems;
+}
+
+void RemoveWithLog(const QString& file)
+{
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(file + suffix);
+}
+
 } // namespace
 
 CheckResult Check(const QString& databasePath)
 {
     CheckResult result;
-    result.damage = platform::db::IntegrityProblems(databasePath);
-    if (!result.damage.isEmpty())
+    if (!QFileInfo(databasePath).isFile()) {
+        result.damage << QStringLiteral("'%1' is not a file.").arg(databasePath);
         return result;
-    platform::db::Connection connection;
-    connection.SetConnectionString(ConnectionString(databasePath));
-    connection.SetRequiredTables(Schema::TableNames());
+    }
     try {
-        connection.Open();
-        result.orphans = Orphans(connection);
+        const platform::db::PrivateCopy copy(databasePath);
+        result.damage = platform::db::IntegrityProblems(copy.Path());
+        if (!result.damage.isEmpty())
+            return result;
+        platform::db::Connection connection;
+        OpenChecked(connection, copy.Path());
+        const int version = Migration::FileVersion(connection);
+        if (version > Schema::kVersion)
+            result.newer = NewerText(version);
+        else
+            result.orphans = Orphans(connection);
     } catch (const platform::Error& e) {
         result.damage << e.message();
     }
@@ -114,18 +163,14 @@ CheckResult Check(const QString& databasePath)
 
 QStringList RestoreProblems(const QString& backupPath)
 {
-    QStringList problems = platform::db::IntegrityProblems(backupPath);
-    if (!problems.isEmpty())
-        return problems;
-    platform::db::Connection connection;
-    connection.SetConnectionString(ConnectionString(backupPath));
-    connection.SetRequiredTables(Schema::TableNames());
+    if (!QFileInfo(backupPath).isFile())
+        return {QStringLiteral("'%1' is not a file.").arg(backupPath)};
     try {
-        connection.Open();
+        const platform::db::PrivateCopy copy(backupPath);
+        return ProblemsOfOwnCopy(copy.Path());
     } catch (const platform::Error& e) {
-        problems << e.message();
+        return {e.message()};
     }
-    return problems;
 }
 
 QString Restore(const QString& backupPath, const QString& databasePath)
@@ -134,21 +179,28 @@ QString Restore(const QString& backupPath, const QString& databasePath)
     const QFileInfo databaseFile(databasePath);
     const QString database = databaseFile.exists() ? databaseFile.canonicalFilePath()
                                                    : databaseFile.absoluteFilePath();
-    const QStringList problems = RestoreProblems(backupPath);
-    if (!problems.isEmpty())
-        throw platform::Error(QStringLiteral("'%1' is not a sound Varnholt database and is not restored: %2")
-                                  .arg(backupPath, problems.join(QStringLiteral("; "))));
-    platform::DatabaseLock lock(database);
-    if (!lock.TryLock())
-        throw platform::Error(lock.InUse()
-                                  ? QStringLiteral("'%1' is in use by a running program; end it first.").arg(database)
-                                  : QStringLiteral("Could not lock '%1'.").arg(database));
+    if (!QFileInfo(backupPath).isFile())
+        throw platform::Error(QStringLiteral("'%1' is not a file.").arg(backupPath));
 
+    // The backup is only read: what is checked and put in place is a copy of
+    // it, with the commits of a log beside it taken over into the copy.
     const QString staged = database + QStringLiteral(".restoring");
-    QFile::remove(staged);
+    RemoveWithLog(staged);
     try {
-        if (!QFile::copy(backupPath, staged))
-            throw platform::Error(QStringLiteral("Could not copy '%1' to '%2'.").arg(backupPath, staged));
+        platform::db::CopyDatabaseFiles(backupPath, staged);
+        const QStringList problems = ProblemsOfOwnCopy(staged);
+        if (!problems.isEmpty())
+            throw platform::Error(QStringLiteral("'%1' is not a sound Varnholt database and is not restored: %2")
+                                      .arg(backupPath, problems.join(QStringLiteral("; "))));
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+            if (QFileInfo::exists(staged + suffix))
+                throw platform::Error(QStringLiteral("The log beside '%1' could not be taken over.").arg(backupPath));
+        }
+        platform::DatabaseLock lock(database);
+        if (!lock.TryLock())
+            throw platform::Error(lock.InUse()
+                                      ? QStringLiteral("'%1' is in use by a running program; end it first.").arg(database)
+                                      : QStringLiteral("Could not lock '%1'.").arg(database));
         platform::db::SyncToDisk(staged);
         const QString replaced = KeepReplaced(database);
         if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(database).constData()) != 0)
@@ -156,7 +208,7 @@ QString Restore(const QString& backupPath, const QString& databasePath)
         platform::db::SyncToDisk(QFileInfo(database).absolutePath());
         return replaced;
     } catch (...) {
-        QFile::remove(staged);
+        RemoveWithLog(staged);
         throw;
     }
 }

@@ -27,6 +27,9 @@
 
 #include <iostream>
 
+#include <csignal>
+#include <sys/time.h>
+
 namespace {
 
 QByteArray Hash(const QString& file)
@@ -56,13 +59,25 @@ protected:
         return true;
     }
 
+    // Waits until the process has reported a write after READY: it is working.
+    void WaitForWork(QProcess& process)
+    {
+        while (!m_output.contains('\n') && process.waitForReadyRead(20000))
+            m_output += process.readAllStandardOutput();
+        EXPECT_TRUE(m_output.contains('\n')) << "no write reported: " << process.readAllStandardError().toStdString();
+    }
+
     // Kills the process and returns the complete lines it printed; a line cut by
-    // the kill was not reported.
+    // the kill was not reported. Only a process still running when it is killed
+    // ends by the kill's own signal: one that had ended by itself, cleanly or by
+    // a crash of its own, fails the test, since its round proved nothing.
     QStringList Kill(QProcess& process)
     {
         process.kill();
         EXPECT_TRUE(process.waitForFinished(10000));
-        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << process.readAllStandardError().toStdString();
+        const std::string errors = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "it exited by itself: " << errors;
+        EXPECT_EQ(process.exitCode(), SIGKILL) << "it crashed by itself: " << errors;
         m_output += process.readAllStandardOutput();
         QStringList lines = QString::fromUtf8(m_output).split(QLatin1Char('\n'));
         lines.removeLast();
@@ -130,6 +145,7 @@ TEST_F(CrashTest, KilledWriterLeavesASoundDatabaseWithEveryCommittedWrite)
         EXPECT_FALSE(second.TryLock());
         EXPECT_TRUE(second.InUse());
 
+        WaitForWork(writer);
         Sleep(20, 300);
         for (const QString& line : Kill(writer))
             EXPECT_EQ(committed.Apply(line), QString());
@@ -168,6 +184,7 @@ TEST_F(CrashTest, ProgramKilledDuringWritesKeepsTheBooksAndItsBackups)
         ASSERT_TRUE(StartAndWaitForReady(program, QStringLiteral(PROGRAM_DRIVER),
                                          {QStringLiteral("write"), QStringLiteral("R%1").arg(run)}))
             << program.readAllStandardError().toStdString() << m_output.toStdString();
+        WaitForWork(program);
         Sleep(50, 400);
         for (const QString& line : Kill(program))
             EXPECT_EQ(committed.Apply(line), QString());
@@ -193,6 +210,9 @@ TEST_F(CrashTest, ProgramKilledDuringTheAutomaticBackupKeepsTheBooksAndEveryComp
 
     for (int run = 0; run < kills; ++run) {
         SCOPED_TRACE(run);
+        // A start makes no copy of books unchanged since its newest copy; the
+        // file's time says they changed, so that every start makes one.
+        ASSERT_EQ(::utimes(QFile::encodeName(DatabaseFilePath()).constData(), nullptr), 0);
         QProcess program;
         program.setWorkingDirectory(Dir());
         program.start(QStringLiteral(VARNHOLT_PROGRAM), QStringList());

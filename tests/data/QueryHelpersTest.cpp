@@ -1,4 +1,5 @@
 #include "DatabaseFixture.h"
+#include "FullDiskVfs.h"
 
 #include "data/Audit.h"
 #include "data/dbmodule.h"
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -216,6 +218,7 @@ TEST_F(QueryHelpers, EngineFailuresOfTheFileOrTheMachineAreToldPlainly)
         ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
     };
 
+    std::unique_ptr<FullDiskVfs> fullDisk;
     const int pageSize = Scalar(QStringLiteral("PRAGMA page_size")).toInt();
     const int cashFlowRoot = Scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='T_WASTE_BOOK'")).toInt();
 
@@ -233,6 +236,10 @@ TEST_F(QueryHelpers, EngineFailuresOfTheFileOrTheMachineAreToldPlainly)
         {"full disk",
          [&] { onConnection(QStringLiteral("PRAGMA max_page_count=") + Scalar(QStringLiteral("PRAGMA page_count")).toString()); },
          [] {}, true, insert, "无法写入数据库：磁盘空间已满", "full"},
+        // A real full disk lets the statement change pages in memory and fails
+        // the commit, when the log is written.
+        {"full disk at commit", [&] { DM->DB->Close(); fullDisk = std::make_unique<FullDiskVfs>(); },
+         [&] { fullDisk.reset(); }, true, insert, "无法写入数据库：磁盘空间已满", "full"},
         {"locked",
          [&] {
              onConnection(QStringLiteral("PRAGMA busy_timeout=0"));

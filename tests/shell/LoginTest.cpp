@@ -128,12 +128,11 @@ TEST_F(Login, UnavailableDatabaseFailsEachAttemptUntilTheFileIsBack)
     QFile::rename(QStringLiteral("DB.mdb"), QStringLiteral("away.mdb"));
     frmLog->Edt_username->setText(QStringLiteral("ADMIN"));
     frmLog->Edt_password->setText(QStringLiteral("admin"));
-    EXPECT_THROW(frmLog->btn_okClick(), platform::DbError);
-    // Through the button the error reaches the top-level report; the window stays.
+    // The login tells that the file cannot be opened; the window stays.
     frmLog->PrepareModal();
     frmLog->btn_ok->click();
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
-    EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("Varnholt"));
+    EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("登录失败"));
     EXPECT_EQ(frmLog->ModalResult(), platform::mrNone);
     QFile::rename(QStringLiteral("away.mdb"), QStringLiteral("DB.mdb"));
     frmLog->btn_ok->click();

@@ -2,8 +2,18 @@
 
 #include "shell/Program.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLayout>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 using platform::Icon;
 
@@ -47,7 +57,8 @@ TEST_F(LoginWindow, UserTableIsReadOnceAtTheFirstAttempt)
 }
 
 // A start in a directory without DB.mdb: the connection error once at start-up,
-// then the login reports the error at each attempt and works once the file is back.
+// then the login tells at each attempt, in Chinese with the engine's text as
+// the detail, that the file cannot be opened, and works once the file is back.
 class StartWithoutDatabase : public DatabaseTest {
 protected:
     void SetUp() override
@@ -74,7 +85,9 @@ TEST_F(StartWithoutDatabase, ConnectionErrorOnceThenEachLoginAttemptFailsUntilTh
         LogInWith(QStringLiteral("ADMIN"), QStringLiteral("admin"));
         ASSERT_EQ(Desktop().Boxes().size(), 2u + attempt);
         const auto& box = Desktop().Boxes().back();
-        EXPECT_EQ(box.caption, QStringLiteral("Varnholt"));
+        EXPECT_EQ(box.caption, QStringLiteral("登录失败"));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("无法打开数据库文件 DB.mdb，不能登录"))) << box.text.toStdString();
+        EXPECT_TRUE(box.detail.contains(QStringLiteral("Could not find file"))) << box.detail.toStdString();
         EXPECT_EQ(box.icon, Icon::Error);
         EXPECT_EQ(frmLog->ModalResult(), platform::mrNone);
         EXPECT_TRUE(CurUserID.isEmpty());
@@ -84,4 +97,72 @@ TEST_F(StartWithoutDatabase, ConnectionErrorOnceThenEachLoginAttemptFailsUntilTh
     LogInWith(QStringLiteral("ADMIN"), QStringLiteral("admin"));
     EXPECT_EQ(frmLog->ModalResult(), platform::mrOk);
     EXPECT_EQ(CurUserID, QStringLiteral("1"));
+}
+
+// A start on a DB.mdb that is no database of this program: the connection
+// error at start-up and the login's message at each attempt are Chinese, with
+// the engine's text only in their detail, and the file stays exactly as it
+// was, with nothing beside it.
+TEST(StartOnAFileThatIsNoDatabase, EveryFailureIsOneChineseMessageAndTheFileIsUntouched)
+{
+    const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"empty", QByteArray()},
+        {"not a database", QByteArray(8192, 'x')},
+        {"another program's database", QByteArray()},
+    };
+    for (const auto& [what, contents] : files) {
+        SCOPED_TRACE(what);
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        auto desktop = std::make_unique<platform::ScriptedDesktop>();
+        platform::ScriptedDesktop& boxes = *desktop;
+        auto installed = platform::Desktop::Install(std::move(desktop));
+        {
+            QFile file(QStringLiteral("DB.mdb"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+        }
+        if (QByteArray(what) == "another program's database") {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(QStringLiteral("DB.mdb"));
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE NOTES (X TEXT)")));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        }
+        const QByteArray before = [] {
+            QFile file(QStringLiteral("DB.mdb"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }();
+        const QDateTime modified = QFileInfo(QStringLiteral("DB.mdb")).lastModified();
+
+        CurUserID.clear();
+        CreateInstances();
+        for (int attempt = 0; attempt < 2; ++attempt)
+            LogInWith(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+        DestroyInstances();
+
+        ASSERT_EQ(boxes.Boxes().size(), 3u);
+        EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("数据库连接错误！请检查数据环境！"));
+        for (const auto& box : boxes.Boxes()) {
+            EXPECT_FALSE(box.detail.isEmpty());
+            EXPECT_FALSE(box.text.contains(box.detail))
+                << box.text.toStdString();
+        }
+        EXPECT_EQ(boxes.Boxes()[1].caption, QStringLiteral("登录失败"));
+        EXPECT_EQ(boxes.Boxes()[2].text, boxes.Boxes()[1].text);
+        EXPECT_TRUE(CurUserID.isEmpty());
+        const QByteArray after = [] {
+            QFile file(QStringLiteral("DB.mdb"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }();
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(QFileInfo(QStringLiteral("DB.mdb")).lastModified(), modified);
+        EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{QStringLiteral("DB.mdb")});
+
+        platform::Desktop::Install(std::move(installed));
+        QDir::setCurrent(previous);
+    }
 }

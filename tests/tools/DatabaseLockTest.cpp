@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -94,20 +96,47 @@ TEST_F(DatabaseLockTest, AnEmptyLockFileHeldByAStartingProgramIsInUse)
     EXPECT_TRUE(lock.TryLock());
 }
 
-TEST_F(DatabaseLockTest, TheDatabaseReachedThroughASymbolicLinkIsRefusedToASecondProgram)
+// The lock goes with the file, not with its name: a second program started in
+// another folder on the same file through a link, or through another spelling
+// of the path, is refused, and would otherwise write its own log beside the
+// file and lose the first one's commits.
+TEST_F(DatabaseLockTest, TheDatabaseReachedByAnyOtherNameIsRefusedToASecondProgram)
 {
+    const auto hardLink = [](const QString& from, const QString& to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    const auto symbolicLink = [](const QString& from, const QString& to) { return QFile::link(from, to); };
+    const struct {
+        const char* way;
+        std::function<bool(const QString&, const QString&)> reach;
+    } ways[] = {{"hard link", hardLink}, {"symbolic link", symbolicLink}};
+    const QString home = QDir::currentPath();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        DatabaseLock running(QDir(home).filePath(QStringLiteral("DB.mdb")));
+        ASSERT_TRUE(running.TryLock());
+        const QString elsewhere = QDir(Dir()).filePath(QString::fromUtf8(way.way));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_TRUE(way.reach(QDir(home).filePath(QStringLiteral("DB.mdb")), QDir(elsewhere).filePath(QStringLiteral("DB.mdb"))));
+        QDir::setCurrent(elsewhere);
+
+        DatabaseLock second(DatabaseFilePath());
+        EXPECT_FALSE(LockDatabase(second));
+        ASSERT_EQ(Desktop().Boxes().size(), 1u);
+        EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库正被另一个运行中的程序使用，程序将退出。"));
+        Desktop().Clear();
+
+        // Once the first program has ended, the second one starts.
+        running.Unlock();
+        EXPECT_TRUE(LockDatabase(second));
+        QDir::setCurrent(home);
+    }
+
     DatabaseLock running(DatabaseFilePath());
     ASSERT_TRUE(running.TryLock());
-    const QString elsewhere = QDir(Dir()).filePath(QStringLiteral("elsewhere"));
-    ASSERT_TRUE(QDir().mkpath(elsewhere));
-    ASSERT_TRUE(QFile::link(DatabaseFilePath(), QDir(elsewhere).filePath(QStringLiteral("DB.mdb"))));
-    QDir::setCurrent(elsewhere);
-
-    DatabaseLock second(DatabaseFilePath());
-    EXPECT_FALSE(LockDatabase(second));
-
-    ASSERT_EQ(Desktop().Boxes().size(), 1u);
-    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库正被另一个运行中的程序使用，程序将退出。"));
+    DatabaseLock spelledOtherwise(QDir(Dir()).filePath(QStringLiteral("hard link/../DB.mdb")));
+    EXPECT_FALSE(spelledOtherwise.TryLock());
+    EXPECT_TRUE(spelledOtherwise.InUse());
 }
 
 } // namespace

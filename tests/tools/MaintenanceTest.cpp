@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <functional>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -213,3 +217,151 @@ TEST_F(MaintenanceTest, RestoreTakesOverAnEmptyLockFileLeftByAPowerCut)
 }
 
 } // namespace
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    QString out;
+};
+
+// The companion tool itself, in the test's folder.
+ToolRun Tool(const QString& folder, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(VARNHOLT_DB), arguments);
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    return {tool.exitCode(), QString::fromUtf8(tool.readAll())};
+}
+
+// A file as the disk holds it: its bytes and when it was last written.
+struct Snapshot {
+    QByteArray contents;
+    qint64 modified;
+    bool operator==(const Snapshot& other) const
+    {
+        return contents == other.contents && modified == other.modified;
+    }
+};
+
+Snapshot SnapshotOf(const QString& file)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0) << file.toStdString();
+    return {Contents(file), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+// What check, copy --from and restore read stays as it was, byte for byte and in
+// its time of last change, whatever it holds, and nothing appears beside it:
+// the engine opens a copy. A log beside a sound source is taken over into what
+// is restored, not into the source.
+TEST_F(MaintenanceTest, CheckCopyAndRestoreNeverChangeWhatTheyRead)
+{
+    const QString database = Database();
+    const auto soundWithLog = [this, database](const QString& file) {
+        // A copy of the books whose last commit is still in its log, as a
+        // writer that ended without copying its log into the file leaves it.
+        const QString writer = InDir(QStringLiteral("writer.mdb"));
+        ASSERT_TRUE(QFile::copy(database, writer));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            db.setDatabaseName(writer);
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+            ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT, MEMO1)"
+                                                  " VALUES (%1, '2024-02-01', %2, 9, '只在日志中')")
+                                       .arg(m_dept)
+                                       .arg(m_subject)));
+            ASSERT_TRUE(QFile::copy(writer, file));
+            ASSERT_TRUE(QFile::copy(writer + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    };
+    const std::vector<std::tuple<const char*, std::function<void(const QString&)>, bool>> sources = {
+        {"empty file", [](const QString& f) { Write(f, QByteArray()); }, false},
+        {"another program's database", [](const QString& f) { ExecIn(f, QStringLiteral("CREATE TABLE NOTES (X TEXT)")); }, false},
+        {"not a database", [](const QString& f) { Write(f, QByteArray(8192, 'x')); }, false},
+        {"sound, with commits still in its log", soundWithLog, true},
+    };
+    const QStringList beside = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    for (const auto& [what, make, sound] : sources) {
+        SCOPED_TRACE(what);
+        const QString folder = InDir(QString::fromUtf8(what));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString source = QDir(folder).filePath(QStringLiteral("source.mdb"));
+        make(source);
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+        const Snapshot before = SnapshotOf(source);
+        const QByteArray dbBefore = Contents(database);
+
+        const ToolRun check = Tool(Dir(), {QStringLiteral("check"), QStringLiteral("--file"), source});
+        const ToolRun copy = Tool(Dir(), {QStringLiteral("copy"), QStringLiteral("--from"), source,
+                                          QStringLiteral("--to"), InDir(QStringLiteral("copied.mdb"))});
+        const ToolRun restore = Tool(Dir(), {QStringLiteral("restore"), source});
+
+        EXPECT_TRUE(SnapshotOf(source) == before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), filesBefore);
+        EXPECT_EQ(check.exitCode, sound ? 0 : 1) << check.out.toStdString();
+        EXPECT_EQ(copy.exitCode, sound ? 0 : 1) << copy.out.toStdString();
+        EXPECT_EQ(restore.exitCode, sound ? 0 : 1) << restore.out.toStdString();
+        for (const QString& suffix : beside)
+            EXPECT_FALSE(QFile::exists(database + suffix)) << suffix.toStdString();
+        if (sound) {
+            for (const QString& copied : {database, InDir(QStringLiteral("copied.mdb"))})
+                EXPECT_EQ(ScalarIn(copied, QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='只在日志中'")).toInt(), 1);
+        } else {
+            EXPECT_EQ(Contents(database), dbBefore);
+            EXPECT_FALSE(QFile::exists(InDir(QStringLiteral("copied.mdb"))));
+        }
+    }
+}
+
+// A file of a newer format version is no damage, but this program must not
+// take it: check says so, restore refuses it.
+TEST_F(MaintenanceTest, AFileOfANewerVersionIsReportedByCheckAndRefusedByRestore)
+{
+    const QString newer = MakeBackup();
+    ExecIn(newer, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion + 1));
+    const QByteArray original = Contents(Database());
+
+    const Maintenance::CheckResult check = Maintenance::Check(newer);
+    EXPECT_TRUE(check.damage.isEmpty());
+    EXPECT_TRUE(check.newer.contains(QStringLiteral("version %1").arg(Schema::kVersion + 1))) << check.newer.toStdString();
+    EXPECT_FALSE(check.Clean());
+    const ToolRun tool = Tool(Dir(), {QStringLiteral("check"), QStringLiteral("--file"), newer});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_TRUE(tool.out.contains(QStringLiteral("newer version"))) << tool.out.toStdString();
+    EXPECT_FALSE(tool.out.contains(QStringLiteral("is sound"))) << tool.out.toStdString();
+
+    EXPECT_THROW(Maintenance::Restore(newer, Database()), platform::Error);
+    EXPECT_EQ(Contents(Database()), original);
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+}
+
+// Every database the tool writes holds password hashes: only its owner may read it.
+TEST_F(MaintenanceTest, EveryDatabaseTheToolWritesIsReadableByItsOwnerOnly)
+{
+    const QString backup = MakeBackup();
+    const QString password = QStringLiteral("Gx7-kq2P-vz");
+    ASSERT_EQ(Tool(Dir(), {QStringLiteral("init"), QStringLiteral("--file"), QStringLiteral("new.mdb"),
+                           QStringLiteral("--password"), password}).exitCode, 0);
+    ASSERT_EQ(Tool(Dir(), {QStringLiteral("demo"), QStringLiteral("--file"), QStringLiteral("demo.mdb"),
+                           QStringLiteral("--password"), password}).exitCode, 0);
+    ASSERT_EQ(Tool(Dir(), {QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("DB.mdb"),
+                           QStringLiteral("--to"), QStringLiteral("copied.mdb")}).exitCode, 0);
+    ASSERT_EQ(Tool(Dir(), {QStringLiteral("restore"), backup}).exitCode, 0);
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    for (const QString& file : {QStringLiteral("new.mdb"), QStringLiteral("demo.mdb"), QStringLiteral("copied.mdb"),
+                                QStringLiteral("DB.mdb")}) {
+        const QFile::Permissions permissions = QFile::permissions(InDir(file))
+                                               & ~(QFile::ReadUser | QFile::WriteUser);
+        EXPECT_EQ(permissions, ownerOnly) << file.toStdString();
+    }
+}

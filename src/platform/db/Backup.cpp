@@ -84,18 +84,45 @@ void MoveInPlace(const QString& from, const QString& to)
     SyncToDisk(QFileInfo(to).absolutePath());
 }
 
-// An empty file only its owner may read and write. The engine writes a copy
-// into an empty file and keeps its permissions, so the copy is never readable
-// by others, not even while it is being written.
+} // namespace
+
 void CreateOwnerOnlyFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw DbError(QStringLiteral("Could not create '%1'.").arg(path));
     ::close(fd);
 }
 
-} // namespace
+void CopyDatabaseFiles(const QString& source, const QString& target)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        QFile from(source + suffix);
+        if (!suffix.isEmpty() && !from.exists())
+            continue;
+        CreateOwnerOnlyFile(target + suffix);
+        QFile to(target + suffix);
+        if (!from.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("Could not read '%1'.").arg(from.fileName()));
+        if (!to.open(QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("Could not write '%1'.").arg(to.fileName()));
+        while (!from.atEnd()) {
+            const QByteArray block = from.read(1 << 20);
+            if (block.isEmpty() && from.error() != QFileDevice::NoError)
+                throw DbError(QStringLiteral("Could not read '%1'.").arg(from.fileName()));
+            if (to.write(block) != block.size())
+                throw DbError(QStringLiteral("Could not write '%1'.").arg(to.fileName()));
+        }
+    }
+}
+
+PrivateCopy::PrivateCopy(const QString& source)
+{
+    if (!m_folder.isValid())
+        throw DbError(QStringLiteral("No temporary folder for a copy of '%1'.").arg(source));
+    m_path = m_folder.filePath(QFileInfo(source).fileName());
+    CopyDatabaseFiles(source, m_path);
+}
 
 bool MakeOwnerOnlyFolder(const QString& folder)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
@@ -47,6 +48,32 @@ QStringList QuickCheckProblems(Connection& connection);
 // Flushes a file, or a folder's list of names after a rename, to disk. Fails
 // with a DbError.
 void SyncToDisk(const QString& path);
+
+// Creates an empty file that only its owner may read and write; fails with a
+// DbError when it cannot, also when something of that name is there. The
+// engine keeps a file's permissions, and gives them to its log, so a database
+// made in it is never readable by others.
+void CreateOwnerOnlyFile(const QString& path);
+
+// Copies a database file, with the log or journal a writer left beside it
+// ("-wal", "-journal"), to `target` and the same names beside it, each readable
+// by its owner only. The source is only read. Fails with a DbError.
+void CopyDatabaseFiles(const QString& source, const QString& target);
+
+// A copy of a database file in a temporary folder of its own, gone with the
+// object: what a tool opens where the file itself must stay exactly as it is,
+// whatever it holds (the engine writes into a file it opens: it takes a log's
+// commits over, rolls a journal back, or gives an empty file its first page).
+// Fails with a DbError.
+class PrivateCopy {
+public:
+    explicit PrivateCopy(const QString& source);
+    const QString& Path() const { return m_path; }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+};
 
 // Creates the folder if needed and makes it accessible to its owner only;
 // false when it cannot.

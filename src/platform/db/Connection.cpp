@@ -103,13 +103,16 @@ void Connection::Open()
                 throw EngineError(db.lastError());
             // Before any statement: the engine refuses new functions while one is open.
             UseExactSum(EngineHandle(db));
+            // Before the settings, which write into the file (its journal mode):
+            // a file that is not one of our databases, an empty one included,
+            // stays as it was.
+            CheckRequiredTables(db);
             QSqlQuery pragma(db);
             // A file opened only to be read keeps its journal mode.
             for (const QString& setting : m_readOnly ? ReadingSettings() : EngineSettings()) {
                 if (!pragma.exec(setting))
                     throw EngineError(pragma.lastError());
             }
-            CheckRequiredTables(db);
         } catch (...) {
             db.close();
             db = QSqlDatabase();
@@ -209,8 +212,12 @@ void Connection::CommitTrans()
         return;
     }
     QSqlDatabase db = Database();
-    if (!db.commit())
-        throw EngineError(db.lastError());
+    if (!db.commit()) {
+        // The driver's error of a failed commit has lost the engine's result
+        // code (a full disk, a locked file); the engine still has it.
+        const QString message = EngineMessage(db.lastError());
+        throw DbError(message, FailureOf(sqlite3_errcode(EngineHandle(db)), message));
+    }
     m_inTransaction = false;
 }
 
