@@ -318,8 +318,7 @@ void TfrmDeptInfo::LeaveSearchMode(int deptId)
     }
     ClearDept();
     MarkTotalsFound(false);
-    for (platform::FigureLabel* total : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
-        total->setText(QString());
+    SetAllTotals(QString());
     emit ShowingChanged();
 }
 
@@ -444,8 +443,7 @@ void TfrmDeptInfo::ClearDept()
 void TfrmDeptInfo::ForgetServersBooks()
 {
     ClearDept();
-    for (QLabel* total : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
-        total->clear();
+    SetAllTotals(QString());
 }
 
 void TfrmDeptInfo::LoadDept()
@@ -614,8 +612,11 @@ void TfrmDeptInfo::nDeleWasteClick()
     RefreshInPlace();
 }
 
-void TfrmDeptInfo::ClearTotals()
+void TfrmDeptInfo::ClearTotals() { SetAllTotals(QStringLiteral("0000")); }
+
+// Through FigureLabel::setText, so each total's accessible name follows its figure.
+void TfrmDeptInfo::SetAllTotals(const QString& figure)
 {
-    for (platform::FigureLabel* label : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
-        label->setText(QStringLiteral("0000"));
+    for (platform::FigureLabel* total : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        total->setText(figure);
 }

@@ -146,6 +146,9 @@ private:
     void ShowFoundTotals();
     // Marks the totals as those of search results, or as the association's.
     void MarkTotalsFound(bool found);
+    // Puts the same figure in all four totals ("0000" before a refresh, empty
+    // while no association is shown).
+    void SetAllTotals(const QString& figure);
 
     bool m_showingFound = false;
 
