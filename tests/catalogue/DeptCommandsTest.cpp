@@ -322,7 +322,7 @@ TEST_F(DeptCommands, AssociationWhoseTypeIsGoneCannotBeConfirmedWithoutAType)
         EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("请选择社团类别！"));
         EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
         EXPECT_EQ(Desktop().Boxes()[0].icon, Icon::Warning);
-        EXPECT_EQ(edit.DeptTypeID, QString::number(sports));
+        EXPECT_EQ(edit.Dept().typeId, sports);
         edit.btn_CancelClick();
     });
     frmMain->NModiDeptClick();
