@@ -45,6 +45,7 @@ TEST_F(ServerConnection, UnknownDatabaseIsNamedInTheDetail)
     TDM::SetServer(TestServer::Instance().Uri().replace(QStringLiteral("/postgres?"), QStringLiteral("/nosuchbooks?")));
     Desktop().Clear();
     TDM module;
+    ReportConnection(module);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("database \"nosuchbooks\" does not exist")))
         << Desktop().Boxes()[0].detail.toStdString();

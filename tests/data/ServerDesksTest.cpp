@@ -163,7 +163,7 @@ TEST_F(ServerDesks, ACatalogueOrSubjectCommandOverAnotherDesksChangeIsRefused)
         other.Exec(QStringLiteral("UPDATE %1 SET [NAME]='%2' WHERE ID=%3").arg(c.table, QString::fromUtf8(c.name)).arg(c.id));
         TellRefusal(c.command());
         EXPECT_TRUE(RefusedAsChangedElsewhere());
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT [NAME] FROM %1 WHERE ID=%2").arg(c.table, c.id)).toString(),
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT [NAME] FROM %1 WHERE ID=%2").arg(c.table).arg(c.id)).toString(),
                   QString::fromUtf8(c.name));
     }
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 2);
