@@ -274,8 +274,6 @@ QColor TfrmDeptInfo::WasteRowColor(const Query& query, int row)
     return inOut.toString() == kIncome ? QColor(224, 239, 238) : QColor(248, 239, 224);
 }
 
-bool TfrmDeptInfo::NoDept() const { return DeptID.isEmpty() || DeptID == QLatin1String("-1"); }
-
 RowId TfrmDeptInfo::CurrentID(const Query* query)
 {
     return query->FieldByName(QStringLiteral("ID")).AsInteger();
@@ -292,11 +290,11 @@ QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_lis
 
 void TfrmDeptInfo::ShowDept(int deptId)
 {
-    DeptID = QString::number(deptId);
+    m_deptId = deptId;
     LoadDept();
 }
 
-int TfrmDeptInfo::ShownDeptId() const { return NoDept() ? 0 : DeptID.toInt(); }
+int TfrmDeptInfo::ShownDeptId() const { return m_deptId; }
 
 QString TfrmDeptInfo::DeptName() const { return Edt_name->text(); }
 
@@ -428,7 +426,7 @@ QString TfrmDeptInfo::ActiveBookTitle() const { return PC_date->tabText(PC_date-
 
 void TfrmDeptInfo::ClearDept()
 {
-    DeptID.clear();
+    m_deptId = kNoRow;
     Edt_name->setText(QString());
     Edt_typename->setText(QString());
     Edt_Manager->setText(QString());
@@ -448,9 +446,9 @@ void TfrmDeptInfo::ForgetServersBooks()
 
 void TfrmDeptInfo::LoadDept()
 {
-    if (DeptID.isEmpty())
+    if (NoDept())
         return;
-    OpenQuery(qryDept, DeptHeaderStatement(DeptID.toInt()));
+    OpenQuery(qryDept, DeptHeaderStatement(m_deptId));
     qryDept->First();
     if (qryDept->Eof()) {
         platform::Desktop::Current().MessageBox(QStringLiteral("取出社团信息时发生错误！"),
@@ -470,7 +468,7 @@ void TfrmDeptInfo::LoadDept()
 
 double TfrmDeptInfo::WasteTotal(const QString& inOut)
 {
-    OpenQuery(qrySum, CashFlowTotalStatement(DeptID.toInt(), inOut));
+    OpenQuery(qrySum, CashFlowTotalStatement(m_deptId, inOut));
     return qrySum->Fields(0).AsFloat();
 }
 
@@ -478,7 +476,7 @@ void TfrmDeptInfo::btn_viewClick()
 {
     if (NoDept())
         return;
-    const int deptId = DeptID.toInt();
+    const int deptId = m_deptId;
     RowStamps::RememberBooksOf(deptId);
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId));

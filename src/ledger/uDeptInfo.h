@@ -71,9 +71,6 @@ public:
     void nModiWasteClick();
     void nDeleWasteClick();
 
-    // ID of the association shown, as decimal text; empty for none.
-    QString DeptID;
-
     QGroupBox* GP_dept;
     platform::UpperCaseEdit* Edt_name;
     platform::UpperCaseEdit* Edt_typename;
@@ -121,8 +118,8 @@ private:
     void ConnectHandlers();
     // The background of a cash-flow row: one colour for income, one for the rest.
     static QColor WasteRowColor(const platform::db::Query& query, int row);
-    // True when no association is shown (empty or "-1").
-    bool NoDept() const;
+    // True when no association is shown.
+    bool NoDept() const { return m_deptId == kNoRow; }
     // The ID of the current row of a grid's result set; kNoRow if it has none.
     static RowId CurrentID(const platform::db::Query* query);
     // What a delete question names of the current row: one line per field,
@@ -151,6 +148,8 @@ private:
     // while no association is shown).
     void SetAllTotals(const QString& figure);
 
+    // The association shown (the described DeptID); kNoRow for none.
+    RowId m_deptId = kNoRow;
     bool m_showingFound = false;
 
 signals:
