@@ -127,8 +127,8 @@ private:
 
 // Builds the tree from a statement returning ID, NAME, UPID and ROOT: the
 // top-level records (ROOT 1 or UPID 0, blanks around it allowed) in the
-// statement's order, each followed
-// by its children, recursively, in the statement's order. Rows whose chain of
-// parents never reaches a top-level record are left out and their records
-// released. The nodes replace the tree's previous ones.
+// statement's order, each followed by its children (the records whose UPID is
+// its ID), recursively, in the statement's order. Rows whose chain of parents
+// never reaches a top-level record are left out and their records released.
+// The nodes replace the tree's previous ones.
 void BuildDeptTree(const QString& statement, TDeptTreeModel* tree);
