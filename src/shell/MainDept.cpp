@@ -15,15 +15,15 @@
 #include "platform/Background.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
+#include "platform/Money.h"
 
 namespace {
 
-const QString kTypeUpID = QStringLiteral("0");
 const QString kDeptTable = QStringLiteral("T_DEPT");
 
 // A record when it is of an association type, or of an association; else nullptr.
-const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->UpID == kTypeUpID ? rec : nullptr; }
-const pTreeRec* AsDept(const pTreeRec* rec) { return rec && rec->UpID != kTypeUpID ? rec : nullptr; }
+const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->IsType() ? rec : nullptr; }
+const pTreeRec* AsDept(const pTreeRec* rec) { return rec && !rec->IsType() ? rec : nullptr; }
 
 QString FoundDateText() { return platform::DateToStr(frmDeptEdit->DeptFoundDate.date()); }
 
@@ -37,15 +37,15 @@ struct DeptToDelete {
 DeptToDelete DescribeDept(const pTreeRec& rec)
 {
     platform::db::Query* size = DM->temQry;
-    OpenQuery(size, DeptBooksSizeStatement(rec.ID.toInt()));
+    OpenQuery(size, DeptBooksSizeStatement(rec.ID));
     const int entries = size->FieldByName(QStringLiteral("ENTRIES")).AsInteger();
     const int assets = size->FieldByName(QStringLiteral("ASSETS")).AsInteger();
+    auto total = [size](const QString& field) { return platform::Money::FromValue(size->FieldByName(field).Value()); };
     const QString about = QStringLiteral("社团名称：%1\r流水帐目：%2 条　固定资产：%3 项\r收入总计：%4　支出总计：%5")
                               .arg(rec.Name)
                               .arg(entries)
                               .arg(assets)
-                              .arg(platform::FloatToStr(size->FieldByName(QStringLiteral("INCOME")).AsFloat()),
-                                   platform::FloatToStr(size->FieldByName(QStringLiteral("EXPENSE")).AsFloat()));
+                              .arg(total(QStringLiteral("INCOME")).ToText(), total(QStringLiteral("EXPENSE")).ToText());
     return {about, entries + assets > 0};
 }
 
@@ -65,7 +65,7 @@ void TfrmMain::NModiDeptTypeClick()
     const pTreeRec* rec = AsType(SelectedTreeRec());
     if (!rec)
         return;
-    const QString id = rec->ID;
+    const QString id = QString::number(rec->ID);
     RowStamps::RememberRow(kDeptTable, id);
     frmEdit->SetContent(rec->Name);
     if (frmEdit->ShowModal() != platform::mrOk)
@@ -84,7 +84,7 @@ void TfrmMain::NDeleDeptTypeClick()
         ShowNotice(QStringLiteral("该类型含有社团信息，不能删除！"));
         return;
     }
-    const QString id = rec->ID;
+    const QString id = QString::number(rec->ID);
     RowStamps::RememberRow(kDeptTable, id);
     if (!Confirmed(QStringLiteral("确实要删除该社团类型吗？"), QStringLiteral("社团类型：") + rec->Name))
         return;
@@ -115,7 +115,7 @@ void TfrmMain::NModiDeptClick()
     const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
-    const QString id = rec->ID;
+    const QString id = QString::number(rec->ID);
     RowStamps::RememberRow(kDeptTable, id);
     frmDeptEdit->ReadDept(id);
     if (frmDeptEdit->ShowModal() != platform::mrOk)
@@ -132,7 +132,7 @@ void TfrmMain::NDeleDeptClick()
     const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
-    const QString id = rec->ID;
+    const QString id = QString::number(rec->ID);
     RowStamps::RememberRow(kDeptTable, id);
     const DeptToDelete dept = DescribeDept(*rec);
     if (!Confirmed(QStringLiteral("确实要删除该社团吗？") + QLatin1Char('\r')
