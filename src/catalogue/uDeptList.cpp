@@ -1,7 +1,7 @@
 #include "catalogue/uDeptList.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 
 #include <QFrame>
 #include <QGuiApplication>

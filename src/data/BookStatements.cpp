@@ -1,6 +1,6 @@
 #include "data/BookStatements.h"
 
-#include "data/uPublic.h"
+#include "data/SqlText.h"
 #include "platform/Conversions.h"
 
 namespace {

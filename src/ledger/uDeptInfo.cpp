@@ -2,8 +2,8 @@
 
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
-#include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "data/Ledger.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Application.h"
@@ -267,9 +267,9 @@ QColor TfrmDeptInfo::WasteRowColor(const Query& query, int row)
 
 bool TfrmDeptInfo::NoDept() const { return ShownDeptId() == kNoRow; }
 
-QString TfrmDeptInfo::CurrentID(const Query* query)
+RowId TfrmDeptInfo::CurrentID(const Query* query)
 {
-    return query->FieldByName(QStringLiteral("ID")).AsString();
+    return query->FieldByName(QStringLiteral("ID")).AsInteger();
 }
 
 QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_list<Detail> details)
@@ -498,10 +498,10 @@ void TfrmDeptInfo::RefreshInPlace()
     KeepingPlaces([this] { btn_viewClick(); });
 }
 
-void TfrmDeptInfo::ShowAdded(DataGrid* grid, const QString& id)
+void TfrmDeptInfo::ShowAdded(DataGrid* grid, RowId id)
 {
-    if (!id.isEmpty())
-        grid->ReturnTo({QStringLiteral("ID"), id.toLongLong(), QVariant()});
+    if (id != kNoRow)
+        grid->ReturnTo({QStringLiteral("ID"), qlonglong(id), QVariant()});
 }
 
 void TfrmDeptInfo::KeepingPlaces(const std::function<void()>& reread)
@@ -521,27 +521,29 @@ void TfrmDeptInfo::NNewFixedClick()
     frmDeptFixedEdit->ClearFixed();
     if (frmDeptFixedEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
-    const QString added = Account->AddFixedAsset(DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
-                                                 edit.FixedMemo, edit.FixedDate);
+    Asset asset = frmDeptFixedEdit->FixedAsset();
+    asset.deptId = ShownDeptId();
+    const Outcome outcome = Ledger::AddAsset(*DM->DB, asset);
+    TellRefusal(outcome);
     RefreshInPlace();
-    ShowAdded(DBGrid1, added);
+    ShowAdded(DBGrid1, outcome.added);
 }
 
 void TfrmDeptInfo::NModiFixedClick()
 {
-    if (DeptID.isEmpty() || !qryFixed->Active())
+    if (NoDept() || !qryFixed->Active())
         return;
-    const QString id = CurrentID(qryFixed);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryFixed);
+    if (id == kNoRow)
         return;
     frmDeptFixedEdit->Edt_DeptName->setText(Edt_name->text());
-    frmDeptFixedEdit->LoadFixed(id);
+    frmDeptFixedEdit->LoadFixed(QString::number(id));
     if (frmDeptFixedEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
-    Account->ModifyFixedAsset(id, DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
-                              edit.FixedMemo, edit.FixedDate);
+    Asset asset = frmDeptFixedEdit->FixedAsset();
+    asset.id = id;
+    asset.deptId = ShownDeptId();
+    TellRefusal(Ledger::ModifyAsset(*DM->DB, asset));
     RefreshInPlace();
 }
 
@@ -549,13 +551,13 @@ void TfrmDeptInfo::NDeleFixedClick()
 {
     if (NoDept() || !qryFixed->Active())
         return;
-    const QString id = CurrentID(qryFixed);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryFixed);
+    if (id == kNoRow)
         return;
     if (!Confirmed(QStringLiteral("确实要删除该固定资产数据吗？"),
                    CurrentRowDetails(qryFixed, {{"名称", "NAME"}, {"价值", "FIRST_PRICE"}})))
         return;
-    Account->DeleteFixedAsset(id);
+    TellRefusal(Ledger::DeleteAsset(*DM->DB, id));
     RefreshInPlace();
 }
 
@@ -573,27 +575,29 @@ void TfrmDeptInfo::nNewWasteClick()
     frmDeptWasteEdit->ClearWaste();
     if (frmDeptWasteEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
-    const QString added = Account->AddWasteEntry(DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount,
-                                                 edit.WasteMemo);
+    CashEntry entry = frmDeptWasteEdit->Entry();
+    entry.deptId = ShownDeptId();
+    const Outcome outcome = Ledger::AddEntry(*DM->DB, entry);
+    TellRefusal(outcome);
     RefreshInPlace();
-    ShowAdded(DBG, added);
+    ShowAdded(DBG, outcome.added);
 }
 
 void TfrmDeptInfo::nModiWasteClick()
 {
-    if (DeptID.isEmpty() || !qryWaste->Active())
+    if (NoDept() || !qryWaste->Active())
         return;
-    const QString id = CurrentID(qryWaste);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryWaste);
+    if (id == kNoRow)
         return;
     frmDeptWasteEdit->Edt_DeptName->setText(Edt_name->text());
-    frmDeptWasteEdit->LoadWaste(id);
+    frmDeptWasteEdit->LoadWaste(QString::number(id));
     if (frmDeptWasteEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
-    Account->ModifyWasteEntry(id, DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount,
-                              edit.WasteMemo);
+    CashEntry entry = frmDeptWasteEdit->Entry();
+    entry.id = id;
+    entry.deptId = ShownDeptId();
+    TellRefusal(Ledger::ModifyEntry(*DM->DB, entry));
     RefreshInPlace();
 }
 
@@ -601,14 +605,14 @@ void TfrmDeptInfo::nDeleWasteClick()
 {
     if (NoDept() || !qryWaste->Active())
         return;
-    const QString id = CurrentID(qryWaste);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryWaste);
+    if (id == kNoRow)
         return;
     if (!Confirmed(QStringLiteral("确实要删除该财务流水帐数据吗？"),
                    CurrentRowDetails(qryWaste, {{"日期", "DATE"}, {"金额", "AMOUNT"}, {"科目", "TYPENAME"},
                                                 {"说明", "MEMO1"}})))
         return;
-    Account->DeleteWasteEntry(id);
+    TellRefusal(Ledger::DeleteEntry(*DM->DB, id));
     RefreshInPlace();
 }
 

@@ -124,8 +124,8 @@ private:
     static QColor WasteRowColor(const platform::db::Query& query, int row);
     // True when no association is shown.
     bool NoDept() const;
-    // The ID of the current row of a grid's result set; empty if it has none.
-    static QString CurrentID(const platform::db::Query* query);
+    // The ID of the current row of a grid's result set; kNoRow if it has none.
+    static RowId CurrentID(const platform::db::Query* query);
     // What a delete question names of the current row: one line per field,
     // its caption and its value as the grid shows it.
     struct Detail {
@@ -142,7 +142,7 @@ private:
     // stays on its row, or the row's neighbour when the row is gone.
     void RefreshInPlace();
     // Makes the row a command added current, if it added one.
-    static void ShowAdded(platform::db::DataGrid* grid, const QString& id);
+    static void ShowAdded(platform::db::DataGrid* grid, RowId id);
     // Runs the re-read of the books; each grid then shows the row, found by
     // its ID, that it showed before, or that row's neighbour.
     void KeepingPlaces(const std::function<void()>& reread);

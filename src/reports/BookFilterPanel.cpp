@@ -1,7 +1,7 @@
 #include "reports/BookFilterPanel.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Conversions.h"
 #include "reports/DeptPicker.h"
 #include "reports/uReport.h"

@@ -2,7 +2,7 @@
 
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Conversions.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #include "reports/ReportData.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Conversions.h"
 #include "platform/db/Query.h"
 

@@ -6,7 +6,7 @@
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"

@@ -92,6 +92,7 @@ void TfrmLog::btn_okClick()
         CurUserRight = tab_user->FieldByName(QStringLiteral("RIGHT")).AsString();
         CurUserName = tab_user->FieldByName(QStringLiteral("NAME")).AsString();
         Audit::SetActor(CurUserID, CurUserName);
+        Users::SetSessionRight(CurUserRight);
         if (!platform::IsPasswordHash(tab_user->FieldByName(QStringLiteral("PASSWORD")).AsString()))
             StoreHashOfPlainPassword();
         SetModalResult(platform::mrOk);

@@ -10,7 +10,7 @@
 // Arguments: write|export, and a run label that makes the memos unique.
 #include "data/BookStatements.h"
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Controls.h"

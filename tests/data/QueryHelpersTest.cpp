@@ -3,7 +3,7 @@
 
 #include "data/Audit.h"
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
 #include "platform/db/Transaction.h"
@@ -174,6 +174,8 @@ TEST_F(QueryHelpers, StartupReportsAMissingDatabaseOnceAndGoesOn)
     QFile::remove(QStringLiteral("DB.mdb"));
     Desktop().Clear();
     TDM module;
+    EXPECT_TRUE(Desktop().Boxes().empty()) << "the window layer reports it";
+    ReportConnection(module);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库连接错误！请检查数据环境！"));
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("数据库错误！"));

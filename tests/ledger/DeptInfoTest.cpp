@@ -89,11 +89,11 @@ protected:
         SelectId(W().DBG, id);
         Desktop().OnModal([subject](platform::Form& form) {
             auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
-            edit.WasteDate = QStringLiteral("2004-02-03");
-            edit.WasteTypeID = QString::number(subject);
-            edit.WasteAmount = QStringLiteral("120.5");
-            edit.WasteMemo = QStringLiteral("改");
-            edit.SetModalResult(platform::mrOk);
+            edit.dtp_date->setDate(QDate(2004, 2, 3));
+            edit.cbo_Waste_type->SelectId(subject);
+            edit.Edt_AMOUNT->setText(QStringLiteral("120.5"));
+            edit.Memo1->setPlainText(QStringLiteral("改"));
+            edit.btn_OKClick();
         });
         W().nModiWaste->trigger();
     }
@@ -465,12 +465,12 @@ TEST_F(DeptInfo, NewFixedAssetIsWrittenForTheAssociationAndShown)
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptFixedEdit&>(form);
         shownDept = edit.Edt_DeptName->text();
-        edit.FixedName = QStringLiteral("钢琴");
-        edit.FixedStatus = QStringLiteral("新品");
-        edit.FixedPrice = QStringLiteral("1000");
-        edit.FixedMemo = QStringLiteral("捐赠");
-        edit.FixedDate = QStringLiteral("2004-09-01");
-        edit.SetModalResult(platform::mrOk);
+        edit.Edt_Name->setText(QStringLiteral("钢琴"));
+        edit.cbo_Status->setCurrentText(QStringLiteral("新品"));
+        edit.Edt_Price->setText(QStringLiteral("1000"));
+        edit.Memo1->setPlainText(QStringLiteral("捐赠"));
+        edit.dtp_begin_use->setDate(QDate(2004, 9, 1));
+        edit.btn_OKClick();
     });
     W().NNewFixed->trigger();
 
@@ -522,12 +522,12 @@ TEST_F(DeptInfo, ModifyChangesTheCurrentRowAndRefreshes)
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptFixedEdit&>(form);
         shownDept = edit.Edt_DeptName->text();
-        edit.FixedName = QStringLiteral("大鼓");
-        edit.FixedStatus = QStringLiteral("堪用");
-        edit.FixedPrice = QStringLiteral("250.5");
-        edit.FixedMemo = QString();
-        edit.FixedDate = QStringLiteral("2005-01-02");
-        edit.SetModalResult(platform::mrOk);
+        edit.Edt_Name->setText(QStringLiteral("大鼓"));
+        edit.cbo_Status->setCurrentText(QStringLiteral("堪用"));
+        edit.Edt_Price->setText(QStringLiteral("250.5"));
+        edit.Memo1->setPlainText(QString());
+        edit.dtp_begin_use->setDate(QDate(2005, 1, 2));
+        edit.btn_OKClick();
     });
     W().NModiFixed->trigger();
     EXPECT_EQ(shownDept, QStringLiteral("ABC合唱团"));
@@ -578,11 +578,11 @@ TEST_F(DeptInfo, NewCashFlowEntryNeedsASubject)
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
         shownDept = edit.Edt_DeptName->text();
-        edit.WasteDate = QStringLiteral("2004-02-03");
-        edit.WasteTypeID = QString::number(expense);
-        edit.WasteAmount = QStringLiteral("120.5");
-        edit.WasteMemo = QString();
-        edit.SetModalResult(platform::mrOk);
+        edit.dtp_date->setDate(QDate(2004, 2, 3));
+        edit.cbo_Waste_type->SelectId(expense);
+        edit.Edt_AMOUNT->setText(QStringLiteral("120.5"));
+        edit.Memo1->setPlainText(QString());
+        edit.btn_OKClick();
     });
     W().nNewWaste->trigger();
     EXPECT_TRUE(Desktop().Boxes().empty());

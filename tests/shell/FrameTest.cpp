@@ -2,7 +2,7 @@
 
 #include "catalogue/uDeptList.h"
 #include "data/DeptTreeModel.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"

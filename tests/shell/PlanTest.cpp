@@ -10,10 +10,12 @@
 #include "catalogue/uDeptList.h"
 #include "data/Audit.h"
 #include "data/BookStatements.h"
+#include "data/Catalogue.h"
+#include "data/Ledger.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/Users.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
@@ -122,7 +124,7 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
         {"association types", [] { FillIdNameList(QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID=0"),
                                                   *frmDeptEdit->cbo_DeptType); },
          {"IX_DEPT_UPID"}, false},
-        {"association editor", [this] { frmDeptEdit->ReadDept(QString::number(dept)); }, {}, false},
+        {"association editor", [this] { frmDeptEdit->ReadDept(dept); }, {}, false},
         {"association list", [] { frmDeptList->ShowModal(); }, {}, false},
         {"association shown", [this] { frmDeptInfo->ShowDept(dept); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
@@ -169,14 +171,15 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
          {"IX_WASTE_DATE_SUM", "IX_WASTE_DEPT_SUM"}, false},
         {"entry changed and deleted",
          [&] {
-             Account->ModifyWasteEntry(entryId, QString::number(dept), QStringLiteral("2004-01-02"),
-                                       QString::number(income), QStringLiteral("1"), QString());
-             Account->DeleteWasteEntry(entryId);
+             Ledger::ModifyEntry(*DM->DB, EntryOf(dept, QStringLiteral("2004-01-02"), income, QStringLiteral("1"),
+                                                  QString(), entry));
+             Ledger::DeleteEntry(*DM->DB, entry);
          },
          {}, false},
         {"what an association's deletion takes", [this] { OpenQuery(DM->temQry, DeptBooksSizeStatement(dept)); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
-        {"association deleted with its books", [this] { FinanceItem->DeleteDept(QString::number(dept)); },
+        {"type kept while it holds associations", [this] { Catalogue::DeleteType(*DM->DB, type); }, {"IX_DEPT_UPID"}, false},
+        {"association deleted with its books", [this] { Catalogue::DeleteDept(*DM->DB, dept); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
         {"users", [] { Users::List(*DM->DB); }, {}, false},
         {"operation log of a period",

@@ -92,7 +92,7 @@ TEST_F(Session, SwitchingUsersReturnsToTheLoginAndStartsAFreshSession)
     EXPECT_TRUE(frmMain->NAuditLog->isEnabled());
     EXPECT_TRUE(frmMain->NnewDept->isEnabled());
     ASSERT_NE(Account, nullptr);
-    Account->DeleteWasteEntry(Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK")).toString());
+    Account->DeleteWasteEntry(Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK")).toInt());
     EXPECT_EQ(AuditedWrites(QStringLiteral("LI")), 1);
     EXPECT_EQ(AuditedWrites(QStringLiteral("ADMIN")), 0);
 }

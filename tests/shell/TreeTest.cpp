@@ -2,7 +2,7 @@
 
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Errors.h"
@@ -377,10 +377,10 @@ TEST_F(DeptTree, ArrowKeysChangeTheAssociationShown)
 
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
-        edit.WasteDate = QStringLiteral("2004-02-03");
-        edit.WasteTypeID = QString::number(subject);
-        edit.WasteAmount = QStringLiteral("8");
-        edit.SetModalResult(platform::mrOk);
+        edit.dtp_date->setDate(QDate(2004, 2, 3));
+        edit.cbo_Waste_type->SelectId(subject);
+        edit.Edt_AMOUNT->setText(QStringLiteral("8"));
+        edit.btn_OKClick();
     });
     frmMain->N4Click();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DEPTID FROM T_WASTE_BOOK")).toInt(), drama);
