@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
-#include "platform/ExactSum.h"
+#include "platform/Money.h"
 #include "platform/db/Connection.h"
 
 #include <QCursor>
@@ -22,6 +22,7 @@
 TfrmDeptInfo* frmDeptInfo = nullptr;
 
 using platform::Application;
+using platform::Money;
 using platform::db::DataGrid;
 using platform::db::Query;
 
@@ -79,16 +80,6 @@ void AddColumns(DataGrid* grid, std::initializer_list<Column> columns)
             grid->setColumnWidth(index, column.width);
         ++index;
     }
-}
-
-// Adds a value of a result as the engine's SUM takes it: an integer as an
-// integer, NULL left out.
-void AddValue(platform::ExactSum& sum, const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        sum.AddInteger(value.toLongLong());
-    else if (!value.isNull())
-        sum.Add(value.toDouble());
 }
 
 QWidget* GridPage(QWidget* totals, DataGrid* grid)
@@ -288,13 +279,13 @@ QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_lis
     return lines.join(QLatin1Char('\r'));
 }
 
-void TfrmDeptInfo::ShowDept(int deptId)
+void TfrmDeptInfo::ShowDept(RowId deptId)
 {
     m_deptId = deptId;
     LoadDept();
 }
 
-int TfrmDeptInfo::ShownDeptId() const { return m_deptId; }
+RowId TfrmDeptInfo::ShownDeptId() const { return m_deptId; }
 
 QString TfrmDeptInfo::DeptName() const { return Edt_name->text(); }
 
@@ -307,10 +298,10 @@ void TfrmDeptInfo::EnterSearchMode()
     ShowFoundTotals();
 }
 
-void TfrmDeptInfo::LeaveSearchMode(int deptId)
+void TfrmDeptInfo::LeaveSearchMode(RowId deptId)
 {
     GP_dept->show();
-    if (deptId > 0) {
+    if (deptId != kNoRow) {
         ShowDept(deptId);
         return;
     }
@@ -351,28 +342,24 @@ void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QStrin
 // figures beside the rows of others.
 void TfrmDeptInfo::ShowFoundTotals()
 {
-    platform::ExactSum fixed;
+    Money fixed;
     const int price = qryFixed->FieldIndex(QStringLiteral("FIRST_PRICE"));
     for (int row = 0; row < qryFixed->RecordCount(); ++row)
-        AddValue(fixed, qryFixed->ValueAt(row, price));
-    platform::ExactSum incomeSum;
-    platform::ExactSum expenseSum;
+        fixed += Money::FromValue(qryFixed->ValueAt(row, price));
+    Money income;
+    Money expense;
     const int amount = qryWaste->FieldIndex(QStringLiteral("AMOUNT"));
     const int kind = qryWaste->FieldIndex(QStringLiteral("IN_OUT"));
     for (int row = 0; row < qryWaste->RecordCount(); ++row) {
         const QString inOut = qryWaste->ValueAt(row, kind).toString();
         if (inOut == kIncome)
-            AddValue(incomeSum, qryWaste->ValueAt(row, amount));
+            income += Money::FromValue(qryWaste->ValueAt(row, amount));
         else if (inOut == kExpense)
-            AddValue(expenseSum, qryWaste->ValueAt(row, amount));
+            expense += Money::FromValue(qryWaste->ValueAt(row, amount));
     }
     const int fixedRows = qryFixed->RecordCount();
-    lab_fixed->setText(fixedRows == 0 ? QString() : platform::FloatToStr(fixed.Value()));
-    const double income = incomeSum.Value();
-    const double expense = expenseSum.Value();
-    Lab_Waste_in->setText(platform::FloatToStr(income));
-    Lab_Waste_out->setText(platform::FloatToStr(expense));
-    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+    lab_fixed->setText(fixedRows == 0 ? QString() : fixed.ToText());
+    ShowCashTotals(income, expense);
     lab_fixedFound->setText(FoundText(fixedRows));
     lab_wasteFound->setText(FoundText(qryWaste->RecordCount()));
     MarkTotalsFound(true);
@@ -446,9 +433,10 @@ void TfrmDeptInfo::ForgetServersBooks()
 
 void TfrmDeptInfo::LoadDept()
 {
-    if (NoDept())
+    const RowId deptId = ShownDeptId();
+    if (deptId == kNoRow)
         return;
-    OpenQuery(qryDept, DeptHeaderStatement(m_deptId));
+    OpenQuery(qryDept, DeptHeaderStatement(deptId));
     qryDept->First();
     if (qryDept->Eof()) {
         platform::Desktop::Current().MessageBox(QStringLiteral("取出社团信息时发生错误！"),
@@ -466,28 +454,34 @@ void TfrmDeptInfo::LoadDept()
     btn_viewClick();
 }
 
-double TfrmDeptInfo::WasteTotal(const QString& inOut)
+Money TfrmDeptInfo::WasteTotal(const QString& inOut)
 {
-    OpenQuery(qrySum, CashFlowTotalStatement(m_deptId, inOut));
-    return qrySum->Fields(0).AsFloat();
+    OpenQuery(qrySum, CashFlowTotalStatement(ShownDeptId(), inOut));
+    return Money::FromValue(qrySum->Fields(0).Value());
+}
+
+void TfrmDeptInfo::ShowCashTotals(const Money& income, const Money& expense)
+{
+    Lab_Waste_in->setText(income.ToText());
+    Lab_Waste_out->setText(expense.ToText());
+    Lab_Waste->setText((income - expense).ToText());
 }
 
 void TfrmDeptInfo::btn_viewClick()
 {
-    if (NoDept())
+    const RowId deptId = ShownDeptId();
+    if (deptId == kNoRow)
         return;
-    const int deptId = m_deptId;
     RowStamps::RememberBooksOf(deptId);
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId));
     MarkTotalsFound(false);
     OpenQuery(qrySum, FixedAssetsTotalStatement(deptId));
-    lab_fixed->setText(qrySum->Fields(0).AsString());
-    const double income = WasteTotal(kIncome);
-    Lab_Waste_in->setText(platform::FloatToStr(income));
-    const double expense = WasteTotal(kExpense);
-    Lab_Waste_out->setText(platform::FloatToStr(expense));
-    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+    // No fixed assets sum to NULL, which shows as no figure.
+    const QVariant fixed = qrySum->Fields(0).Value();
+    lab_fixed->setText(fixed.isNull() ? QString() : Money::FromValue(fixed).ToText());
+    const Money income = WasteTotal(kIncome);
+    ShowCashTotals(income, WasteTotal(kExpense));
     emit ShowingChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/BookStatements.h"
 #include "data/RowId.h"
+#include "platform/Money.h"
 #include "platform/Controls.h"
 #include "platform/db/DataGrid.h"
 #include "platform/db/Query.h"
@@ -25,16 +26,16 @@ public:
 
     // What the main window and the reports ask of the finance window.
     // Shows the association: its header, both books and their totals.
-    void ShowDept(int deptId);
-    // The ID of the association shown; 0 when none is (search mode included).
-    int ShownDeptId() const;
+    void ShowDept(RowId deptId);
+    // The ID of the association shown; kNoRow when none is (search mode included).
+    RowId ShownDeptId() const;
     QString DeptName() const;
     QString DeptTypeName() const;
     // Search mode: the header hidden, no association, both books empty until
     // results are shown. Leaving it shows the header with the association
-    // given, or an empty header, empty books and no totals for none (0).
+    // given, or an empty header, empty books and no totals for none (kNoRow).
     void EnterSearchMode();
-    void LeaveSearchMode(int deptId);
+    void LeaveSearchMode(RowId deptId);
     // What the books show, for a status line: the association's name,
     // "检索结果（共N条）" with the rows of both books, or that none is shown.
     QString ShowingText() const;
@@ -129,9 +130,11 @@ private:
         const char* field;
     };
     static QString CurrentRowDetails(const platform::db::Query* query, std::initializer_list<Detail> details);
-    // The sum of the cash-flow entries of one subject kind ("收入" or "支出");
-    // no entries sum to 0.
-    double WasteTotal(const QString& inOut);
+    // The sum of the shown association's cash-flow entries of one subject
+    // kind ("收入" or "支出"); no entries sum to 0.
+    platform::Money WasteTotal(const QString& inOut);
+    // The cash-flow totals: income, expense and their balance.
+    void ShowCashTotals(const platform::Money& income, const platform::Money& expense);
     // Re-reads the association's books and totals after a write; each grid
     // stays on its row, or the row's neighbour when the row is gone.
     void RefreshInPlace();

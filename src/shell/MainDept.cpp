@@ -14,15 +14,14 @@
 #include "platform/Background.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
+#include "platform/Money.h"
 #include "ui/uPublic.h"
 
 namespace {
 
-const QString kTypeUpID = QStringLiteral("0");
-
 // A record when it is of an association type, or of an association; else nullptr.
-const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->UpID == kTypeUpID ? rec : nullptr; }
-const pTreeRec* AsDept(const pTreeRec* rec) { return rec && rec->UpID != kTypeUpID ? rec : nullptr; }
+const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->IsType() ? rec : nullptr; }
+const pTreeRec* AsDept(const pTreeRec* rec) { return rec && !rec->IsType() ? rec : nullptr; }
 
 // What the question before an association's deletion names: the association
 // and what its books hold.
@@ -34,15 +33,15 @@ struct DeptToDelete {
 DeptToDelete DescribeDept(const pTreeRec& rec)
 {
     platform::db::Query* size = DM->temQry;
-    OpenQuery(size, DeptBooksSizeStatement(rec.ID.toInt()));
+    OpenQuery(size, DeptBooksSizeStatement(rec.ID));
     const int entries = size->FieldByName(QStringLiteral("ENTRIES")).AsInteger();
     const int assets = size->FieldByName(QStringLiteral("ASSETS")).AsInteger();
+    auto total = [size](const QString& field) { return platform::Money::FromValue(size->FieldByName(field).Value()); };
     const QString about = QStringLiteral("社团名称：%1\r流水帐目：%2 条　固定资产：%3 项\r收入总计：%4　支出总计：%5")
                               .arg(rec.Name)
                               .arg(entries)
                               .arg(assets)
-                              .arg(platform::FloatToStr(size->FieldByName(QStringLiteral("INCOME")).AsFloat()),
-                                   platform::FloatToStr(size->FieldByName(QStringLiteral("EXPENSE")).AsFloat()));
+                              .arg(total(QStringLiteral("INCOME")).ToText(), total(QStringLiteral("EXPENSE")).ToText());
     return {about, entries + assets > 0};
 }
 
@@ -80,7 +79,7 @@ void TfrmMain::NModiDeptTypeClick()
     const pTreeRec* rec = AsType(SelectedTreeRec());
     if (!rec)
         return;
-    const RowId id = rec->ID.toInt();
+    const RowId id = rec->ID;
     Catalogue::OpenDept(id);
     frmEdit->SetContent(rec->Name);
     if (frmEdit->ShowModal() != platform::mrOk)
@@ -96,7 +95,7 @@ void TfrmMain::NDeleDeptTypeClick()
         return;
     // Its associations as the database counts them, whatever the tree shows;
     // the deletion counts them again, inside its transaction.
-    const RowId id = rec->ID.toInt();
+    const RowId id = rec->ID;
     if (Catalogue::TypeHasDepts(*DM->DB, id)) {
         ShowNotice(QStringLiteral("该类型含有社团信息，不能删除！"));
         return;
@@ -131,7 +130,7 @@ void TfrmMain::NModiDeptClick()
     const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
-    const RowId id = rec->ID.toInt();
+    const RowId id = rec->ID;
     Catalogue::OpenDept(id);
     frmDeptEdit->ReadDept(id);
     if (frmDeptEdit->ShowModal() != platform::mrOk)
@@ -148,7 +147,7 @@ void TfrmMain::NDeleDeptClick()
     const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
-    const RowId id = rec->ID.toInt();
+    const RowId id = rec->ID;
     Catalogue::OpenDept(id);
     const DeptToDelete dept = DescribeDept(*rec);
     if (!Confirmed(QStringLiteral("确实要删除该社团吗？") + QLatin1Char('\r')

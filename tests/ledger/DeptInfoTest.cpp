@@ -600,7 +600,8 @@ QString Repeated(int count, const QString& insert)
 } // namespace
 
 // Cent amounts whose binary sum leaves residue ("5398339.99999992") show the
-// exact decimal sum, and so does the balance taken from them.
+// exact decimal sum, and so does the balance taken from them, whether the
+// database sums them (an association shown) or the window (search results).
 TEST_F(DeptInfo, CentAmountsSumToTheExactDecimalInTheLabels)
 {
     const int income = AddSubject(QStringLiteral("会费"), kIncome);
@@ -612,6 +613,10 @@ TEST_F(DeptInfo, CentAmountsSumToTheExactDecimalInTheLabels)
     Sql(Repeated(1000, QStringLiteral("INSERT INTO T_FIXED_ASSETS (DEPTID,NAME,BEGIN_USE_DATE,STATUS,FIRST_PRICE)"
                                       " SELECT %1,'椅子','2004-01-01','良好',0.1 FROM N").arg(dept)));
     Show(dept);
+    EXPECT_EQ(Totals(), QStringList({"100", "5398340", "100", "5398240"}));
+
+    // The same rows as search results: their totals are added up by the window.
+    W().ShowSearchResults(BookStatement(Book::FixedAssets, dept), BookStatement(Book::CashFlow, dept));
     EXPECT_EQ(Totals(), QStringList({"100", "5398340", "100", "5398240"}));
 }
 

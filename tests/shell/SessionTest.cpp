@@ -54,7 +54,7 @@ protected:
 TEST_F(Session, SwitchingUsersReturnsToTheLoginAndStartsAFreshSession)
 {
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
-    frmMain->TreeDept->setCurrentIndex(frmMain->TreeDeptFilter->IndexOfID(QString::number(dept)));
+    frmMain->TreeDept->setCurrentIndex(frmMain->TreeDeptFilter->IndexOfID(dept));
     ASSERT_EQ(frmDeptInfo->ShownDeptId(), dept);
     ASSERT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("50"));
     frmMain->PC->setCurrentIndex(1);

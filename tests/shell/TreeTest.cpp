@@ -21,11 +21,18 @@ namespace {
 
 const QString kTreeStatement = DeptTreeStatement();
 
-// One node as the view meets it: depth, and the record's fields.
-QString NodeLine(int depth, const pTreeRec& rec)
+// One node as the view meets it: depth, and the record's fields (a parent's ID
+// empty when the row names none).
+QString NodeLine(int depth, const QString& id, const QString& name, const QString& upId, bool root)
 {
     return QStringLiteral("%1%2|%3|%4|%5")
-        .arg(QString(depth * 2, QLatin1Char(' ')), rec.ID, rec.Name, rec.UpID, QLatin1String(rec.Root ? "root" : "-"));
+        .arg(QString(depth * 2, QLatin1Char(' ')), id, name, upId, QLatin1String(root ? "root" : "-"));
+}
+
+QString NodeLine(int depth, const pTreeRec& rec)
+{
+    return NodeLine(depth, QString::number(rec.ID), rec.Name, rec.UpID ? QString::number(*rec.UpID) : QString(),
+                    rec.Root);
 }
 
 // Walks the model as a view does, through index() and rowCount(), checking that
@@ -92,12 +99,8 @@ QStringList DescribedBuild(const QString& file, const QString& statement)
     QStringList lines;
     std::function<void(Rec&, int)> place = [&](Rec& rec, int depth) {
         rec.placed = true;
-        pTreeRec shown;
-        shown.ID = rec.id;
-        shown.Name = rec.name;
-        shown.UpID = rec.upId;
-        shown.Root = rec.root;
-        lines << NodeLine(depth, shown);
+        // The model keeps the parent's ID as the number the text names.
+        lines << NodeLine(depth, rec.id, rec.name, rec.upId.trimmed(), rec.root);
         for (Rec& child : list) {
             if (!child.placed && child.upId == rec.id)
                 place(child, depth + 1);
@@ -184,14 +187,14 @@ TEST_F(DeptTree, TypesAndTheirAssociationsInTheOrderReturned)
 
     const pTreeRec* type = Tree()->Record(Tree()->index(1, 0));
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->ID, QString::number(culture));
-    EXPECT_EQ(type->UpID, QStringLiteral("0"));
+    EXPECT_EQ(type->ID, culture);
+    EXPECT_EQ(type->UpID, kNoRow);
     EXPECT_TRUE(type->Root);
     const pTreeRec* association = Tree()->Record(Tree()->index(1, 0, Tree()->index(1, 0)));
     ASSERT_NE(association, nullptr);
-    EXPECT_EQ(association->ID, QString::number(drama));
+    EXPECT_EQ(association->ID, drama);
     EXPECT_EQ(association->Name, QStringLiteral(" 话剧社 "));
-    EXPECT_EQ(association->UpID, QString::number(culture));
+    EXPECT_EQ(association->UpID, culture);
     EXPECT_FALSE(association->Root);
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
@@ -385,7 +388,7 @@ TEST_F(DeptTree, ArrowKeysChangeTheAssociationShown)
 
     // A type node reached by the keys leaves the association shown.
     QTest::keyClick(View(), Qt::Key_Down);
-    EXPECT_EQ(Shown()->Record(View()->currentIndex())->ID, QString::number(sport));
+    EXPECT_EQ(Shown()->Record(View()->currentIndex())->ID, sport);
     EXPECT_EQ(frmDeptInfo->ShownDeptId(), drama);
     QTest::keyClick(View(), Qt::Key_Up);
     QTest::keyClick(View(), Qt::Key_Up);
