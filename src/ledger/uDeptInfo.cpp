@@ -265,8 +265,6 @@ QColor TfrmDeptInfo::WasteRowColor(const Query& query, int row)
     return inOut.toString() == kIncome ? QColor(224, 239, 238) : QColor(248, 239, 224);
 }
 
-bool TfrmDeptInfo::NoDept() const { return ShownDeptId() == kNoRow; }
-
 RowId TfrmDeptInfo::CurrentID(const Query* query)
 {
     return query->FieldByName(QStringLiteral("ID")).AsInteger();
@@ -283,17 +281,11 @@ QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_lis
 
 void TfrmDeptInfo::ShowDept(RowId deptId)
 {
-    DeptID = QString::number(deptId);
+    m_deptId = deptId;
     LoadDept();
 }
 
-// The one place the member's text becomes an ID: anything but a row's ID is none.
-RowId TfrmDeptInfo::ShownDeptId() const
-{
-    bool isNumber = false;
-    const RowId id = DeptID.toInt(&isNumber);
-    return isNumber && id > 0 ? id : kNoRow;
-}
+RowId TfrmDeptInfo::ShownDeptId() const { return m_deptId; }
 
 QString TfrmDeptInfo::DeptName() const { return Edt_name->text(); }
 
@@ -421,7 +413,7 @@ QString TfrmDeptInfo::ActiveBookTitle() const { return PC_date->tabText(PC_date-
 
 void TfrmDeptInfo::ClearDept()
 {
-    DeptID.clear();
+    m_deptId = kNoRow;
     Edt_name->setText(QString());
     Edt_typename->setText(QString());
     Edt_Manager->setText(QString());

@@ -72,9 +72,6 @@ public:
     void nModiWasteClick();
     void nDeleWasteClick();
 
-    // ID of the association shown, as decimal text; empty for none.
-    QString DeptID;
-
     QGroupBox* GP_dept;
     platform::UpperCaseEdit* Edt_name;
     platform::UpperCaseEdit* Edt_typename;
@@ -123,7 +120,7 @@ private:
     // The background of a cash-flow row: one colour for income, one for the rest.
     static QColor WasteRowColor(const platform::db::Query& query, int row);
     // True when no association is shown.
-    bool NoDept() const;
+    bool NoDept() const { return m_deptId == kNoRow; }
     // The ID of the current row of a grid's result set; kNoRow if it has none.
     static RowId CurrentID(const platform::db::Query* query);
     // What a delete question names of the current row: one line per field,
@@ -154,6 +151,8 @@ private:
     // while no association is shown).
     void SetAllTotals(const QString& figure);
 
+    // The association shown (the described DeptID); kNoRow for none.
+    RowId m_deptId = kNoRow;
     bool m_showingFound = false;
 
 signals:

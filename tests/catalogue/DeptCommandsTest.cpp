@@ -296,7 +296,7 @@ TEST_F(DeptCommands, ChangingAnAssociationShowsItsStoredValuesAndThenTheChange)
     EXPECT_EQ(Stored(QStringLiteral("UPID"), choir), QString::number(culture));
     EXPECT_EQ(Stored(QStringLiteral("FOUND_DATE"), choir), QStringLiteral("2003-12-14"));
     EXPECT_EQ(Stored(QStringLiteral("BASIC_THING"), choir), QStringLiteral("第一行\n第二行"));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("O'NEIL 合唱团"));
     ASSERT_TRUE(Node(QStringLiteral("O'NEIL 合唱团")).isValid());
     EXPECT_EQ(Node(QStringLiteral("O'NEIL 合唱团")).parent(), Node(QStringLiteral("文化类")));
@@ -373,8 +373,8 @@ TEST_F(DeptCommands, CancelOrNoWritesNothingAndKeepsTheView)
         {"delete association", "合唱团", &TfrmMain::NDeleDeptClick, true},
     };
     for (const auto& c : cases) {
+        frmDeptInfo->ShowDept(choir);
         Desktop().Clear();
-        frmDeptInfo->DeptID = QString::number(choir);
         Select(QString::fromUtf8(c.node));
         if (c.asksYesNo) {
             Desktop().Answer(platform::mrNo);
@@ -395,7 +395,7 @@ TEST_F(DeptCommands, CancelOrNoWritesNothingAndKeepsTheView)
         EXPECT_EQ(Catalogue(), before) << c.name;
         EXPECT_EQ(Desktop().Boxes().size(), c.asksYesNo ? 1u : 0u) << c.name;
         EXPECT_EQ(frmMain->TreeDept->currentIndex(), Node(QString::fromUtf8(c.node))) << c.name;
-        EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir)) << c.name;
+        EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir) << c.name;
     }
 }
 
@@ -441,7 +441,7 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     EXPECT_EQ(BookCount(choir), 0);
     EXPECT_EQ(BookCount(chess), 2);
     EXPECT_FALSE(Node(QStringLiteral("O'Neil 合唱团")).isValid());
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
 }
 

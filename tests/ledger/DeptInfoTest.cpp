@@ -33,8 +33,7 @@ protected:
 
     void Show(int id)
     {
-        W().DeptID = QString::number(id);
-        W().LoadDept();
+        W().ShowDept(id);
     }
 
     QStringList Totals()
@@ -260,7 +259,7 @@ TEST_F(DeptInfo, ClearEmptiesHeaderAndGridsButKeepsTheTotals)
 
     W().ClearDept();
 
-    EXPECT_TRUE(W().DeptID.isEmpty());
+    EXPECT_EQ(W().ShownDeptId(), kNoRow);
     for (QLineEdit* edit : {static_cast<QLineEdit*>(W().Edt_name), static_cast<QLineEdit*>(W().Edt_typename),
                             static_cast<QLineEdit*>(W().Edt_Manager), static_cast<QLineEdit*>(W().Edt_Manager_Tel)})
         EXPECT_TRUE(edit->text().isEmpty());
@@ -277,17 +276,15 @@ TEST_F(DeptInfo, NoAssociationMeansNothingRuns)
 {
     const int subject = AddSubject(QStringLiteral("会费"), kIncome);
     AddEntry(dept, subject, 5, QStringLiteral("2004-01-01"));
-    for (const char* id : {"", "-1"}) {
-        W().DeptID = QString::fromLatin1(id);
-        W().btn_viewClick();
-        W().NNewFixed->trigger();
-        W().NDeleFixed->trigger();
-        W().nNewWaste->trigger();
-        W().nDeleWaste->trigger();
-        EXPECT_FALSE(W().qryFixed->Active()) << id;
-        EXPECT_FALSE(W().qryWaste->Active()) << id;
-    }
-    W().DeptID.clear();
+    // No association is kNoRow, the one ID of none.
+    W().ShowDept(kNoRow);
+    W().btn_viewClick();
+    W().NNewFixed->trigger();
+    W().NDeleFixed->trigger();
+    W().nNewWaste->trigger();
+    W().nDeleWaste->trigger();
+    EXPECT_FALSE(W().qryFixed->Active());
+    EXPECT_FALSE(W().qryWaste->Active());
     W().LoadDept();
     W().NModiFixed->trigger();
     W().nModiWaste->trigger();

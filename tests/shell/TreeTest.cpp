@@ -265,17 +265,18 @@ TEST_F(DeptTree, RootColumnMakesTopLevelRecordsAndEveryRecordIsPlacedOnce)
 
 TEST_F(DeptTree, EmptyCatalogueGivesAnEmptyTreeAndResetsTheFinanceWindow)
 {
-    frmDeptInfo->DeptID = QStringLiteral("5");
+    frmDeptInfo->ShowDept(5);  // gone: its box is not this test's
+    Desktop().Clear();
     frmDeptInfo->Edt_name->setText(QStringLiteral("旧"));
 
     frmMain->LoadDeptTree();
 
     EXPECT_EQ(Tree()->rowCount(), 0);
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
     EXPECT_TRUE(Desktop().Boxes().empty());
     frmMain->TreeDeptClick();
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
 }
 
 TEST_F(DeptTree, FailedStatementLeavesTheTreeEmptyAndTheFinanceWindowAsItWas)
@@ -288,7 +289,7 @@ TEST_F(DeptTree, FailedStatementLeavesTheTreeEmptyAndTheFinanceWindowAsItWas)
     EXPECT_THROW(frmMain->LoadDeptTree(), platform::DbError);
 
     EXPECT_EQ(Tree()->NodeCount(), 0);
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
 }
 
@@ -301,19 +302,19 @@ TEST_F(DeptTree, ClickingAnAssociationLoadsItAndATypeChangesNothing)
     frmMain->LoadDeptTree();
 
     frmMain->TreeDeptClick();  // nothing selected yet
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     View()->selectionModel()->setCurrentIndex(Node(QStringLiteral("合唱团")), QItemSelectionModel::NoUpdate);
     frmMain->TreeDeptClick();  // current but not selected
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
 
     Click(Node(QStringLiteral("合唱团")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
     EXPECT_EQ(frmDeptInfo->DBG->RowCount(), 1);
     EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("12.5"));
 
     Click(Node(QStringLiteral("文化类")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
     EXPECT_EQ(frmDeptInfo->DBG->RowCount(), 1);
     EXPECT_TRUE(Desktop().Boxes().empty());
@@ -340,19 +341,19 @@ TEST_F(DeptTree, RebuildKeepsExpandedStateCurrentNodeAndAssociationShown)
     EXPECT_EQ(Expanded(), QStringList({"文化类", "音乐类"}));
     EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("合唱团")));
     EXPECT_TRUE(View()->selectionModel()->isSelected(Node(QStringLiteral("合唱团"))));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_Manager->text(), QStringLiteral("新负责人"));
 
     // On a type node, the association shown before stays shown.
     Click(Node(QStringLiteral("音乐类")));
     frmMain->LoadDeptTree();
     EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("音乐类")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
 
     Sql(QStringLiteral("DELETE FROM T_DEPT WHERE ID=%1").arg(choir));
     frmMain->LoadDeptTree();
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
@@ -368,11 +369,11 @@ TEST_F(DeptTree, ArrowKeysChangeTheAssociationShown)
     const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     frmMain->LoadDeptTree();
     Click(Node(QStringLiteral("合唱团")));
-    ASSERT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    ASSERT_EQ(frmDeptInfo->ShownDeptId(), choir);
 
     QTest::keyClick(View(), Qt::Key_Down);
     EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("话剧社")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), drama);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("话剧社"));
 
     Desktop().OnModal([&](platform::Form& form) {
@@ -388,10 +389,10 @@ TEST_F(DeptTree, ArrowKeysChangeTheAssociationShown)
     // A type node reached by the keys leaves the association shown.
     QTest::keyClick(View(), Qt::Key_Down);
     EXPECT_EQ(Shown()->Record(View()->currentIndex())->ID, sport);
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), drama);
     QTest::keyClick(View(), Qt::Key_Up);
     QTest::keyClick(View(), Qt::Key_Up);
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
