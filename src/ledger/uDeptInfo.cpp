@@ -22,7 +22,7 @@
 TfrmDeptInfo* frmDeptInfo = nullptr;
 
 using platform::Application;
-using platform::db::DataGrid;
+using platform::DataGrid;
 using platform::db::Query;
 
 namespace {
