@@ -109,20 +109,13 @@ std::vector<Trail::Row> Trail::Rows(const QString& condition) const
     return rows;
 }
 
-// The row this write added. A file has one writer at a time, so within the
-// write's transaction it is the one with the highest ID. On a server other
-// desks add rows at the same time and may commit a higher ID first; there it is
-// the key this connection drew last, read first as a number, so that the row
-// is found through its key (a condition calling the function would be checked
-// against every row).
+// The row this write added: the key this connection drew last (on a server
+// other desks add rows at the same time and may commit a higher ID first),
+// read first as a number, so that the row is found through its key (a
+// condition calling a function would be checked against every row).
 QString Trail::AddedRowCondition() const
 {
-    if (!m_connection.OnServer())
-        return QStringLiteral("ID=(SELECT MAX(ID) FROM ") + m_change.table + QLatin1Char(')');
-    platform::db::Query key(&m_connection);
-    key.SetSQL(QStringLiteral("SELECT lastval()"));
-    key.Open();
-    return QStringLiteral("ID=") + key.Fields(0).AsString();
+    return QStringLiteral("ID=") + QString::number(m_connection.GetEngine().LastInsertedKey());
 }
 
 QString Trail::Record()

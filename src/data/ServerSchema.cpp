@@ -2,12 +2,9 @@
 
 #include "data/Schema.h"
 #include "data/Users.h"
-#include "platform/db/PgDialect.h"
-#include "platform/db/Server.h"
-
-#include <libpq-fe.h>
-
-using platform::db::ServerExec;
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 namespace ServerSchema {
 
@@ -65,43 +62,44 @@ const char* const kRules[] = {
        AS $$ SELECT substr($1::text, $2, $3) $$)",
 };
 
-} // namespace
-
-bool HasTables(PGconn* server)
+// The statements are written for the server, as they stand.
+void Exec(platform::db::Connection& server, const QString& statement, const QVariantList& values = {})
 {
-    const platform::db::ServerResult present = ServerExec(server, QStringLiteral("SELECT to_regclass('\"T_DEPT\"')"));
-    return !PQgetisnull(present.get(), 0, 0);
+    server.GetEngine().Prepare(statement, values)->Run();
 }
 
-void CreateTables(PGconn* server)
+} // namespace
+
+bool HasTables(platform::db::Connection& server)
+{
+    const auto present = server.GetEngine().Prepare(QStringLiteral("SELECT to_regclass('\"T_DEPT\"')"));
+    return present->Next() && !present->Value(0).isNull();
+}
+
+void CreateTables(platform::db::Connection& server)
 {
     for (const char* statement : kTables)
-        ServerExec(server, QString::fromUtf8(statement));
+        Exec(server, QString::fromUtf8(statement));
     for (const char* statement : kRules)
-        ServerExec(server, QString::fromUtf8(statement));
+        Exec(server, QString::fromUtf8(statement));
     for (const QString& statement : Schema::IndexStatements())
-        ServerExec(server, platform::db::PgDialect::ToServer(statement));
+        Exec(server, server.Dialect().ToEngine(statement));
 }
 
 void Create(const QString& uri, const QString& userName, const QString& password,
             const QString& right)
 {
     Users::RequireNewUser(userName, password, right);
-    PGconn* server = platform::db::ConnectToServer(uri);
-    try {
-        ServerExec(server, QStringLiteral("BEGIN"));
-        if (HasTables(server))
-            throw platform::Error(QStringLiteral("The database holds the books' tables already; it is left as it is."));
-        CreateTables(server);
-        ServerExec(server,
-                   platform::db::PgDialect::ToServer(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, [RIGHT]) VALUES (?, ?, ?)")),
-                   {Users::NormalName(userName), Users::StoredPassword(password), right});
-        ServerExec(server, QStringLiteral("COMMIT"));
-    } catch (...) {
-        platform::db::DisconnectFromServer(server);
-        throw;
-    }
-    platform::db::DisconnectFromServer(server);
+    platform::db::Connection server;
+    server.SetServer(uri);
+    platform::db::Transaction transaction(server);
+    if (HasTables(server))
+        throw platform::Error(QStringLiteral("The database holds the books' tables already; it is left as it is."));
+    CreateTables(server);
+    Exec(server,
+         server.Dialect().ToEngine(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, [RIGHT]) VALUES (?, ?, ?)")),
+         {Users::NormalName(userName), Users::StoredPassword(password), right});
+    transaction.Commit();
 }
 
 } // namespace ServerSchema

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-typedef struct pg_conn PGconn;
+namespace platform::db {
+class Connection;
+}
 
 // The books' tables on a PostgreSQL server: the same tables, columns and
 // indexes as the file, with the names in upper case as the statements reach the
@@ -24,8 +26,8 @@ void Create(const QString& uri, const QString& userName, const QString& password
             const QString& right);
 
 // Whether the server database holds the books' tables.
-bool HasTables(PGconn* server);
+bool HasTables(platform::db::Connection& server);
 // Creates the tables, rules and indexes, in the transaction the caller opened.
-void CreateTables(PGconn* server);
+void CreateTables(platform::db::Connection& server);
 
 } // namespace ServerSchema

@@ -22,8 +22,8 @@
 TfrmDeptInfo* frmDeptInfo = nullptr;
 
 using platform::Application;
+using platform::DataGrid;
 using platform::Money;
-using platform::db::DataGrid;
 using platform::db::Query;
 
 namespace {

@@ -4,7 +4,7 @@
 #include "data/RowId.h"
 #include "platform/Money.h"
 #include "platform/Controls.h"
-#include "platform/db/DataGrid.h"
+#include "platform/DataGrid.h"
 #include "platform/db/Query.h"
 
 #include <QAction>
@@ -52,8 +52,8 @@ public:
     // The book on the page shown, its grid, its context menu and page title.
     Book ActiveBook() const;
     void SetActiveBook(Book book);
-    platform::db::DataGrid* Grid(Book book) const;
-    platform::db::DataGrid* ActiveGrid() const { return Grid(ActiveBook()); }
+    platform::DataGrid* Grid(Book book) const;
+    platform::DataGrid* ActiveGrid() const { return Grid(ActiveBook()); }
     QMenu* ContextMenu(Book book) const;
     QString ActiveBookTitle() const;
 
@@ -96,8 +96,8 @@ public:
     // many rows each book found.
     QLabel* lab_fixedFound;
     QLabel* lab_wasteFound;
-    platform::db::DataGrid* DBGrid1;
-    platform::db::DataGrid* DBG;
+    platform::DataGrid* DBGrid1;
+    platform::DataGrid* DBG;
     platform::db::Query* qryDept;
     platform::db::Query* qryFixed;
     platform::db::Query* qryWaste;
@@ -139,7 +139,7 @@ private:
     // stays on its row, or the row's neighbour when the row is gone.
     void RefreshInPlace();
     // Makes the row a command added current, if it added one.
-    static void ShowAdded(platform::db::DataGrid* grid, RowId id);
+    static void ShowAdded(platform::DataGrid* grid, RowId id);
     // Runs the re-read of the books; each grid then shows the row, found by
     // its ID, that it showed before, or that row's neighbour.
     void KeepingPlaces(const std::function<void()>& reread);

@@ -14,7 +14,7 @@ using platform::Money;
 namespace {
 
 // The grid's rows as shown, numbers to the right.
-platform::PrintTable GridTable(const platform::db::DataGrid* grid, const QString& caption,
+platform::PrintTable GridTable(const platform::DataGrid* grid, const QString& caption,
                                const QString& numberTitle)
 {
     platform::PrintTable table = platform::TableFromModel(*grid->model());

@@ -113,7 +113,8 @@ bool TfrmLog::OpenUserTable()
         tab_user->Open();
         return true;
     } catch (const platform::Error& e) {
-        if (DM->DB->OnServer())
+        // Only a file is told about here.
+        if (DM->DB->FilePath().isEmpty())
             throw;
         platform::Desktop::Current().MessageBox(
             QStringLiteral("无法打开数据库文件 DB.mdb，不能登录：它不在程序目录中，或不是本程序的数据库，"

@@ -185,7 +185,7 @@ void DatabaseTest::RenameTable(const QString& table, const QString& newName)
 void DatabaseTest::ServerSql(const QString& statement)
 {
     try {
-        platform::db::ServerExec(m_server->ServerHandle(), statement);
+        m_server->GetEngine().Prepare(statement)->Run();
     } catch (const std::exception& error) {
         ADD_FAILURE() << error.what();
     }

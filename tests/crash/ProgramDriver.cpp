@@ -15,7 +15,7 @@
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Controls.h"
 #include "platform/ScriptedDesktop.h"
-#include "platform/db/DataGrid.h"
+#include "platform/DataGrid.h"
 #include "platform/db/Query.h"
 #include "reports/Output.h"
 #include "shell/Main.h"

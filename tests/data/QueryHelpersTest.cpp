@@ -9,7 +9,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QFile>
-#include <QSqlQuery>
+#include "platform/db/SqliteEngine.h"
 
 #include <functional>
 #include <memory>
@@ -193,7 +193,7 @@ TEST_F(QueryHelpers, ARefusedTextOfSeveralStatementsLeavesNoStatementBehind)
     EXPECT_FALSE(OpenQuery(DM->temQry, QStringLiteral("SELECT FROM")));
 
     if (!OnServer()) {
-        EXPECT_EQ(sqlite3_next_stmt(platform::db::EngineHandle(DM->DB->Database()), nullptr), nullptr);
+        EXPECT_EQ(sqlite3_next_stmt(dynamic_cast<platform::db::SqliteEngine&>(DM->DB->GetEngine()).Handle(), nullptr), nullptr);
     }
     EXPECT_EQ(Desktop().Boxes().size(), 2u);
 }
@@ -216,8 +216,7 @@ TEST_F(QueryHelpers, EngineFailuresOfTheFileOrTheMachineAreToldPlainly)
             .arg(subject)
             .arg(QString(20000, QLatin1Char('x')));
     const auto onConnection = [](const QString& statement) {
-        QSqlQuery query(DM->DB->Database());
-        ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+        ASSERT_NO_THROW(DM->DB->GetEngine().Prepare(statement)->Run()) << statement.toStdString();
     };
 
     std::unique_ptr<FullDiskVfs> fullDisk;

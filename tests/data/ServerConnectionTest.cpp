@@ -158,9 +158,10 @@ TEST_F(ServerConnection, TheUrisStatementTimeoutIsTheServersAndAnUnusableOneIsRe
             }
             continue;
         }
-        const platform::db::ServerResult result = connection.ExecOnServer(
+        const auto result = connection.GetEngine().Prepare(
             QStringLiteral("SELECT current_setting('statement_timeout'), COUNT(*) FROM \"T_USER\""));
-        EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), c.serverSetting);
-        EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "1") << "the URI's other settings are kept";
+        ASSERT_TRUE(result->Next());
+        EXPECT_EQ(result->Text(0), QString::fromLatin1(c.serverSetting));
+        EXPECT_EQ(result->Text(1), QStringLiteral("1")) << "the URI's other settings are kept";
     }
 }

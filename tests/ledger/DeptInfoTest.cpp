@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QTest>
 
-using platform::db::DataGrid;
+using platform::DataGrid;
 
 namespace {
 const QColor kIncomeColor(224, 239, 238);

@@ -48,7 +48,7 @@ protected:
     }
 
     // The cash-flow grid's column of the given title, as shown.
-    static QStringList Column(const platform::db::DataGrid* grid, const QString& title)
+    static QStringList Column(const platform::DataGrid* grid, const QString& title)
     {
         int column = 0;
         while (column < grid->model()->columnCount() && grid->ColumnTitle(column) != title)

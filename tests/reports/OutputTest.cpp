@@ -116,7 +116,7 @@ TEST_F(ReportTest, BookGridExportsWhatItShowsAsCsv)
 {
     AddEntry(drama, fees, 12.5, QStringLiteral("2006-05-01"), QStringLiteral("逗号,引号\"和\r\n换行"));
     frmDeptInfo->ShowDept(drama);
-    const platform::db::DataGrid* grid = frmDeptInfo->DBG;
+    const platform::DataGrid* grid = frmDeptInfo->DBG;
     ASSERT_EQ(grid->RowCount(), 3);
 
     Desktop().AnswerSaveFileName(Dir() + QStringLiteral("/流水帐.csv"));

@@ -178,7 +178,7 @@ TEST_F(MainWindow, EveryOtherRightIsReadOnlyAndWritesNothing)
 
         frmDeptInfo->ShowDept(dept);
         for (Book book : {Book::FixedAssets, Book::CashFlow})
-            frmDeptInfo->Grid(book)->MoveCurrent(platform::db::DataGrid::Step::First);
+            frmDeptInfo->Grid(book)->MoveCurrent(platform::DataGrid::Step::First);
         for (int tab : {1, 0}) {
             frmMain->PC->setCurrentIndex(tab);
             for (QAction* action : SwitchedActions()) {

@@ -25,7 +25,8 @@
 #include "subjects/uDicSubject.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
 
 #include <functional>
 #include <set>
@@ -45,11 +46,14 @@ const QStringList kBooks = {QStringLiteral("T_WASTE_BOOK"), QStringLiteral("T_FI
 // The engine's plan of a statement, one line per step.
 QStringList PlanOf(const QString& statement)
 {
-    QSqlQuery explain(DM->DB->Database());
-    EXPECT_TRUE(explain.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement)) << statement.toStdString();
     QStringList steps;
-    while (explain.next())
-        steps << explain.value(3).toString();
+    try {
+        const auto explain = DM->DB->GetEngine().Prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+        while (explain->Next())
+            steps << explain->Text(3);
+    } catch (const platform::DbError& error) {
+        ADD_FAILURE() << statement.toStdString() << ": " << error.what();
+    }
     return steps;
 }
 
@@ -215,9 +219,9 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
     EXPECT_TRUE(Desktop().Boxes().empty());
 
     std::set<std::string> made;
-    QSqlQuery schema(DM->DB->Database());
-    schema.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
-    while (schema.next())
-        made.insert(schema.value(0).toString().toStdString());
+    const auto schema = DM->DB->GetEngine().Prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+    while (schema->Next())
+        made.insert(schema->Text(0).toStdString());
     EXPECT_EQ(made, used) << "an index that no plan uses, or a plan that uses an index the schema does not make";
 }
