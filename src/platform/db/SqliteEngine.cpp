@@ -182,8 +182,11 @@ sqlite3* OpenDatabaseFile(const QString& filePath, const char* mode)
                             + QStringLiteral("?mode=") + QLatin1String(mode))
                                .toUtf8();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr)
-        != SQLITE_OK) {
+    // A connection is used by one thread at a time (work in the background
+    // opens its own), so the engine need not lock each call: that locking
+    // cost a quarter of the time of reading a large result.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(uri.constData(), &db, flags, nullptr) != SQLITE_OK) {
         const DbError error = db ? EngineError(db) : DbError(QStringLiteral("Out of memory"));
         sqlite3_close_v2(db);
         throw error;
