@@ -201,13 +201,27 @@ void ReadOneSnapshot(Connection& from)
         platform::db::ServerExec(from.ServerHandle(), QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
 }
 
+// The copied rows are no writes of anyone's: the server's audit triggers stay
+// out of the copy, which brings the source's own trail. New tables are given
+// to the group roles once they hold the books.
+void CopyIntoServerBooks(Connection& from, Connection& to)
+{
+    if (ServerSchema::HasTables(to.ServerHandle())) {
+        ServerSchema::SetAuditing(to.ServerHandle(), false);
+        CopyTables(from, to);
+        ServerSchema::SetAuditing(to.ServerHandle(), true);
+        return;
+    }
+    ServerSchema::CreateTables(to.ServerHandle());
+    CopyTables(from, to);
+    ServerSchema::Protect(to.ServerHandle());
+}
+
 void CopyToServer(Connection& from, const QString& uri)
 {
     const std::unique_ptr<Connection> to = ConnectionTo(uri);
     platform::db::Transaction transaction(*to);
-    if (!ServerSchema::HasTables(to->ServerHandle()))
-        ServerSchema::CreateTables(to->ServerHandle());
-    CopyTables(from, *to);
+    CopyIntoServerBooks(from, *to);
     transaction.Commit();
 }
 

@@ -1,8 +1,10 @@
 #include "data/Migration.h"
 
 #include "data/Audit.h"
+#include "data/AuditChain.h"
 #include "data/Schema.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 #include <QSqlError>
@@ -19,6 +21,7 @@ QStringList ChangesAfter(int version)
 {
     switch (version) {
     case 0: return Schema::AuditTableStatements();
+    case 1: return Schema::AuditChainStatements();
     default: return {};
     }
 }
@@ -27,6 +30,27 @@ void Exec(QSqlQuery& query, const QString& statement)
 {
     if (!query.exec(statement))
         throw platform::DbError(query.lastError().text());
+}
+
+// Records written before the trail was chained get their links in the order
+// of their keys, so that the chain covers the whole trail from the upgrade on.
+void ChainEarlierRecords(platform::db::Connection& db)
+{
+    platform::db::Query records(&db);
+    records.SetSQL(QStringLiteral("SELECT ") + AuditChain::Columns().join(QLatin1Char(','))
+                   + QStringLiteral(" FROM T_AUDIT ORDER BY ID"));
+    records.Open();
+    platform::db::Query link(&db);
+    link.SetSQL(QStringLiteral("UPDATE T_AUDIT SET HASH=? WHERE ID=?"));
+    QString previous;
+    for (records.First(); !records.Eof(); records.Next()) {
+        QStringList values;
+        for (int column = 0; column < records.FieldCount(); ++column)
+            values << records.Fields(column).AsString();
+        previous = AuditChain::Link(previous, values);
+        link.SetParameters({previous, values.first().toLongLong()});
+        link.ExecSQL();
+    }
 }
 
 QString VersionText(int version) { return QStringLiteral("版本 %1").arg(version); }
@@ -73,6 +97,8 @@ void Upgrade(platform::db::Connection& db)
     }
     for (const QString& statement : Schema::IndexStatements() + Schema::RetiredIndexStatements())
         Exec(query, statement);
+    if (from < 2)
+        ChainEarlierRecords(db);
     Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion));
     Audit::RecordEvent(db, Audit::kUpgrade, VersionText(from), VersionText(Schema::kVersion));
     transaction.Commit();

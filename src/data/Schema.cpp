@@ -65,6 +65,8 @@ void Exec(QSqlQuery& query, const QString& statement)
 
 QStringList AuditTableStatements() { return {QString::fromUtf8(kAuditTable)}; }
 
+QStringList AuditChainStatements() { return {QStringLiteral("ALTER TABLE T_AUDIT ADD COLUMN HASH TEXT")}; }
+
 QStringList IndexStatements()
 {
     QStringList texts;
@@ -113,7 +115,7 @@ void Create(const QString& filePath, const FirstUser* user)
             Exec(query, QStringLiteral("BEGIN"));
             for (const char* statement : kTables)
                 Exec(query, QString::fromUtf8(statement));
-            for (const QString& statement : AuditTableStatements() + IndexStatements())
+            for (const QString& statement : AuditTableStatements() + AuditChainStatements() + IndexStatements())
                 Exec(query, statement);
             Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(kVersion));
             if (user) {

@@ -25,7 +25,29 @@ void Create(const QString& uri, const QString& userName, const QString& password
 
 // Whether the server database holds the books' tables.
 bool HasTables(PGconn* server);
+// The version of the books' tables on a server that this program makes and
+// uses, kept in the table T_VERSION; books made before it was kept are of
+// version 1.
+inline constexpr int kVersion = 2;
+
 // Creates the tables, rules and indexes, in the transaction the caller opened.
 void CreateTables(PGconn* server);
+// Gives the books' tables to the group roles and lets the server keep the
+// audit trail, in the transaction the caller opened: the group roles
+// varnholt_read (reads the books, the catalogue, the subjects, the trail and
+// the users' names and rights, never a password), varnholt_edit (also writes
+// the books, the catalogue and the subjects) and varnholt_admin (also keeps
+// the users) are made where the server has none yet; a person's login role is
+// a member of one of them. The tables stay with the role that made them (the
+// URI's user), which no desk should log in as. Triggers on every audited table
+// write the trail, and chain its records at commit (see AuditChain).
+void Protect(PGconn* server);
+// Stops or resumes the audit triggers of the books' tables, in the owner's
+// transaction: a copy of books brings its own trail.
+void SetAuditing(PGconn* server, bool on);
+// The right of a login role as the server grants it: "1" for a member of
+// varnholt_edit, "2" for one of varnholt_read only, "" for any other role or
+// none of that name.
+QString RightOf(PGconn* server, const QString& role);
 
 } // namespace ServerSchema
