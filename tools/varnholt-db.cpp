@@ -1,6 +1,7 @@
 // The command-line companion of the program: creates, checks and restores
 // databases, and keeps their users.
 #include "data/Audit.h"
+#include "data/AuditChain.h"
 #include "data/BookCopy.h"
 #include "data/DatabaseChoice.h"
 #include "data/Migration.h"
@@ -266,6 +267,12 @@ std::unique_ptr<platform::db::Connection> OpenDatabase(const QCommandLineParser&
     db->SetRequiredTables(Schema::TableNames());
     db->Open();
     Audit::SetActor(QString(), platform::SystemUserName());
+    if (db->OnServer()) {
+        const QString problem = ServerSchema::VersionProblem(db->ServerHandle());
+        if (!problem.isEmpty())
+            throw platform::Error(problem);
+        return db;
+    }
     if (Migration::NeedsUpgrade(*db)) {
         const QDir folder(QFileInfo(file).dir().filePath(QStringLiteral("backup")));
         if (!QDir().mkpath(folder.path()))
@@ -337,9 +344,29 @@ int User(const QCommandLineParser& parser, const QStringList& args)
     throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list or remove NAME."));
 }
 
+// Walks the audit trail's chain: exit 0 and its head when every record follows
+// the one before, 1 and the first record that does not otherwise.
+int VerifyAuditTrail(const QCommandLineParser& parser)
+{
+    const std::unique_ptr<platform::db::Connection> db = OpenDatabase(parser);
+    const AuditChain::Verdict verdict = AuditChain::Verify(*db);
+    if (!verdict.sound) {
+        QTextStream(stderr) << "varnholt-db: " << verdict.problem << '\n'
+                            << QStringLiteral("在它之前的 %1 条记录完好。").arg(verdict.records) << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << QStringLiteral("审计记录完好：共 %1 条，环环相扣；最新一条的校验值为 %2。")
+                               .arg(verdict.records)
+                               .arg(verdict.head.isEmpty() ? QStringLiteral("（无）") : verdict.head)
+                        << '\n';
+    return 0;
+}
+
 // Prints the audit trail, newest first, one record a line.
 int AuditTrail(const QCommandLineParser& parser)
 {
+    if (parser.isSet(QStringLiteral("verify")))
+        return VerifyAuditTrail(parser);
     Audit::Filter filter;
     if (parser.isSet(QStringLiteral("since"))) {
         filter.from = QDate::fromString(parser.value(QStringLiteral("since")), Qt::ISODate);
@@ -363,6 +390,19 @@ int AuditTrail(const QCommandLineParser& parser)
             fields << records.FieldByName(column).AsString();
         out << fields.join(QLatin1Char('\t')) << '\n';
     }
+    return 0;
+}
+
+// Books on a server made by an earlier version brought to the current one.
+int UpgradeServer(const QCommandLineParser& parser)
+{
+    const QString server = Server(parser);
+    if (server.isEmpty())
+        throw platform::Error(QStringLiteral("upgrade 只用于服务器上的账目（--database URL）；数据库文件在打开时自动升级。"));
+    if (ServerSchema::Upgrade(server, platform::SystemUserName()))
+        QTextStream(stdout) << QStringLiteral("服务器上的账目已升级到格式版本 %1。").arg(ServerSchema::kVersion) << '\n';
+    else
+        QTextStream(stdout) << QStringLiteral("服务器上的账目已是格式版本 %1，无需升级。").arg(ServerSchema::kVersion) << '\n';
     return 0;
 }
 
@@ -409,6 +449,13 @@ int main(int argc, char* argv[])
         "          with --password-stdin\n"
         "  audit [--since YYYY-MM-DD] [--user NAME]\n"
         "          print the audit trail, newest first, tab-separated\n"
+        "  audit --verify\n"
+        "          walk the trail's chain of SHA-256 values; exit 1 and name the\n"
+        "          first record changed, removed or inserted out of order\n"
+        "  upgrade --database URL\n"
+        "          bring books on a server made by an earlier version to this\n"
+        "          one, in one transaction; the program refuses books of another\n"
+        "          version until then\n"
         "  copy --from FILE|URL --to URL|FILE\n"
         "          copy the books with their keys, in one transaction, from a file to\n"
         "          a new server database or from a server to a new file; the row\n"
@@ -421,7 +468,7 @@ int main(int argc, char* argv[])
         "operating-system account. A database of an earlier version is upgraded\n"
         "first, after a backup in the folder \"backup\" beside it."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | copy"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | copy | upgrade"));
     parser.addOption({QStringLiteral("file"), QStringLiteral("Database file (default DB.mdb)."),
                       QStringLiteral("path"), QStringLiteral("DB.mdb")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN); audit: that user's records only."),
@@ -442,6 +489,7 @@ int main(int argc, char* argv[])
                       QStringLiteral("place")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("copy: the new file or server URI to copy to."),
                       QStringLiteral("place")});
+    parser.addOption({QStringLiteral("verify"), QStringLiteral("audit: check the chain of the trail's records.")});
     parser.addOption({QStringLiteral("since"), QStringLiteral("audit: records from this day on."), QStringLiteral("date")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M or L."),
                       QStringLiteral("size")});
@@ -463,6 +511,8 @@ int main(int argc, char* argv[])
             return AuditTrail(parser);
         if (args.value(0) == QLatin1String("copy") && args.size() == 1)
             return Copy(parser);
+        if (args.value(0) == QLatin1String("upgrade") && args.size() == 1)
+            return UpgradeServer(parser);
     } catch (const platform::Error& e) {
         QTextStream(stderr) << "varnholt-db: " << e.message() << '\n';
         return 1;

@@ -144,10 +144,10 @@ const char* const kAuditFunctions[] = {
                  "VARNHOLT_AUDIT_VALUES"(old_row), "VARNHOLT_AUDIT_VALUES"(new_row));
          RETURN NULL;
        END $$)",
-    // At commit, one transaction at a time, the records this transaction
-    // added get keys after every committed one and their links in the chain
-    // (see AuditChain), so that the keys' order is the chain's.
-    R"(CREATE FUNCTION "VARNHOLT_AUDIT_CHAIN"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+    // One transaction at a time, the records not linked yet (this
+    // transaction's) get keys after every linked one and their links in the
+    // chain (see AuditChain), so that the keys' order is the chain's.
+    R"(CREATE FUNCTION "VARNHOLT_AUDIT_LINK"() RETURNS void LANGUAGE plpgsql SECURITY DEFINER AS $$
        DECLARE
          unlinked record;
          previous text;
@@ -168,6 +168,12 @@ const char* const kAuditFunctions[] = {
                coalesce(unlinked."AFTER_VALUES", '')), 'UTF8')), 'hex');
            UPDATE "T_AUDIT" SET "ID" = next_id, "HASH" = previous WHERE "ID" = unlinked."ID";
          END LOOP;
+       END $$)",
+    R"(REVOKE EXECUTE ON FUNCTION "VARNHOLT_AUDIT_LINK"() FROM PUBLIC)",
+    // At commit, so that the lock is held only while committing.
+    R"(CREATE FUNCTION "VARNHOLT_AUDIT_CHAIN"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+       BEGIN
+         PERFORM "VARNHOLT_AUDIT_LINK"();
          RETURN NULL;
        END $$)",
 };
@@ -203,7 +209,7 @@ void PinOwnersFunctions(PGconn* server)
 {
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
     const QString zone = Text(server, QStringLiteral("SELECT quote_literal(current_setting('TimeZone'))"));
-    for (const char* function : {"VARNHOLT_AUDIT_ROW", "VARNHOLT_AUDIT_CHAIN"}) {
+    for (const char* function : {"VARNHOLT_AUDIT_ROW", "VARNHOLT_AUDIT_LINK", "VARNHOLT_AUDIT_CHAIN"}) {
         ServerExec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET search_path = %2, pg_temp")
                                .arg(QString::fromLatin1(function), schema));
         ServerExec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET \"TimeZone\" = %2")
@@ -243,6 +249,77 @@ void Protect(PGconn* server)
     PinOwnersFunctions(server);
     for (const char* statement : kAuditTriggers)
         Run(server, statement);
+}
+
+int Version(PGconn* server)
+{
+    if (Text(server, QStringLiteral("SELECT to_regclass('\"T_VERSION\"') IS NULL")) == QLatin1String("t"))
+        return 1;
+    return Text(server, QStringLiteral("SELECT MAX(\"VERSION\") FROM \"T_VERSION\"")).toInt();
+}
+
+// Version 1 had the tables, rules and indexes, owned by the one role every
+// desk logged in as, and a trail the program wrote itself.
+void UpgradeFromVersion1(PGconn* server, const QString& actorName)
+{
+    ServerExec(server, QStringLiteral("ALTER TABLE \"T_AUDIT\" ADD COLUMN \"HASH\" text"));
+    ServerExec(server, QStringLiteral("CREATE TABLE \"T_VERSION\" (\"VERSION\" integer NOT NULL)"));
+    ServerExec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (1)"));
+    Protect(server);
+    ServerExec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_LINK\"()"));
+    ServerExec(server,
+               QStringLiteral("INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"BEFORE_VALUES\","
+                              " \"AFTER_VALUES\") VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), $1, '升级数据库',"
+                              " '版本 1', '版本 2')"),
+               {actorName});
+}
+
+bool Upgrade(const QString& uri, const QString& actorName)
+{
+    PGconn* server = platform::db::ConnectToServer(uri);
+    try {
+        ServerExec(server, QStringLiteral("BEGIN"));
+        if (!HasTables(server))
+            throw platform::Error(QStringLiteral("服务器数据库中没有账目，无需升级。"));
+        const int version = Version(server);
+        if (version > kVersion)
+            throw platform::Error(NewerText(version));
+        if (version == 1)
+            UpgradeFromVersion1(server, actorName);
+        ServerExec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));
+        ServerExec(server, QStringLiteral("COMMIT"));
+        platform::db::DisconnectFromServer(server);
+        return version < kVersion;
+    } catch (...) {
+        platform::db::DisconnectFromServer(server);
+        throw;
+    }
+}
+
+QString OlderText(int version)
+{
+    return QStringLiteral("服务器上的账目由较早版本的程序建立（格式版本 %1），本程序需要格式版本 %2。"
+                          "请管理员先运行 varnholt-db upgrade --database 服务器地址 升级账目。")
+        .arg(version)
+        .arg(kVersion);
+}
+
+QString NewerText(int version)
+{
+    return QStringLiteral("服务器上的账目由更新版本的程序建立（格式版本 %1），本程序只能使用格式版本 %2 的账目。"
+                          "请改用更新版本的程序。")
+        .arg(version)
+        .arg(kVersion);
+}
+
+QString VersionProblem(PGconn* server)
+{
+    const int version = Version(server);
+    if (version < kVersion)
+        return OlderText(version);
+    if (version > kVersion)
+        return NewerText(version);
+    return QString();
 }
 
 void SetAuditing(PGconn* server, bool on)

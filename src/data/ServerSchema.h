@@ -42,6 +42,21 @@ void CreateTables(PGconn* server);
 // URI's user), which no desk should log in as. Triggers on every audited table
 // write the trail, and chain its records at commit (see AuditChain).
 void Protect(PGconn* server);
+// The version of the books' tables on the server.
+int Version(PGconn* server);
+// Why the program cannot use the books on the server as they are: a notice
+// naming their version and the program's, and what to do; "" when the
+// versions agree.
+QString VersionProblem(PGconn* server);
+QString OlderText(int version);
+QString NewerText(int version);
+// Brings books of an earlier version on the server to the current one, in
+// one transaction, with a record of the upgrade under the actor's name: the
+// tables' grants and audit triggers, and the chain over the records written
+// before. Returns whether there was anything to do. Refuses books of a newer
+// version, and a database without books, with a platform::Error.
+bool Upgrade(const QString& uri, const QString& actorName);
+
 // Stops or resumes the audit triggers of the books' tables, in the owner's
 // transaction: a copy of books brings its own trail.
 void SetAuditing(PGconn* server, bool on);
