@@ -98,13 +98,14 @@ const char* const kGrants[] = {
 // the desk logged in as and the server's clock. Only the owner's own
 // connection (the administrator's tool) may say whom it acts for and when; a
 // desk may only name a password change, which is an UPDATE too. Values are
-// kept as the program keeps them: every column as text, amounts without
-// trailing zeros, no password.
+// kept as the program keeps them on the file: compact JSON, keys in order,
+// every column as text ("" for NULL), amounts without trailing zeros, no
+// password.
 const char* const kAuditFunctions[] = {
     R"(CREATE FUNCTION "VARNHOLT_AUDIT_VALUES"(row_values jsonb) RETURNS text LANGUAGE sql IMMUTABLE AS $$
-       SELECT jsonb_object_agg(key, CASE jsonb_typeof(value)
-                                      WHEN 'number' THEN trim_scale((value #>> '{}')::numeric)::text
-                                      ELSE value #>> '{}' END)::text
+       SELECT '{' || string_agg(to_json(key)::text || ':' || to_json(coalesce(CASE jsonb_typeof(value)
+                                  WHEN 'number' THEN trim_scale((value #>> '{}')::numeric)::text
+                                  ELSE value #>> '{}' END, ''))::text, ',' ORDER BY key COLLATE "C") || '}'
        FROM jsonb_each(row_values - 'PASSWORD') $$)",
     R"(CREATE FUNCTION "VARNHOLT_AUDIT_ROW"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
        DECLARE
