@@ -314,6 +314,43 @@ QString UserId(platform::db::Connection& db, const QString& name)
     return QString();
 }
 
+// On a server each user is also a login role of the server's own (see
+// ServerSchema::AddLoginRole), made before the user's row and dropped again
+// when the row is refused.
+int AddUser(platform::db::Connection& db, const QString& name, const QString& password, const QString& right)
+{
+    const QString role = Users::NormalName(name);
+    if (!db.OnServer())
+        return Refused(Users::Add(db, name, password, right));
+    ServerSchema::AddLoginRole(db.ServerHandle(), role, password, right);
+    Users::Refusal refusal = Users::Refusal::None;
+    try {
+        refusal = Users::Add(db, name, password, right);
+    } catch (...) {
+        ServerSchema::DropLoginRole(db.ServerHandle(), role);
+        throw;
+    }
+    if (refusal != Users::Refusal::None)
+        ServerSchema::DropLoginRole(db.ServerHandle(), role);
+    return Refused(refusal);
+}
+
+int ResetPassword(platform::db::Connection& db, const QString& id, const QString& name, const QString& password)
+{
+    const Users::Refusal refusal = Users::ResetPassword(db, id, password);
+    if (refusal == Users::Refusal::None && db.OnServer())
+        ServerSchema::SetLoginPassword(db.ServerHandle(), Users::NormalName(name), password);
+    return Refused(refusal);
+}
+
+int RemoveUser(platform::db::Connection& db, const QString& id, const QString& name)
+{
+    const Users::Refusal refusal = Users::Remove(db, id, QString());
+    if (refusal == Users::Refusal::None && db.OnServer())
+        ServerSchema::DropLoginRole(db.ServerHandle(), Users::NormalName(name));
+    return Refused(refusal);
+}
+
 int User(const QCommandLineParser& parser, const QStringList& args)
 {
     const QString command = args.value(1);
@@ -332,15 +369,15 @@ int User(const QCommandLineParser& parser, const QStringList& args)
             return Refused(refusal);
         if (const Users::Refusal refusal = Users::CheckRight(right); refusal != Users::Refusal::None)
             return Refused(refusal);
-        return Refused(Users::Add(*db, name, NewPassword(parser, Users::NormalName(name)), right));
+        return AddUser(*db, name, NewPassword(parser, Users::NormalName(name)), right);
     }
     const QString id = UserId(*db, name);
     if (args.size() == 3 && id.isEmpty() && (command == QLatin1String("passwd") || command == QLatin1String("remove")))
         return Refused(Users::Refusal::NoSuchUser);
     if (command == QLatin1String("passwd") && args.size() == 3)
-        return Refused(Users::ResetPassword(*db, id, NewPassword(parser, Users::NormalName(name))));
+        return ResetPassword(*db, id, name, NewPassword(parser, Users::NormalName(name)));
     if (command == QLatin1String("remove") && args.size() == 3)
-        return Refused(Users::Remove(*db, id, QString()));
+        return RemoveUser(*db, id, name);
     throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list or remove NAME."));
 }
 
@@ -406,6 +443,26 @@ int UpgradeServer(const QCommandLineParser& parser)
     return 0;
 }
 
+// The login roles of the users the copy brought to a server. Passwords cannot
+// be carried over from their hashes: each new role gets a one-time password,
+// printed here once, which the person replaces with "user passwd".
+void MakeLoginRoles(const QString& uri)
+{
+    platform::db::Connection db;
+    db.SetServer(uri);
+    QTextStream out(stdout);
+    out << QStringLiteral("各用户在服务器上的登录角色及一次性密码（只显示这一次，%1 天内有效；"
+                          "请用 varnholt-db user passwd 用户名 --database 服务器地址 设定各自的密码）：")
+               .arg(ServerSchema::kOneTimeDays)
+        << '\n';
+    for (const Users::User& user : Users::List(db)) {
+        if (ServerSchema::RoleExists(db.ServerHandle(), user.name))
+            out << user.name << '\t' << QStringLiteral("（服务器上已有这个登录角色，未改动）") << '\n';
+        else
+            out << user.name << '\t' << ServerSchema::AddOneTimeLoginRole(db.ServerHandle(), user.name, user.right) << '\n';
+    }
+}
+
 // Books from a file to a server, or from a server to a new file.
 int Copy(const QCommandLineParser& parser)
 {
@@ -416,6 +473,8 @@ int Copy(const QCommandLineParser& parser)
     BookCopy::Copy(from, to);
     QTextStream(stdout) << "Copied the books of " << from << " to " << to
                         << "; row counts and sums agree.\n";
+    if (BookCopy::IsServer(to))
+        MakeLoginRoles(to);
     return 0;
 }
 

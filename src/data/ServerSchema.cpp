@@ -6,6 +6,7 @@
 #include "platform/db/Server.h"
 
 #include <libpq-fe.h>
+#include <sodium.h>
 
 using platform::db::ServerExec;
 
@@ -321,6 +322,80 @@ QString VersionProblem(PGconn* server)
     if (version > kVersion)
         return NewerText(version);
     return QString();
+}
+
+namespace {
+
+// The statement a server function builds with format(), its names quoted as
+// identifiers (%I) and its texts as literals (%L).
+void RunFormatted(PGconn* server, const QString& format, const QVariantList& values)
+{
+    const platform::db::ServerResult statement =
+        ServerExec(server, QStringLiteral("SELECT format(%1)").arg(format), values);
+    ServerExec(server, QString::fromUtf8(PQgetvalue(statement.get(), 0, 0)));
+}
+
+// The password as the server keeps it, made here so that the typed text
+// never reaches the server or its log.
+QString Verifier(PGconn* server, const QString& role, const QString& password)
+{
+    char* verifier = PQencryptPasswordConn(server, password.toUtf8().constData(), role.toUtf8().constData(),
+                                           "scram-sha-256");
+    if (!verifier)
+        throw platform::DbError(QString::fromUtf8(PQerrorMessage(server)));
+    const QString text = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    return text;
+}
+
+// The longest name of a role, in bytes.
+constexpr int kMaxRoleBytes = 63;
+
+} // namespace
+
+void AddLoginRole(PGconn* server, const QString& role, const QString& password, const QString& right)
+{
+    if (role.toUtf8().size() > kMaxRoleBytes)
+        throw platform::Error(QStringLiteral("用户名 %1 太长，不能作为数据库服务器的登录名（最多 %2 个字节），请换一个短些的用户名。")
+                                  .arg(role)
+                                  .arg(kMaxRoleBytes));
+    RunFormatted(server, QStringLiteral("'CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I', $1::text, $2::text, $3::text"),
+                 {role, Verifier(server, role, password),
+                  right == Users::kEditRight ? QStringLiteral("varnholt_admin") : QStringLiteral("varnholt_read")});
+}
+
+void SetLoginPassword(PGconn* server, const QString& role, const QString& password)
+{
+    RunFormatted(server, QStringLiteral("'ALTER ROLE %I PASSWORD %L VALID UNTIL ''infinity''', $1::text, $2::text"),
+                 {role, Verifier(server, role, password)});
+}
+
+bool RoleExists(PGconn* server, const QString& role)
+{
+    const platform::db::ServerResult found =
+        ServerExec(server, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {role});
+    return PQntuples(found.get()) > 0;
+}
+
+QString AddOneTimeLoginRole(PGconn* server, const QString& role, const QString& right)
+{
+    // Letters and digits that cannot be taken for one another when read aloud
+    // or copied by hand.
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+    QString password;
+    for (int i = 0; i < 16; ++i)
+        password += QLatin1Char(kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)]);
+    AddLoginRole(server, role, password, right);
+    RunFormatted(server,
+                 QStringLiteral("'ALTER ROLE %I VALID UNTIL %L', $1::text, (now() + interval '%1 days')::text")
+                     .arg(kOneTimeDays),
+                 {role});
+    return password;
+}
+
+void DropLoginRole(PGconn* server, const QString& role)
+{
+    RunFormatted(server, QStringLiteral("'DROP ROLE IF EXISTS %I', $1::text"), {role});
 }
 
 void SetAuditing(PGconn* server, bool on)

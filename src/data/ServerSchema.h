@@ -57,6 +57,25 @@ QString NewerText(int version);
 // version, and a database without books, with a platform::Error.
 bool Upgrade(const QString& uri, const QString& actorName);
 
+// A person's login role on the server, named as the user is kept, with the
+// server's own password method (SCRAM; the password is hashed here, never sent
+// as typed): a member of varnholt_admin for right "1", of varnholt_read for
+// "2". Refuses a name longer than a role's name may be. Roles belong to the
+// whole server, not to one database.
+void AddLoginRole(PGconn* server, const QString& role, const QString& password, const QString& right);
+// A role's new password, valid without end.
+void SetLoginPassword(PGconn* server, const QString& role, const QString& password);
+// Whether the server has a role of that name.
+bool RoleExists(PGconn* server, const QString& role);
+// How long a one-time password is valid.
+inline constexpr int kOneTimeDays = 7;
+// A login role as AddLoginRole makes it, with a random one-time password that
+// the server accepts for kOneTimeDays days only (until SetLoginPassword gives
+// the role its own), which is returned.
+QString AddOneTimeLoginRole(PGconn* server, const QString& role, const QString& right);
+// Drops the role, if there is one of that name.
+void DropLoginRole(PGconn* server, const QString& role);
+
 // Stops or resumes the audit triggers of the books' tables, in the owner's
 // transaction: a copy of books brings its own trail.
 void SetAuditing(PGconn* server, bool on);

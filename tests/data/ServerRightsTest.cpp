@@ -133,3 +133,53 @@ TEST_F(ServerRights, AUsersRightIsReadFromTheServersRoles)
     platform::db::ServerExec(owner, QStringLiteral("REVOKE varnholt_read FROM editor"));
     platform::db::ServerExec(owner, QStringLiteral("GRANT varnholt_edit TO editor"));
 }
+
+// A person's login role: the server keeps only a SCRAM verifier of the
+// password, never the text; the role's group gives the right.
+TEST_F(ServerRights, APersonsLoginRoleKeepsOnlyTheServersVerifierAndItsGroupsRight)
+{
+    const auto verifier = [this](const QString& role) {
+        const platform::db::ServerResult row = platform::db::ServerExec(
+            owner, QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {role});
+        return PQntuples(row.get()) == 0 ? QStringLiteral("(none)") : QString::fromUtf8(PQgetvalue(row.get(), 0, 0));
+    };
+    ServerSchema::AddLoginRole(owner, QStringLiteral("王 ANNA"), QStringLiteral("Geheim-1"), QStringLiteral("2"));
+    ServerSchema::AddLoginRole(owner, QStringLiteral("BOSS"), QStringLiteral("Geheim-2"), QStringLiteral("1"));
+    const QString first = verifier(QStringLiteral("王 ANNA"));
+    EXPECT_TRUE(first.startsWith(QLatin1String("SCRAM-SHA-256$"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QLatin1String("Geheim")));
+    EXPECT_EQ(ServerSchema::RightOf(owner, QStringLiteral("王 ANNA")), QStringLiteral("2"));
+    EXPECT_EQ(ServerSchema::RightOf(owner, QStringLiteral("BOSS")), QStringLiteral("1"));
+
+    ServerSchema::SetLoginPassword(owner, QStringLiteral("王 ANNA"), QStringLiteral("Neu-3"));
+    EXPECT_NE(verifier(QStringLiteral("王 ANNA")), first);
+    EXPECT_TRUE(verifier(QStringLiteral("王 ANNA")).startsWith(QLatin1String("SCRAM-SHA-256$")));
+
+    EXPECT_THROW(ServerSchema::AddLoginRole(owner, QString(22, QChar(0x738B)), QStringLiteral("x"), QStringLiteral("2")),
+                 platform::Error);
+    for (const char* role : {"王 ANNA", "BOSS"}) {
+        ServerSchema::DropLoginRole(owner, QString::fromUtf8(role));
+        EXPECT_EQ(verifier(QString::fromUtf8(role)), QStringLiteral("(none)"));
+        EXPECT_EQ(ServerSchema::RightOf(owner, QString::fromUtf8(role)), QString());
+    }
+}
+
+TEST_F(ServerRights, AOneTimePasswordIsRandomAndExpiresUntilThePersonSetsTheirOwn)
+{
+    const auto validUntil = [this](const QString& role) {
+        const platform::db::ServerResult row = platform::db::ServerExec(
+            owner, QStringLiteral("SELECT COALESCE(rolvaliduntil::text, '') FROM pg_roles WHERE rolname = $1"), {role});
+        return QString::fromUtf8(PQgetvalue(row.get(), 0, 0));
+    };
+    const QString first = ServerSchema::AddOneTimeLoginRole(owner, QStringLiteral("COPIED1"), QStringLiteral("1"));
+    const QString second = ServerSchema::AddOneTimeLoginRole(owner, QStringLiteral("COPIED2"), QStringLiteral("2"));
+    EXPECT_EQ(first.size(), 16);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(ServerSchema::RoleExists(owner, QStringLiteral("COPIED1")));
+    EXPECT_FALSE(validUntil(QStringLiteral("COPIED1")).isEmpty());
+    EXPECT_EQ(ServerSchema::RightOf(owner, QStringLiteral("COPIED2")), QStringLiteral("2"));
+    ServerSchema::SetLoginPassword(owner, QStringLiteral("COPIED1"), QStringLiteral("own"));
+    EXPECT_EQ(validUntil(QStringLiteral("COPIED1")), QStringLiteral("infinity"));
+    for (const char* role : {"COPIED1", "COPIED2"})
+        ServerSchema::DropLoginRole(owner, QString::fromLatin1(role));
+}
