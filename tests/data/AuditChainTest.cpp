@@ -4,8 +4,12 @@
 #include "DatabaseFixture.h"
 
 #include "data/AuditChain.h"
+#include "data/BookCopy.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
+#include "platform/db/Connection.h"
+
+#include <QDir>
 
 class AuditChainTest : public DataTest {
 protected:
@@ -78,4 +82,17 @@ TEST_F(AuditChainTest, AChangedRemovedOrForgedRecordIsTheFirstOneFound)
         Sql(QStringLiteral("DELETE FROM T_AUDIT WHERE ID>=") + firstBad);
         ASSERT_TRUE(Verify().sound);
     }
+}
+
+// A backup holds the trail with its chain: the copy's head is the books' head,
+// and the copy's chain is sound on its own, whichever engine the books are on.
+TEST_F(AuditChainTest, ABackupCarriesTheChainAndItsHead)
+{
+    const QString copy = QDir(Dir()).filePath(QStringLiteral("copy.mdb"));
+    BookCopy::WriteFile(*DM->DB, copy);
+    const std::unique_ptr<platform::db::Connection> backup = BookCopy::ConnectionTo(copy);
+    const AuditChain::Verdict verdict = AuditChain::Verify(*backup);
+    EXPECT_TRUE(verdict.sound) << verdict.problem.toStdString();
+    EXPECT_EQ(verdict.records, 5);
+    EXPECT_EQ(verdict.head, AuditChain::Head(*DM->DB));
 }
