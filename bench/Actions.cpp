@@ -9,9 +9,11 @@
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
 #include "data/dbmodule.h"
-#include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "data/Catalogue.h"
+#include "data/Ledger.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
+#include "platform/Conversions.h"
 #include "platform/ScriptedDesktop.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
@@ -293,7 +295,9 @@ void WriteOurs(State& state, const QString& id)
     frmDeptInfo->ShowDept(id.toInt());
     const int before = frmDeptInfo->qryWaste->RecordCount();
     for (auto _ : state) {
-        Account->AddWasteEntry(id, kEntryDate, TheSetup().subjectId, kEntryAmount, kEntryMemo);
+        TellRefusal(Ledger::AddEntry(*DM->DB, {kNoRow, id.toInt(), platform::StrToDate(kEntryDate),
+                                               TheSetup().subjectId.toInt(), *platform::Money::FromText(kEntryAmount),
+                                               kEntryMemo}));
         frmDeptInfo->btn_viewClick();
     }
     FailOnBoxes(state);
@@ -355,7 +359,7 @@ void DeleteOurs(State& state)
     SaveDept(id);
     bool deleted = true;
     for (auto _ : state) {
-        FinanceItem->DeleteDept(id);
+        TellRefusal(Catalogue::DeleteDept(*DM->DB, id.toInt()));
         state.PauseTiming();
         deleted = deleted && !DeptExists(id);
         RestoreDept();
@@ -435,7 +439,7 @@ void RegisterActions(const Setup& setup)
          [](State& s) { WriteFloor(s, TheSetup().typicalDept); });
     Pair(QStringLiteral("DeleteDept largest"), DeleteOurs, DeleteFloor, 5);
     // Last, as they move the program to other databases (files only).
-    for (const Catalogue& catalogue : Floor::OnServer() ? std::vector<Catalogue>() : setup.catalogues) {
+    for (const TreeCatalogue& catalogue : Floor::OnServer() ? std::vector<TreeCatalogue>() : setup.catalogues) {
         Pair(QStringLiteral("tree %1 nodes").arg(catalogue.rows),
              [dir = catalogue.dir](State& s) { TreeOurs(s, dir); },
              [dir = catalogue.dir](State& s) { TreeFloor(s, dir); });

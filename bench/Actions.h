@@ -5,7 +5,7 @@
 #include <vector>
 
 // A catalogue without books, for the association tree at several sizes.
-struct Catalogue {
+struct TreeCatalogue {
     int rows;
     QString dir;
 };
@@ -18,7 +18,7 @@ struct Setup {
     QString typicalDept;  // ID of an association with the median number of entries
     QString subjectId;    // a subject for new entries
     int treeNodes = 0;    // rows of T_DEPT
-    std::vector<Catalogue> catalogues;
+    std::vector<TreeCatalogue> catalogues;
 };
 
 // Registers every action twice: through the program ("ours") and as the same

@@ -57,7 +57,7 @@ void UseServer(const QString& uri, const QString& file)
     Floor::UseServer(uri);
     platform::db::Connection server;
     server.SetServer(uri);
-    if (!ServerSchema::HasTables(server.ServerHandle()))
+    if (!ServerSchema::HasTables(server))
         BookCopy::Copy(file, uri);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/db/Backup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Server.h"
 #include "tools/DemoData.h"
 #include "tools/Maintenance.h"
 #include "tools/ScaleData.h"
@@ -267,8 +268,8 @@ std::unique_ptr<platform::db::Connection> OpenDatabase(const QCommandLineParser&
     db->SetRequiredTables(Schema::TableNames());
     db->Open();
     Audit::SetActor(QString(), platform::SystemUserName());
-    if (db->OnServer()) {
-        const QString problem = ServerSchema::VersionProblem(db->ServerHandle());
+    if (!db->Server().isEmpty()) {
+        const QString problem = ServerSchema::VersionProblem(*db);
         if (!problem.isEmpty())
             throw platform::Error(problem);
         return db;
@@ -314,40 +315,55 @@ QString UserId(platform::db::Connection& db, const QString& name)
     return QString();
 }
 
+// The tool's own connection to the server of the books, for the login roles,
+// which belong to the whole server and to no transaction of the books.
+class RoleKeeper {
+public:
+    explicit RoleKeeper(const QString& uri) : m_server(platform::db::ConnectToServer(uri)) {}
+    ~RoleKeeper() { platform::db::DisconnectFromServer(m_server); }
+    RoleKeeper(const RoleKeeper&) = delete;
+    RoleKeeper& operator=(const RoleKeeper&) = delete;
+    PGconn* Server() const { return m_server; }
+
+private:
+    PGconn* m_server;
+};
+
 // On a server each user is also a login role of the server's own (see
 // ServerSchema::AddLoginRole), made before the user's row and dropped again
 // when the row is refused.
 int AddUser(platform::db::Connection& db, const QString& name, const QString& password, const QString& right)
 {
     const QString role = Users::NormalName(name);
-    if (!db.OnServer())
+    if (db.Server().isEmpty())
         return Refused(Users::Add(db, name, password, right));
-    ServerSchema::AddLoginRole(db.ServerHandle(), role, password, right);
+    const RoleKeeper roles(db.Server());
+    ServerSchema::AddLoginRole(roles.Server(), role, password, right);
     Users::Refusal refusal = Users::Refusal::None;
     try {
         refusal = Users::Add(db, name, password, right);
     } catch (...) {
-        ServerSchema::DropLoginRole(db.ServerHandle(), role);
+        ServerSchema::DropLoginRole(roles.Server(), role);
         throw;
     }
     if (refusal != Users::Refusal::None)
-        ServerSchema::DropLoginRole(db.ServerHandle(), role);
+        ServerSchema::DropLoginRole(roles.Server(), role);
     return Refused(refusal);
 }
 
 int ResetPassword(platform::db::Connection& db, const QString& id, const QString& name, const QString& password)
 {
     const Users::Refusal refusal = Users::ResetPassword(db, id, password);
-    if (refusal == Users::Refusal::None && db.OnServer())
-        ServerSchema::SetLoginPassword(db.ServerHandle(), Users::NormalName(name), password);
+    if (refusal == Users::Refusal::None && !db.Server().isEmpty())
+        ServerSchema::SetLoginPassword(RoleKeeper(db.Server()).Server(), Users::NormalName(name), password);
     return Refused(refusal);
 }
 
 int RemoveUser(platform::db::Connection& db, const QString& id, const QString& name)
 {
     const Users::Refusal refusal = Users::Remove(db, id, QString());
-    if (refusal == Users::Refusal::None && db.OnServer())
-        ServerSchema::DropLoginRole(db.ServerHandle(), Users::NormalName(name));
+    if (refusal == Users::Refusal::None && !db.Server().isEmpty())
+        ServerSchema::DropLoginRole(RoleKeeper(db.Server()).Server(), Users::NormalName(name));
     return Refused(refusal);
 }
 
@@ -455,11 +471,12 @@ void MakeLoginRoles(const QString& uri)
                           "请用 varnholt-db user passwd 用户名 --database 服务器地址 设定各自的密码）：")
                .arg(ServerSchema::kOneTimeDays)
         << '\n';
+    const RoleKeeper roles(uri);
     for (const Users::User& user : Users::List(db)) {
-        if (ServerSchema::RoleExists(db.ServerHandle(), user.name))
+        if (ServerSchema::RoleExists(roles.Server(), user.name))
             out << user.name << '\t' << QStringLiteral("（服务器上已有这个登录角色，未改动）") << '\n';
         else
-            out << user.name << '\t' << ServerSchema::AddOneTimeLoginRole(db.ServerHandle(), user.name, user.right) << '\n';
+            out << user.name << '\t' << ServerSchema::AddOneTimeLoginRole(roles.Server(), user.name, user.right) << '\n';
     }
 }
 

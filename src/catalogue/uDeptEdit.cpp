@@ -1,9 +1,8 @@
 #include "catalogue/uDeptEdit.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
 #include "platform/Desktop.h"
 
 #include <QGridLayout>
@@ -95,26 +94,24 @@ TfrmDeptEdit::TfrmDeptEdit(QWidget* parent)
     platform::Application::On(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
 }
 
-void TfrmDeptEdit::SetDept(const QString& name, const QString& typeID, const QString& manager,
-                           const QString& managerTel, const QString& basicThing,
-                           const QString& foundDate)
+void TfrmDeptEdit::SetDept(const Association& dept)
 {
-    Edt_name->setText(name);
-    DeptTypeID = typeID;
-    Edt_Manager->setText(manager);
-    Edt_Manager_Tel->setText(managerTel);
-    Memo1->setPlainText(basicThing);
-    dtp_found->setDateTime(QDateTime(platform::StrToDate(foundDate), QTime(0, 0)));
+    Edt_name->setText(dept.name);
+    m_dept.typeId = dept.typeId;
+    Edt_Manager->setText(dept.manager);
+    Edt_Manager_Tel->setText(dept.managerTel);
+    Memo1->setPlainText(dept.basicThing);
+    dtp_found->setDateTime(QDateTime(dept.foundDate, QTime(0, 0)));
 }
 
-void TfrmDeptEdit::ReadDept(const QString& id)
+void TfrmDeptEdit::ReadDept(RowId id)
 {
     m_sql = QStringLiteral("SELECT NAME,UPID,MANAGER,MANAGER_TEL,BASIC_THING,FOUND_DATE FROM T_DEPT WHERE ID=")
-            + id;
+            + QString::number(id);
     platform::db::Query* query = DM->temQry;
     OpenQuery(query, m_sql);
     Edt_name->setText(query->FieldByName(QStringLiteral("NAME")).AsString());
-    DeptTypeID = query->FieldByName(QStringLiteral("UPID")).AsString();
+    m_dept.typeId = query->FieldByName(QStringLiteral("UPID")).AsInteger();
     Edt_Manager->setText(query->FieldByName(QStringLiteral("MANAGER")).AsString());
     Edt_Manager_Tel->setText(query->FieldByName(QStringLiteral("MANAGER_TEL")).AsString());
     Memo1->setPlainText(query->FieldByName(QStringLiteral("BASIC_THING")).AsString());
@@ -125,8 +122,8 @@ void TfrmDeptEdit::ReadDept(const QString& id)
 void TfrmDeptEdit::FormShow()
 {
     FillIdNameList(QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID=0"), *cbo_DeptType);
-    if (!DeptTypeID.isEmpty())
-        cbo_DeptType->SelectId(DeptTypeID.toInt());
+    if (m_dept.typeId != kNoRow)
+        cbo_DeptType->SelectId(m_dept.typeId);
     else
         cbo_DeptType->setCurrentIndex(0);
 }
@@ -143,12 +140,12 @@ void TfrmDeptEdit::btn_OKClick()
         ShowNotice(QStringLiteral("请选择社团类别！"), cbo_DeptType);
         return;
     }
-    DeptName = Edt_name->text();
-    DeptTypeID = QString::number(cbo_DeptType->SelectedId());
-    DeptManager = Edt_Manager->text();
-    DeptManagerTel = Edt_Manager_Tel->text();
-    DeptBasicThing = Memo1->toPlainText();
-    DeptFoundDate = dtp_found->dateTime();
+    m_dept.name = Edt_name->text();
+    m_dept.typeId = cbo_DeptType->SelectedId();
+    m_dept.manager = Edt_Manager->text();
+    m_dept.managerTel = Edt_Manager_Tel->text();
+    m_dept.basicThing = Memo1->toPlainText();
+    m_dept.foundDate = dtp_found->date();
     SetModalResult(platform::mrOk);
 }
 

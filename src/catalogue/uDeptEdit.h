@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Records.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -8,24 +9,21 @@
 #include <QPushButton>
 
 // The association editor: collects one association's data for a new or
-// changed association.
+// changed association and hands it back as an Association (the window sets
+// its ID).
 class TfrmDeptEdit : public platform::Form {
     Q_OBJECT
 public:
     explicit TfrmDeptEdit(QWidget* parent = nullptr);
 
-    void SetDept(const QString& name, const QString& typeID, const QString& manager,
-                 const QString& managerTel, const QString& basicThing, const QString& foundDate);
-    void ReadDept(const QString& id);
+    // Shows the association's data; a type of kNoRow selects the first type.
+    void SetDept(const Association& dept);
+    void ReadDept(RowId id);
     void btn_OKClick();
     void btn_CancelClick();
 
-    QString DeptName;
-    QString DeptTypeID;
-    QString DeptManager;
-    QString DeptManagerTel;
-    QString DeptBasicThing;
-    QDateTime DeptFoundDate;
+    // The association OK accepted; until then its type is the one to select.
+    Association Dept() const { return m_dept; }
 
     platform::UpperCaseEdit* Edt_name;
     platform::IdComboBox* cbo_DeptType;
@@ -41,6 +39,7 @@ protected:
 
 private:
     QString m_sql;
+    Association m_dept;
 };
 
 extern TfrmDeptEdit* frmDeptEdit;

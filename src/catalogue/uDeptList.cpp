@@ -1,7 +1,7 @@
 #include "catalogue/uDeptList.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -17,7 +17,7 @@ const QSize kWindowSize(860, 480);
 
 TfrmDeptList::TfrmDeptList(QWidget* parent)
     : Form(parent), Label1(new QLabel(QStringLiteral("社团信息列表： "))),
-      DBGrid1(new platform::db::DataGrid(this)), qryDept(new platform::db::Query(DM->DB, this))
+      DBGrid1(new platform::DataGrid(this)), qryDept(new platform::db::Query(DM->DB, this))
 {
     setWindowTitle(QStringLiteral("社团信息列表："));
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Form.h"
-#include "platform/db/DataGrid.h"
+#include "platform/DataGrid.h"
 #include "platform/db/Query.h"
 
 #include <QLabel>
@@ -13,7 +13,7 @@ public:
     explicit TfrmDeptList(QWidget* parent = nullptr);
 
     QLabel* Label1;
-    platform::db::DataGrid* DBGrid1;
+    platform::DataGrid* DBGrid1;
     platform::db::Query* qryDept;
 
 protected:

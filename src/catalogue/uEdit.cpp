@@ -1,6 +1,6 @@
 #include "catalogue/uEdit.h"
 
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Desktop.h"

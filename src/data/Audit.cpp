@@ -7,9 +7,6 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/Server.h"
-
-#include <libpq-fe.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +42,7 @@ QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVarian
 class RecordWriter {
 public:
     explicit RecordWriter(platform::db::Connection& connection)
-        : m_insert(&connection), m_chained(!connection.OnServer())
+        : m_insert(&connection), m_chained(!connection.GetEngine().KeepsAuditTrail())
     {
         m_time = platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (m_chained)
@@ -123,7 +120,7 @@ void SetActor(const QString& userId, const QString& userName)
 Trail::Trail(platform::db::Connection& connection, Change change)
     : m_connection(connection), m_change(std::move(change))
 {
-    if (m_connection.OnServer())
+    if (m_connection.GetEngine().KeepsAuditTrail())
         TellServer();
     else if (!m_change.condition.isEmpty())
         m_before = Rows(m_change.condition);
@@ -136,22 +133,13 @@ Trail::Trail(platform::db::Connection& connection, Change change)
 // whom it acts for and when; the triggers ignore the latter two from a desk.
 void Trail::TellServer()
 {
-    m_connection.ExecOnServer(QStringLiteral("SELECT set_config('varnholt.action', $1, true),"
-                                             " set_config('varnholt.actor', $2, true),"
-                                             " set_config('varnholt.audit_time', $3, true)"),
-                              {m_change.action, s_actorId + QChar(0x1f) + s_actorName,
-                               platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
-}
-
-// The key of the row this connection added last on a server. The audit
-// trigger has drawn a key of T_AUDIT since, so it is asked of the table's own
-// sequence.
-QString Trail::AddedOnServer() const
-{
-    const platform::db::ServerResult key = m_connection.ExecOnServer(
-        QStringLiteral("SELECT currval(pg_get_serial_sequence($1, 'ID'))"),
-        {QLatin1Char('"') + m_change.table.toUpper() + QLatin1Char('"')});
-    return QString::fromUtf8(PQgetvalue(key.get(), 0, 0));
+    m_connection.GetEngine()
+        .Prepare(QStringLiteral("SELECT set_config('varnholt.action', $1, true),"
+                                " set_config('varnholt.actor', $2, true),"
+                                " set_config('varnholt.audit_time', $3, true)"),
+                 {m_change.action, s_actorId + QChar(0x1f) + s_actorName,
+                  platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
+        ->Run();
 }
 
 std::vector<Trail::Row> Trail::Rows(const QString& condition) const
@@ -173,17 +161,20 @@ std::vector<Trail::Row> Trail::Rows(const QString& condition) const
     return rows;
 }
 
-// The row this write added: a file has one writer at a time, so within the
-// write's transaction it is the one with the highest ID.
-QString Trail::AddedRowCondition() const
+// The row this write added: the key this connection drew last for the table,
+// read first as a number, so that the row is found through its key (a
+// condition calling a function would be checked against every row).
+QString Trail::AddedRowCondition() const { return QStringLiteral("ID=") + AddedKey(); }
+
+QString Trail::AddedKey() const
 {
-    return QStringLiteral("ID=(SELECT MAX(ID) FROM ") + m_change.table + QLatin1Char(')');
+    return QString::number(m_connection.GetEngine().LastInsertedKey(m_change.table));
 }
 
 QString Trail::Record()
 {
-    if (m_connection.OnServer())
-        return m_change.condition.isEmpty() ? AddedOnServer() : QString();
+    if (m_connection.GetEngine().KeepsAuditTrail())
+        return m_change.condition.isEmpty() ? AddedKey() : QString();
     const QString condition = m_change.condition.isEmpty() ? AddedRowCondition() : m_change.condition;
     const std::vector<Row> after = Rows(condition);
     RecordWriter records(m_connection);

@@ -65,7 +65,7 @@ private:
     std::vector<Row> Rows(const QString& condition) const;
     QString AddedRowCondition() const;
     void TellServer();
-    QString AddedOnServer() const;
+    QString AddedKey() const;
 
     platform::db::Connection& m_connection;
     Change m_change;

@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <libpq-fe.h>
-
 #include <memory>
 
 using platform::db::Connection;
@@ -57,44 +55,14 @@ void Exec(Connection& db, const QString& statement, QVariantList values = {})
     query.ExecSQL();
 }
 
-// The sequence that numbers a table's keys on a server.
-QString SequenceOf(Connection& db, const Table& table)
-{
-    const platform::db::ServerResult name = platform::db::ServerExec(
-        db.ServerHandle(), QStringLiteral("SELECT pg_get_serial_sequence('\"%1\"', 'ID')").arg(Name(table).toUpper()));
-    return QString::fromUtf8(PQgetvalue(name.get(), 0, 0));
-}
-
 // The last key a table has given out, deleted rows included.
 qint64 LastKey(Connection& db, const Table& table)
 {
     const qint64 highest = Value(db, QStringLiteral("SELECT MAX(ID) FROM ") + Name(table)).toLongLong();
-    if (db.OnServer()) {
-        const platform::db::ServerResult last = platform::db::ServerExec(
-            db.ServerHandle(), QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %1")
-                                   .arg(SequenceOf(db, table)));
-        return qMax(highest, QByteArray(PQgetvalue(last.get(), 0, 0)).toLongLong());
-    }
-    return qMax(highest, Value(db, QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM sqlite_sequence WHERE name=")
-                                       + QStringLiteral("'%1'").arg(Name(table)))
-                             .toLongLong());
+    return qMax(highest, db.GetEngine().LastKeyGiven(Name(table)));
 }
 
-void SetLastKey(Connection& db, const Table& table, qint64 key)
-{
-    if (db.OnServer()) {
-        platform::db::ServerExec(db.ServerHandle(),
-                                 QStringLiteral("SELECT setval('%1', %2, %3)")
-                                     .arg(SequenceOf(db, table))
-                                     .arg(qMax<qint64>(key, 1))
-                                     .arg(key > 0 ? QStringLiteral("true") : QStringLiteral("false")));
-        return;
-    }
-    if (key == 0)
-        return;
-    Exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name=?"), {Name(table)});
-    Exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {Name(table), key});
-}
+void SetLastKey(Connection& db, const Table& table, qint64 key) { db.GetEngine().SetLastKeyGiven(Name(table), key); }
 
 // What is compared between the source and the copy of a table.
 struct Figures {
@@ -193,28 +161,23 @@ void CopyTables(Connection& from, Connection& to, const std::atomic<bool>* stop 
     }
 }
 
-// Reads of the source within one transaction see one state of the books; on a
-// server that takes the isolation level that keeps one snapshot.
-void ReadOneSnapshot(Connection& from)
-{
-    if (from.OnServer())
-        platform::db::ServerExec(from.ServerHandle(), QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-}
+// Reads of the source within one transaction see one state of the books.
+void ReadOneSnapshot(Connection& from) { from.GetEngine().ReadOneState(); }
 
 // The copied rows are no writes of anyone's: the server's audit triggers stay
 // out of the copy, which brings the source's own trail. New tables are given
 // to the group roles once they hold the books.
 void CopyIntoServerBooks(Connection& from, Connection& to)
 {
-    if (ServerSchema::HasTables(to.ServerHandle())) {
-        ServerSchema::SetAuditing(to.ServerHandle(), false);
+    if (ServerSchema::HasTables(to)) {
+        ServerSchema::SetAuditing(to, false);
         CopyTables(from, to);
-        ServerSchema::SetAuditing(to.ServerHandle(), true);
+        ServerSchema::SetAuditing(to, true);
         return;
     }
-    ServerSchema::CreateTables(to.ServerHandle());
+    ServerSchema::CreateTables(to);
     CopyTables(from, to);
-    ServerSchema::Protect(to.ServerHandle());
+    ServerSchema::Protect(to);
 }
 
 void CopyToServer(Connection& from, const QString& uri)

@@ -1,11 +1,11 @@
 #include "data/BookStatements.h"
 
-#include "data/uPublic.h"
+#include "data/SqlText.h"
 #include "platform/Conversions.h"
 
 namespace {
 
-QString Id(int id) { return QString::number(id); }
+QString Id(RowId id) { return QString::number(id); }
 
 QString AmountColumn(Book book)
 {
@@ -21,7 +21,7 @@ QString DateColumn(Book book)
 
 QString DeptTreeStatement() { return QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"); }
 
-QString DeptHeaderStatement(int deptId)
+QString DeptHeaderStatement(RowId deptId)
 {
     return QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,"
                           "A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B "
@@ -42,24 +42,24 @@ QString BookSearchStatement(Book book, const QString& conditions)
            + conditions;
 }
 
-QString BookStatement(Book book, int deptId)
+QString BookStatement(Book book, RowId deptId)
 {
     return BookSearchStatement(book, QStringLiteral("AND A.DEPTID=") + Id(deptId));
 }
 
-QString FixedAssetsTotalStatement(int deptId)
+QString FixedAssetsTotalStatement(RowId deptId)
 {
     return QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + Id(deptId);
 }
 
-QString CashFlowTotalStatement(int deptId, const QString& inOut)
+QString CashFlowTotalStatement(RowId deptId, const QString& inOut)
 {
     return QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B "
                           "WHERE A.TYPEID=B.ID AND A.DEPTID=")
            + Id(deptId) + QStringLiteral(" AND B.IN_OUT=") + QuotedStr(inOut);
 }
 
-QString DeptBooksSizeStatement(int deptId)
+QString DeptBooksSizeStatement(RowId deptId)
 {
     return QStringLiteral("SELECT (SELECT COUNT(*) FROM T_WASTE_BOOK WHERE DEPTID=") + Id(deptId)
            + QStringLiteral(") AS ENTRIES,(SELECT COUNT(*) FROM T_FIXED_ASSETS WHERE DEPTID=") + Id(deptId)
@@ -70,9 +70,9 @@ QString DeptBooksSizeStatement(int deptId)
 
 QString SubjectsStatement() { return QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE "); }
 
-QString DeptCondition(int deptId) { return QStringLiteral(" AND A.DEPTID=") + Id(deptId); }
+QString DeptCondition(RowId deptId) { return QStringLiteral(" AND A.DEPTID=") + Id(deptId); }
 
-QString SubjectCondition(int subjectId) { return QStringLiteral(" AND A.TYPEID=") + Id(subjectId); }
+QString SubjectCondition(RowId subjectId) { return QStringLiteral(" AND A.TYPEID=") + Id(subjectId); }
 
 QString MemoContainsCondition(const QString& text)
 {
@@ -94,9 +94,9 @@ QString DateRangeCondition(Book book, const QDate& begin, const QDate& end)
 QString BookFilterConditions(Book book, const BookFilter& filter)
 {
     QString conditions;
-    if (book == Book::CashFlow && filter.subjectId > 0)
+    if (book == Book::CashFlow && filter.subjectId != kNoRow)
         conditions += SubjectCondition(filter.subjectId);
-    if (filter.deptId > 0)
+    if (filter.deptId != kNoRow)
         conditions += DeptCondition(filter.deptId);
     if (!platform::Trim(filter.memo).isEmpty())
         conditions += MemoContainsCondition(filter.memo);
@@ -109,7 +109,7 @@ QString BookFilterConditions(Book book, const BookFilter& filter)
 
 QString BookSearchStatement(Book book, const BookFilter& filter)
 {
-    if (book == Book::FixedAssets && filter.subjectId > 0)
+    if (book == Book::FixedAssets && filter.subjectId != kNoRow)
         return QString();
     return BookSearchStatement(book, BookFilterConditions(book, filter));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/RowId.h"
+
 #include <QDate>
 #include <QString>
 
@@ -14,33 +16,33 @@ enum class Book { FixedAssets, CashFlow };
 QString DeptTreeStatement();
 
 // One association with its type's name as TYPENAME.
-QString DeptHeaderStatement(int deptId);
+QString DeptHeaderStatement(RowId deptId);
 
 // The rows of one association's book, with the association's name as DEPTNAME;
 // cash-flow rows also carry their subject's name (TYPENAME) and kind (IN_OUT).
-QString BookStatement(Book book, int deptId);
+QString BookStatement(Book book, RowId deptId);
 
 // The rows of a book across all associations, narrowed by the conditions, each
 // of which begins with " AND" (the search and the custom query).
 QString BookSearchStatement(Book book, const QString& conditions);
 
 // The total value of an association's fixed assets; NULL when it has none.
-QString FixedAssetsTotalStatement(int deptId);
+QString FixedAssetsTotalStatement(RowId deptId);
 // The sum of an association's cash-flow amounts whose subject is of the kind
 // inOut ("收入" or "支出"); NULL when there are none.
-QString CashFlowTotalStatement(int deptId, const QString& inOut);
+QString CashFlowTotalStatement(RowId deptId, const QString& inOut);
 
 // What an association's books hold, as a deletion would take it: the number of
 // its cash-flow entries (ENTRIES) and fixed assets (ASSETS), and its income and
 // expense totals (INCOME, EXPENSE; NULL when there are none).
-QString DeptBooksSizeStatement(int deptId);
+QString DeptBooksSizeStatement(RowId deptId);
 
 // The subjects, ID and NAME.
 QString SubjectsStatement();
 
 // Conditions for BookSearchStatement.
-QString DeptCondition(int deptId);
-QString SubjectCondition(int subjectId);
+QString DeptCondition(RowId deptId);
+QString SubjectCondition(RowId subjectId);
 // Remarks containing the text as typed: LIKE's wildcards in it match only
 // themselves.
 QString MemoContainsCondition(const QString& text);
@@ -48,15 +50,15 @@ QString MemoContainsCondition(const QString& text);
 // spliced as typed; the caller has checked them.
 QString AmountRangeCondition(Book book, const QString& low, const QString& high);
 // The date put into use (fixed assets) or the entry's date between two dates,
-// both days included.
+// both days included: the one place a search's dates become text.
 QString DateRangeCondition(Book book, const QDate& begin, const QDate& end);
 
 // What a search narrows the books by; a default filter finds every row. An ID
-// of 0 is none: any association, any subject.
+// of kNoRow is none: any association, any subject.
 struct BookFilter {
-    int deptId = 0;
+    RowId deptId = kNoRow;
     // A subject narrows the search to the cash-flow book.
-    int subjectId = 0;
+    RowId subjectId = kNoRow;
     // Remarks containing this text as typed; blank for any remarks.
     QString memo;
     // The value or amount between two typed numbers, spliced as typed: the

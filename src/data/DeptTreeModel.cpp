@@ -1,7 +1,6 @@
 #include "data/DeptTreeModel.h"
 
 #include "data/dbmodule.h"
-#include "platform/TextHash.h"
 #include "platform/db/Query.h"
 
 #include <unordered_map>
@@ -48,7 +47,7 @@ const pTreeRec* TDeptTreeModel::Record(const QModelIndex& index) const
     return index.isValid() && index.model() == this ? &m_nodes[index.internalId()].Rec : nullptr;
 }
 
-QModelIndex TDeptTreeModel::IndexOfID(const QString& id) const
+QModelIndex TDeptTreeModel::IndexOfID(RowId id) const
 {
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         if (m_nodes[i].Rec.ID == id)
@@ -124,7 +123,7 @@ const pTreeRec* TDeptTreeFilter::Record(const QModelIndex& index) const
     return index.model() == this ? m_tree->Record(mapToSource(index)) : nullptr;
 }
 
-QModelIndex TDeptTreeFilter::IndexOfID(const QString& id) const { return mapFromSource(m_tree->IndexOfID(id)); }
+QModelIndex TDeptTreeFilter::IndexOfID(RowId id) const { return mapFromSource(m_tree->IndexOfID(id)); }
 
 QModelIndex TDeptTreeFilter::FirstAssociation() const
 {
@@ -154,8 +153,17 @@ namespace {
 struct TreeRecList {
     std::vector<pTreeRec> records;
     std::vector<bool> placed;
-    std::unordered_map<QString, std::vector<size_t>, platform::TextHasher> childrenOf;
+    std::unordered_map<RowId, std::vector<size_t>> childrenOf;
 };
+
+// The parent a row's UPID names: a number, blanks around it allowed; nothing
+// for NULL or any other text.
+std::optional<RowId> ParentId(const QString& upId)
+{
+    bool isNumber = false;
+    const RowId id = upId.trimmed().toInt(&isNumber);
+    return isNumber ? std::optional<RowId>(id) : std::nullopt;
+}
 
 // Places a record under a parent node and then, depth first, every record below
 // it that is not placed yet: its children in the statement's order, each
@@ -202,13 +210,12 @@ void BuildDeptTree(const QString& statement, TDeptTreeModel* tree)
     TreeRecList list;
     while (rows.Next()) {
         pTreeRec& record = list.records.emplace_back();
-        record.ID = rows.AsString(id);
+        record.ID = rows.AsInteger(id);
         record.Name = rows.AsString(name);
-        // Records with the same parent share one text of its ID.
-        const auto siblings = list.childrenOf.try_emplace(rows.AsString(upId)).first;
-        record.UpID = siblings->first;
-        record.Root = rows.AsInteger(root) == 1 || QStringView(record.UpID).trimmed() == u"0";
-        siblings->second.push_back(list.records.size() - 1);
+        record.UpID = ParentId(rows.AsString(upId));
+        record.Root = rows.AsInteger(root) == 1 || record.IsType();
+        if (record.UpID)
+            list.childrenOf[*record.UpID].push_back(list.records.size() - 1);
     }
     list.placed.resize(list.records.size());
 

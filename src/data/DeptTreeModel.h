@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/RowId.h"
+
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QSortFilterProxyModel>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The record attached to each node of the association tree.
@@ -14,7 +17,7 @@ public:
     ~pTreeRec() { --s_live; }
     // A record is moved between lists while the tree is built, never copied.
     pTreeRec(pTreeRec&& other) noexcept
-        : ID(std::move(other.ID)), Name(std::move(other.Name)), UpID(std::move(other.UpID)), Root(other.Root)
+        : ID(other.ID), Name(std::move(other.Name)), UpID(other.UpID), Root(other.Root)
     {
         ++s_live;
     }
@@ -25,10 +28,14 @@ public:
     // How many records exist: a tree that is rebuilt must leave none behind.
     static int Live() { return s_live; }
 
-    QString ID;
+    RowId ID = kNoRow;
     QString Name;
-    QString UpID;
+    // The parent's ID: kNoRow for an association type. Nothing when the row
+    // names no ID as its parent (NULL or a text), which puts it under no record.
+    std::optional<RowId> UpID;
     bool Root = false;
+
+    bool IsType() const { return UpID == kNoRow; }
 
 private:
     static inline int s_live = 0;
@@ -63,7 +70,7 @@ public:
     const pTreeRec* Record(const QModelIndex& index) const;
     // The first node in the model's order whose record has this ID; invalid
     // when there is none.
-    QModelIndex IndexOfID(const QString& id) const;
+    QModelIndex IndexOfID(RowId id) const;
     // The index of the node at a position of the model's list.
     QModelIndex IndexAt(int position) const;
 
@@ -106,7 +113,7 @@ public:
     const pTreeRec* Record(const QModelIndex& index) const;
     // The node of the first record with this ID, invalid when the record is
     // not in the tree or the text leaves it out.
-    QModelIndex IndexOfID(const QString& id) const;
+    QModelIndex IndexOfID(RowId id) const;
     // The first association shown, invalid when there is none.
     QModelIndex FirstAssociation() const;
 
@@ -119,8 +126,9 @@ private:
 };
 
 // Builds the tree from a statement returning ID, NAME, UPID and ROOT: the
-// top-level records (ROOT 1 or UPID 0) in the statement's order, each followed
-// by its children, recursively, in the statement's order. Rows whose chain of
-// parents never reaches a top-level record are left out and their records
-// released. The nodes replace the tree's previous ones.
+// top-level records (ROOT 1 or UPID 0, blanks around it allowed) in the
+// statement's order, each followed by its children (the records whose UPID is
+// its ID), recursively, in the statement's order. Rows whose chain of parents
+// never reaches a top-level record are left out and their records released.
+// The nodes replace the tree's previous ones.
 void BuildDeptTree(const QString& statement, TDeptTreeModel* tree);

@@ -7,9 +7,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace Migration {
 
 namespace {
@@ -26,11 +23,8 @@ QStringList ChangesAfter(int version)
     }
 }
 
-void Exec(QSqlQuery& query, const QString& statement)
-{
-    if (!query.exec(statement))
-        throw platform::DbError(query.lastError().text());
-}
+// The statements are written for the file's engine, as they stand.
+void Exec(platform::db::Engine& engine, const QString& statement) { engine.Prepare(statement)->Run(); }
 
 // Records written before the trail was chained get their links in the order
 // of their keys, so that the chain covers the whole trail from the upgrade on.
@@ -66,15 +60,9 @@ NewerFileError::NewerFileError(int fileVersion)
 }
 
 // Books on a server get the schema of the program's version when they are made
-// (varnholt-db init); there is no older server schema to upgrade.
-int FileVersion(platform::db::Connection& db)
-{
-    if (db.OnServer())
-        return Schema::kVersion;
-    QSqlQuery query(db.Database());
-    Exec(query, QStringLiteral("PRAGMA user_version"));
-    return query.next() ? query.value(0).toInt() : 0;
-}
+// (varnholt-db init); the server keeps no version, and there is no older server
+// schema to upgrade.
+int FileVersion(platform::db::Connection& db) { return db.GetEngine().SchemaVersion().value_or(Schema::kVersion); }
 
 bool NeedsUpgrade(platform::db::Connection& db)
 {
@@ -90,16 +78,16 @@ void Upgrade(platform::db::Connection& db)
         return;
     const int from = FileVersion(db);
     platform::db::Transaction transaction(db);
-    QSqlQuery query(db.Database());
+    platform::db::Engine& engine = db.GetEngine();
     for (int version = from; version < Schema::kVersion; ++version) {
         for (const QString& statement : ChangesAfter(version))
-            Exec(query, statement);
+            Exec(engine, statement);
     }
     for (const QString& statement : Schema::IndexStatements() + Schema::RetiredIndexStatements())
-        Exec(query, statement);
+        Exec(engine, statement);
     if (from < 2)
         ChainEarlierRecords(db);
-    Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion));
+    engine.SetSchemaVersion(Schema::kVersion);
     Audit::RecordEvent(db, Audit::kUpgrade, VersionText(from), VersionText(Schema::kVersion));
     transaction.Commit();
 }

@@ -1,14 +1,10 @@
 #include "data/RowStamps.h"
 
 #include "data/dbmodule.h"
-#include "platform/db/Server.h"
+#include "platform/db/Connection.h"
 
 #include <QHash>
 #include <QPointer>
-
-#include <libpq-fe.h>
-
-#include <cstdlib>
 
 namespace RowStamps {
 
@@ -20,8 +16,8 @@ const QStringList kTables = {QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("T
 const int kFixed = 0;
 const int kWaste = 1;
 
-// The server's version of a row: the transaction that last wrote it (xmin),
-// by the row's table and key. The largest book holds thousands of rows, read
+// The engine's version of a row (on a server, the transaction that last wrote
+// it), by the row's table and key. The largest book holds thousands of rows, read
 // again at every refresh: plain numbers keep it cheap.
 // The stamps belong to the connection they were read through: a new data
 // module's connection starts with none.
@@ -41,46 +37,52 @@ qint64 Key(int table, qint64 id) { return (qint64(table) << 32) | id; }
 int TableIndex(const QString& table) { return int(kTables.indexOf(table.toUpper())); }
 int TableOf(qint64 key) { return int(key >> 32); }
 
-quint32 Number(const char* text) { return quint32(std::strtoul(text, nullptr, 10)); }
+quint32 Number(const QString& text) { return text.toUInt(); }
+
+// Runs a statement of the engine's own dialect; the statements here name the
+// tables and columns quoted, in upper case, as both engines take them.
+std::unique_ptr<platform::db::Statement> Run(const QString& statement, const QVariantList& values)
+{
+    return DM->DB->GetEngine().Prepare(statement, values);
+}
 
 } // namespace
 
 void RememberBooksOf(int deptId)
 {
     Stamps().removeIf([](const auto& stamp) { return TableOf(stamp.key()) <= kWaste; });
-    if (!DM->DB->OnServer())
+    const QString version = DM->DB->Dialect().RowVersion();
+    if (version.isEmpty())
         return;
     // Both books in one round trip.
-    const platform::db::ServerResult rows = DM->DB->ExecOnServer(
-        QStringLiteral("SELECT 0, \"ID\", xmin::text FROM \"%1\" WHERE \"DEPTID\" = $1"
-                       " UNION ALL SELECT 1, \"ID\", xmin::text FROM \"%2\" WHERE \"DEPTID\" = $1")
-            .arg(kTables[kFixed], kTables[kWaste]),
-        {deptId});
-    const int count = PQntuples(rows.get());
-    Stamps().reserve(count);
-    for (int row = 0; row < count; ++row)
-        Stamps().insert(Key(int(Number(PQgetvalue(rows.get(), row, 0))), Number(PQgetvalue(rows.get(), row, 1))),
-                        Number(PQgetvalue(rows.get(), row, 2)));
+    const auto rows = Run(QStringLiteral("SELECT 0, \"ID\", %3 FROM \"%1\" WHERE \"DEPTID\" = $1"
+                                         " UNION ALL SELECT 1, \"ID\", %3 FROM \"%2\" WHERE \"DEPTID\" = $1")
+                              .arg(kTables[kFixed], kTables[kWaste], version),
+                          {deptId});
+    while (rows->Next())
+        Stamps().insert(Key(rows->Integer(0), rows->Value(1).toLongLong()), Number(rows->Text(2)));
 }
 
 void RememberRow(const QString& table, const QString& id)
 {
-    if (!DM->DB->OnServer())
+    const QString version = DM->DB->Dialect().RowVersion();
+    if (version.isEmpty())
         return;
-    const platform::db::ServerResult row = DM->DB->ExecOnServer(
-        QStringLiteral("SELECT xmin::text FROM \"%1\" WHERE \"ID\" = $1").arg(table.toUpper()), {id});
-    if (PQntuples(row.get()) == 1)
-        Stamps().insert(Key(TableIndex(table), id.toLongLong()), Number(PQgetvalue(row.get(), 0, 0)));
+    const auto row = Run(QStringLiteral("SELECT %2 FROM \"%1\" WHERE \"ID\" = $1").arg(table.toUpper(), version), {id});
+    if (row->Next())
+        Stamps().insert(Key(TableIndex(table), id.toLongLong()), Number(row->Text(0)));
 }
 
 bool Unchanged(const QString& table, const QString& id)
 {
     const auto remembered = Stamps().constFind(Key(TableIndex(table), id.toLongLong()));
-    if (!DM->DB->OnServer() || remembered == Stamps().cend())
+    const platform::db::Engine& engine = DM->DB->Dialect();
+    if (engine.RowVersion().isEmpty() || remembered == Stamps().cend())
         return true;
-    const platform::db::ServerResult now = DM->DB->ExecOnServer(
-        QStringLiteral("SELECT xmin::text FROM \"%1\" WHERE \"ID\" = $1 FOR UPDATE").arg(table.toUpper()), {id});
-    return PQntuples(now.get()) == 1 && Number(PQgetvalue(now.get(), 0, 0)) == *remembered;
+    const auto now = Run(QStringLiteral("SELECT %2 FROM \"%1\" WHERE \"ID\" = $1 %3")
+                             .arg(table.toUpper(), engine.RowVersion(), engine.RowLock()),
+                         {id});
+    return now->Next() && Number(now->Text(0)) == *remembered;
 }
 
 } // namespace RowStamps

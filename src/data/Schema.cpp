@@ -3,13 +3,11 @@
 #include "data/Users.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 namespace Schema {
 
@@ -55,10 +53,10 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_AUDIT_TIME ON T_AUDIT (AUDIT_TIME)",
 };
 
-void Exec(QSqlQuery& query, const QString& statement)
+// The statements are written for the file's engine, as they stand.
+void Exec(platform::db::Engine& engine, const QString& statement, const QVariantList& values = {})
 {
-    if (!query.exec(statement))
-        throw platform::DbError(query.lastError().text());
+    engine.Prepare(statement, values)->Run();
 }
 
 } // namespace
@@ -101,42 +99,28 @@ void Create(const QString& filePath, const FirstUser* user)
         throw platform::Error(QStringLiteral("%1 exists already; it is left as it is.").arg(filePath));
     // The file holds the users' password hashes: only its owner may read it.
     platform::db::CreateOwnerOnlyFile(filePath);
-    const QString name = QStringLiteral("schema-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        try {
-            if (!db.open())
-                throw platform::DbError(db.lastError().text());
-            QSqlQuery query(db);
-            // A new file is written ahead to a log from the start, as the
-            // program's connection writes it.
-            Exec(query, QStringLiteral("PRAGMA journal_mode=WAL"));
-            Exec(query, QStringLiteral("BEGIN"));
-            for (const char* statement : kTables)
-                Exec(query, QString::fromUtf8(statement));
-            for (const QString& statement : AuditTableStatements() + AuditChainStatements() + IndexStatements())
-                Exec(query, statement);
-            Exec(query, QStringLiteral("PRAGMA user_version=%1").arg(kVersion));
-            if (user) {
-                query.prepare(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES (?, ?, ?)"));
-                query.addBindValue(user->name);
-                query.addBindValue(Users::StoredPassword(user->password));
-                query.addBindValue(user->right);
-                if (!query.exec())
-                    throw platform::DbError(query.lastError().text());
-            }
-            Exec(query, QStringLiteral("COMMIT"));
-        } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            QFile::remove(filePath);
-            throw;
-        }
-        db.close();
+    // A new file is written ahead to a log from the start, as every
+    // connection sets it.
+    platform::db::Connection db;
+    db.SetConnectionString(QStringLiteral("Data Source=") + filePath);
+    try {
+        platform::db::Transaction transaction(db);
+        platform::db::Engine& engine = db.GetEngine();
+        for (const char* statement : kTables)
+            Exec(engine, QString::fromUtf8(statement));
+        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + IndexStatements())
+            Exec(engine, statement);
+        engine.SetSchemaVersion(kVersion);
+        if (user)
+            Exec(engine, QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES (?, ?, ?)"),
+                 {user->name, Users::StoredPassword(user->password), user->right});
+        transaction.Commit();
+        db.Close();
+    } catch (...) {
+        db.Close();
+        QFile::remove(filePath);
+        throw;
     }
-    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "data/Schema.h"
 #include "data/Users.h"
-#include "platform/db/PgDialect.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Server.h"
+#include "platform/db/Transaction.h"
 
 #include <libpq-fe.h>
 #include <sodium.h>
@@ -196,54 +198,62 @@ const char* const kAuditTriggers[] = {
        FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_user'))",
 };
 
-void Run(PGconn* server, const char* const statement) { ServerExec(server, QString::fromUtf8(statement)); }
-
-QString Text(PGconn* server, const QString& statement)
+// The statements are written for the server, as they stand.
+void Exec(platform::db::Connection& server, const QString& statement, const QVariantList& values = {})
 {
-    const platform::db::ServerResult result = ServerExec(server, statement);
-    return QString::fromUtf8(PQgetvalue(result.get(), 0, 0));
+    server.GetEngine().Prepare(statement, values)->Run();
+}
+
+void Run(platform::db::Connection& server, const char* const statement) { Exec(server, QString::fromUtf8(statement)); }
+
+// The first value of a statement's result.
+QString Text(platform::db::Connection& server, const QString& statement)
+{
+    const auto result = server.GetEngine().Prepare(statement);
+    result->Next();
+    return result->Text(0);
 }
 
 // The functions that act with the owner's rights find only the books' own
 // tables, whatever a desk's search path, and keep the server's time zone of
 // today, whatever a desk sets for its session.
-void PinOwnersFunctions(PGconn* server)
+void PinOwnersFunctions(platform::db::Connection& server)
 {
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
     const QString zone = Text(server, QStringLiteral("SELECT quote_literal(current_setting('TimeZone'))"));
     for (const char* function : {"VARNHOLT_AUDIT_ROW", "VARNHOLT_AUDIT_LINK", "VARNHOLT_AUDIT_CHAIN"}) {
-        ServerExec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET search_path = %2, pg_temp")
-                               .arg(QString::fromLatin1(function), schema));
-        ServerExec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET \"TimeZone\" = %2")
-                               .arg(QString::fromLatin1(function), zone));
+        Exec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET search_path = %2, pg_temp")
+                         .arg(QString::fromLatin1(function), schema));
+        Exec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET \"TimeZone\" = %2")
+                         .arg(QString::fromLatin1(function), zone));
     }
 }
 
 } // namespace
 
-bool HasTables(PGconn* server)
+bool HasTables(platform::db::Connection& server)
 {
-    const platform::db::ServerResult present = ServerExec(server, QStringLiteral("SELECT to_regclass('\"T_DEPT\"')"));
-    return !PQgetisnull(present.get(), 0, 0);
+    const auto present = server.GetEngine().Prepare(QStringLiteral("SELECT to_regclass('\"T_DEPT\"')"));
+    return present->Next() && !present->Value(0).isNull();
 }
 
-void CreateTables(PGconn* server)
+void CreateTables(platform::db::Connection& server)
 {
     for (const char* statement : kTables)
-        ServerExec(server, QString::fromUtf8(statement));
+        Exec(server, QString::fromUtf8(statement));
     for (const char* statement : kRules)
-        ServerExec(server, QString::fromUtf8(statement));
+        Exec(server, QString::fromUtf8(statement));
     for (const QString& statement : Schema::IndexStatements())
-        ServerExec(server, platform::db::PgDialect::ToServer(statement));
-    ServerExec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (%1)").arg(kVersion));
+        Exec(server, server.Dialect().ToEngine(statement));
+    Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (%1)").arg(kVersion));
 }
 
-void Protect(PGconn* server)
+void Protect(platform::db::Connection& server)
 {
     Run(server, kGroupRoles);
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
-    ServerExec(server, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO varnholt_read").arg(schema));
-    ServerExec(server, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO varnholt_edit").arg(schema));
+    Exec(server, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO varnholt_read").arg(schema));
+    Exec(server, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO varnholt_edit").arg(schema));
     for (const char* statement : kGrants)
         Run(server, statement);
     for (const char* statement : kAuditFunctions)
@@ -253,49 +263,45 @@ void Protect(PGconn* server)
         Run(server, statement);
 }
 
-int Version(PGconn* server)
+int Version(platform::db::Connection& server)
 {
-    if (Text(server, QStringLiteral("SELECT to_regclass('\"T_VERSION\"') IS NULL")) == QLatin1String("t"))
+    const auto table = server.GetEngine().Prepare(QStringLiteral("SELECT to_regclass('\"T_VERSION\"')"));
+    if (!table->Next() || table->Value(0).isNull())
         return 1;
     return Text(server, QStringLiteral("SELECT MAX(\"VERSION\") FROM \"T_VERSION\"")).toInt();
 }
 
 // Version 1 had the tables, rules and indexes, owned by the one role every
 // desk logged in as, and a trail the program wrote itself.
-void UpgradeFromVersion1(PGconn* server, const QString& actorName)
+void UpgradeFromVersion1(platform::db::Connection& server, const QString& actorName)
 {
-    ServerExec(server, QStringLiteral("ALTER TABLE \"T_AUDIT\" ADD COLUMN \"HASH\" text"));
-    ServerExec(server, QStringLiteral("CREATE TABLE \"T_VERSION\" (\"VERSION\" integer NOT NULL)"));
-    ServerExec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (1)"));
+    Exec(server, QStringLiteral("ALTER TABLE \"T_AUDIT\" ADD COLUMN \"HASH\" text"));
+    Exec(server, QStringLiteral("CREATE TABLE \"T_VERSION\" (\"VERSION\" integer NOT NULL)"));
+    Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (1)"));
     Protect(server);
-    ServerExec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_LINK\"()"));
-    ServerExec(server,
-               QStringLiteral("INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"BEFORE_VALUES\","
-                              " \"AFTER_VALUES\") VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), $1, '升级数据库',"
-                              " '版本 1', '版本 2')"),
-               {actorName});
+    Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_LINK\"()"));
+    Exec(server,
+         QStringLiteral("INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"BEFORE_VALUES\","
+                        " \"AFTER_VALUES\") VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), $1, '升级数据库',"
+                        " '版本 1', '版本 2')"),
+         {actorName});
 }
 
 bool Upgrade(const QString& uri, const QString& actorName)
 {
-    PGconn* server = platform::db::ConnectToServer(uri);
-    try {
-        ServerExec(server, QStringLiteral("BEGIN"));
-        if (!HasTables(server))
-            throw platform::Error(QStringLiteral("服务器数据库中没有账目，无需升级。"));
-        const int version = Version(server);
-        if (version > kVersion)
-            throw platform::Error(NewerText(version));
-        if (version == 1)
-            UpgradeFromVersion1(server, actorName);
-        ServerExec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));
-        ServerExec(server, QStringLiteral("COMMIT"));
-        platform::db::DisconnectFromServer(server);
-        return version < kVersion;
-    } catch (...) {
-        platform::db::DisconnectFromServer(server);
-        throw;
-    }
+    platform::db::Connection server;
+    server.SetServer(uri);
+    platform::db::Transaction transaction(server);
+    if (!HasTables(server))
+        throw platform::Error(QStringLiteral("服务器数据库中没有账目，无需升级。"));
+    const int version = Version(server);
+    if (version > kVersion)
+        throw platform::Error(NewerText(version));
+    if (version == 1)
+        UpgradeFromVersion1(server, actorName);
+    Exec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));
+    transaction.Commit();
+    return version < kVersion;
 }
 
 QString OlderText(int version)
@@ -314,7 +320,7 @@ QString NewerText(int version)
         .arg(kVersion);
 }
 
-QString VersionProblem(PGconn* server)
+QString VersionProblem(platform::db::Connection& server)
 {
     const int version = Version(server);
     if (version < kVersion)
@@ -398,7 +404,7 @@ void DropLoginRole(PGconn* server, const QString& role)
     RunFormatted(server, QStringLiteral("'DROP ROLE IF EXISTS %I', $1::text"), {role});
 }
 
-void SetAuditing(PGconn* server, bool on)
+void SetAuditing(platform::db::Connection& server, bool on)
 {
     const struct {
         const char* table;
@@ -409,9 +415,9 @@ void SetAuditing(PGconn* server, bool on)
                    {"T_WASTE_BOOK", "TR_AUDIT_WASTE"},
                    {"T_USER", "TR_AUDIT_USER"}};
     for (const auto& table : audited)
-        ServerExec(server, QStringLiteral("ALTER TABLE \"%1\" %2 TRIGGER \"%3\"")
-                               .arg(QString::fromLatin1(table.table), on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
-                                    QString::fromLatin1(table.trigger)));
+        Exec(server, QStringLiteral("ALTER TABLE \"%1\" %2 TRIGGER \"%3\"")
+                         .arg(QString::fromLatin1(table.table), on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
+                              QString::fromLatin1(table.trigger)));
 }
 
 QString RightOf(PGconn* server, const QString& role)
@@ -429,23 +435,18 @@ void Create(const QString& uri, const QString& userName, const QString& password
             const QString& right)
 {
     Users::RequireNewUser(userName, password, right);
-    PGconn* server = platform::db::ConnectToServer(uri);
-    try {
-        ServerExec(server, QStringLiteral("BEGIN"));
-        if (HasTables(server))
-            throw platform::Error(QStringLiteral("The database holds the books' tables already; it is left as it is."));
-        CreateTables(server);
-        // The first user comes with the books, as in a new file: no one's write.
-        ServerExec(server,
-                   platform::db::PgDialect::ToServer(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, [RIGHT]) VALUES (?, ?, ?)")),
-                   {Users::NormalName(userName), Users::StoredPassword(password), right});
-        Protect(server);
-        ServerExec(server, QStringLiteral("COMMIT"));
-    } catch (...) {
-        platform::db::DisconnectFromServer(server);
-        throw;
-    }
-    platform::db::DisconnectFromServer(server);
+    platform::db::Connection server;
+    server.SetServer(uri);
+    platform::db::Transaction transaction(server);
+    if (HasTables(server))
+        throw platform::Error(QStringLiteral("The database holds the books' tables already; it is left as it is."));
+    CreateTables(server);
+    // The first user comes with the books, as in a new file: no one's write.
+    Exec(server,
+         server.Dialect().ToEngine(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, [RIGHT]) VALUES (?, ?, ?)")),
+         {Users::NormalName(userName), Users::StoredPassword(password), right});
+    Protect(server);
+    transaction.Commit();
 }
 
 } // namespace ServerSchema

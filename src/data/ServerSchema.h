@@ -2,6 +2,9 @@
 
 #include <QString>
 
+namespace platform::db {
+class Connection;
+}
 typedef struct pg_conn PGconn;
 
 // The books' tables on a PostgreSQL server: the same tables, columns and
@@ -24,14 +27,14 @@ void Create(const QString& uri, const QString& userName, const QString& password
             const QString& right);
 
 // Whether the server database holds the books' tables.
-bool HasTables(PGconn* server);
+bool HasTables(platform::db::Connection& server);
 // The version of the books' tables on a server that this program makes and
 // uses, kept in the table T_VERSION; books made before it was kept are of
 // version 1.
 inline constexpr int kVersion = 2;
 
 // Creates the tables, rules and indexes, in the transaction the caller opened.
-void CreateTables(PGconn* server);
+void CreateTables(platform::db::Connection& server);
 // Gives the books' tables to the group roles and lets the server keep the
 // audit trail, in the transaction the caller opened: the group roles
 // varnholt_read (reads the books, the catalogue, the subjects, the trail and
@@ -41,13 +44,13 @@ void CreateTables(PGconn* server);
 // a member of one of them. The tables stay with the role that made them (the
 // URI's user), which no desk should log in as. Triggers on every audited table
 // write the trail, and chain its records at commit (see AuditChain).
-void Protect(PGconn* server);
+void Protect(platform::db::Connection& server);
 // The version of the books' tables on the server.
-int Version(PGconn* server);
+int Version(platform::db::Connection& server);
 // Why the program cannot use the books on the server as they are: a notice
 // naming their version and the program's, and what to do; "" when the
 // versions agree.
-QString VersionProblem(PGconn* server);
+QString VersionProblem(platform::db::Connection& server);
 QString OlderText(int version);
 QString NewerText(int version);
 // Brings books of an earlier version on the server to the current one, in
@@ -56,6 +59,10 @@ QString NewerText(int version);
 // before. Returns whether there was anything to do. Refuses books of a newer
 // version, and a database without books, with a platform::Error.
 bool Upgrade(const QString& uri, const QString& actorName);
+
+// The login roles belong to the whole server, outside any transaction of the
+// books: they are kept through a connection of the administrator's own
+// (platform::db::ConnectToServer), which also makes the password's verifier.
 
 // A person's login role on the server, named as the user is kept, with the
 // server's own password method (SCRAM; the password is hashed here, never sent
@@ -78,7 +85,7 @@ void DropLoginRole(PGconn* server, const QString& role);
 
 // Stops or resumes the audit triggers of the books' tables, in the owner's
 // transaction: a copy of books brings its own trail.
-void SetAuditing(PGconn* server, bool on);
+void SetAuditing(platform::db::Connection& server, bool on);
 // The right of a login role as the server grants it: "1" for a member of
 // varnholt_edit, "2" for one of varnholt_read only, "" for any other role or
 // none of that name.

@@ -141,6 +141,17 @@ Refusal SetPassword(platform::db::Connection& db, const QString& id, const QStri
 
 bool MayEdit(const QString& right) { return right == kEditRight; }
 
+namespace {
+QString& SessionRight()
+{
+    static QString right = kEditRight;
+    return right;
+}
+} // namespace
+
+void SetSessionRight(const QString& right) { SessionRight() = right; }
+bool SessionMayEdit() { return MayEdit(SessionRight()); }
+
 QString RefusalText(Refusal refusal)
 {
     switch (refusal) {

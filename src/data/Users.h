@@ -23,6 +23,10 @@ inline constexpr int kMaxNameLength = 32;
 // Whether a user of this right may change the books: only "1" may; "2", and
 // any other value a database may hold, is read only.
 bool MayEdit(const QString& right);
+// The right of the user whose writes the books' and the catalogue's services
+// run: set at the login. Until then it is "1", as for the command-line tool.
+void SetSessionRight(const QString& right);
+bool SessionMayEdit();
 
 struct User {
     QString id;

@@ -1,7 +1,6 @@
 #include "data/dbmodule.h"
 
 #include "data/Schema.h"
-#include "platform/Desktop.h"
 
 TDM* DM = nullptr;
 
@@ -26,11 +25,12 @@ TDM::TDM(QObject* parent)
 
 // The password setting is kept in the connection string as the program has
 // always carried it; the SQLite engine has no database password and ignores it.
-// Books on a server are reached by the server's URI instead. The box carries
-// the engine's or the server's reason (no file, not our database, a wrong host,
-// a refused login) as its detail.
+// Books on a server are reached by the server's URI instead. The failure kept
+// is the engine's or the server's reason (no file, not our database, a wrong
+// host, a refused login).
 void TDM::DataModuleCreate()
 {
+    m_openFailure.clear();
     try {
         DB->Close();
         DB->SetServer(Server());
@@ -41,9 +41,6 @@ void TDM::DataModuleCreate()
         DB->SetConnectionString(connectionString);
         DB->Open();
     } catch (const std::exception& error) {
-        platform::Desktop::Current().MessageBox(QStringLiteral("数据库连接错误！请检查数据环境！"),
-                                                QStringLiteral("数据库错误！"),
-                                                platform::Icon::Error, platform::Buttons::Ok,
-                                                QString::fromUtf8(error.what()));
+        m_openFailure = QString::fromUtf8(error.what());
     }
 }

@@ -12,9 +12,12 @@ class TDM : public QObject {
 public:
     explicit TDM(QObject* parent = nullptr);
 
-    // Builds the fixed connection string and connects; a failure is reported once
-    // and start-up goes on (every later use tries to connect again).
+    // Builds the fixed connection string and connects; on a failure start-up
+    // goes on (every later use tries to connect again), and OpenFailure() holds
+    // the engine's or the server's reason for the window layer to report once.
     void DataModuleCreate();
+    // Why the last DataModuleCreate could not connect; empty when it did.
+    QString OpenFailure() const { return m_openFailure; }
 
     // The PostgreSQL server the books are on (a connection URI), for every data
     // module created afterwards; empty, as by default: the file DB.mdb.
@@ -23,6 +26,9 @@ public:
 
     platform::db::Connection* DB;
     platform::db::Query* temQry;
+
+private:
+    QString m_openFailure;
 };
 
 extern TDM* DM;

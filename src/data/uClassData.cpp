@@ -1,12 +1,10 @@
 #include "data/uClassData.h"
 
 #include "data/Audit.h"
-#include "data/RowStamps.h"
+#include "data/SqlText.h"
+#include "data/Write.h"
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
-#include "platform/Desktop.h"
-#include "platform/Errors.h"
-#include "platform/db/Transaction.h"
+#include "platform/Conversions.h"
 
 TAccount* Account = nullptr;
 TFinanceItem* FinanceItem = nullptr;
@@ -17,185 +15,136 @@ const QString kFixed = QStringLiteral("T_FIXED_ASSETS");
 const QString kWaste = QStringLiteral("T_WASTE_BOOK");
 const QString kSubject = QStringLiteral("T_WASTE_BOOK_TYPE");
 
-QString DateLiteral(const QString& date) { return QLatin1Char('#') + date + QLatin1Char('#'); }
+QString Id(RowId id) { return QString::number(id); }
+QString DateLiteral(const QDate& date) { return QLatin1Char('#') + platform::DateToStr(date) + QLatin1Char('#'); }
 
-// A change of one row: refused when another desk changed or deleted the row
-// since this one read it; the caller reads the data again, as after every write.
-void ExecOnRow(const QString& statement, const QString& id, const Audit::Change& change)
+RowId RunOnScratch(const QString& statement, const Audit::Change& change)
 {
-    platform::db::Transaction transaction(*DM->DB);
-    if (!RowStamps::Unchanged(change.table, id)) {
-        ShowNotice(RowStamps::kChangedElsewhere);
-        return;
-    }
-    ExecQuery(DM->temQry, statement, change);
+    return RunWrite(DM->temQry, statement, change).toInt();
 }
 
 } // namespace
 
-QString TAccount::Run(const Audit::Change& change)
-{
-    QString added;
-    ExecQuery(DM->temQry, SQLText, change, &added);
-    return added;
-}
+RowId TAccount::Run(const Audit::Change& change) { return RunOnScratch(SQLText, change); }
 
-QString TAccount::AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
-                                const QString& value, const QString& memo, const QString& date)
+RowId TAccount::AddFixedAsset(const Asset& asset)
 {
     SQLText = QStringLiteral("INSERT INTO T_FIXED_ASSETS([DEPTID],[NAME],[STATUS],[FIRST_PRICE],[MEMO1],[BEGIN_USE_DATE]) VALUES(")
-              + deptID + QLatin1Char(',') + QuotedStr(name) + QLatin1Char(',') + QuotedStr(status)
-              + QLatin1Char(',') + value + QLatin1Char(',') + QuotedStr(memo) + QLatin1Char(',')
-              + DateLiteral(date) + QLatin1Char(')');
+              + Id(asset.deptId) + QLatin1Char(',') + QuotedStr(asset.name) + QLatin1Char(',')
+              + QuotedStr(asset.status) + QLatin1Char(',') + asset.value.ToText() + QLatin1Char(',')
+              + QuotedStr(asset.memo) + QLatin1Char(',') + DateLiteral(asset.date) + QLatin1Char(')');
     return Run(Audit::Added(kFixed));
 }
 
-void TAccount::ModifyFixedAsset(const QString& id, const QString& deptID, const QString& name,
-                                const QString& status, const QString& value,
-                                const QString& memo, const QString& date)
+void TAccount::ModifyFixedAsset(const Asset& asset)
 {
     // Empty remarks of a changed asset are stored as one blank.
-    const QString storedMemo = memo.isEmpty() ? QStringLiteral(" ") : memo;
-    SQLText = QStringLiteral("UPDATE T_FIXED_ASSETS SET [DEPTID]=") + deptID
-              + QStringLiteral(",[NAME]=") + QuotedStr(name) + QStringLiteral(",[STATUS]=")
-              + QuotedStr(status) + QStringLiteral(",[FIRST_PRICE]=") + value
+    const QString storedMemo = asset.memo.isEmpty() ? QStringLiteral(" ") : asset.memo;
+    SQLText = QStringLiteral("UPDATE T_FIXED_ASSETS SET [DEPTID]=") + Id(asset.deptId)
+              + QStringLiteral(",[NAME]=") + QuotedStr(asset.name) + QStringLiteral(",[STATUS]=")
+              + QuotedStr(asset.status) + QStringLiteral(",[FIRST_PRICE]=") + asset.value.ToText()
               + QStringLiteral(",[MEMO1]=") + QuotedStr(storedMemo)
-              + QStringLiteral(",[BEGIN_USE_DATE]=") + DateLiteral(date)
-              + QStringLiteral(" WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Modified(kFixed, id));
+              + QStringLiteral(",[BEGIN_USE_DATE]=") + DateLiteral(asset.date)
+              + QStringLiteral(" WHERE ID=") + Id(asset.id);
+    Run(Audit::Modified(kFixed, Id(asset.id)));
 }
 
-void TAccount::DeleteFixedAsset(const QString& id)
+void TAccount::DeleteFixedAsset(RowId id)
 {
-    SQLText = QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Deleted(kFixed, QStringLiteral("ID=") + id));
+    SQLText = QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE ID=") + Id(id);
+    Run(Audit::Deleted(kFixed, QStringLiteral("ID=") + Id(id)));
 }
 
-QString TAccount::AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
-                                const QString& amount, const QString& memo)
+RowId TAccount::AddWasteEntry(const CashEntry& entry)
 {
     SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(")
-              + deptID + QLatin1Char(',') + DateLiteral(date) + QLatin1Char(',') + typeID
-              + QLatin1Char(',') + amount + QLatin1Char(',') + QuotedStr(memo) + QLatin1Char(')');
+              + Id(entry.deptId) + QLatin1Char(',') + DateLiteral(entry.date) + QLatin1Char(',')
+              + Id(entry.typeId) + QLatin1Char(',') + entry.amount.ToText() + QLatin1Char(',')
+              + QuotedStr(entry.memo) + QLatin1Char(')');
     return Run(Audit::Added(kWaste));
 }
 
-void TAccount::ModifyWasteEntry(const QString& id, const QString& deptID, const QString& date,
-                                const QString& typeID, const QString& amount, const QString& memo)
+void TAccount::ModifyWasteEntry(const CashEntry& entry)
 {
-    SQLText = QStringLiteral("UPDATE T_WASTE_BOOK SET [DEPTID]=") + deptID
-              + QStringLiteral(",[DATE]=") + DateLiteral(date) + QStringLiteral(",[TYPEID]=")
-              + typeID + QStringLiteral(",[AMOUNT]=") + amount + QStringLiteral(",[MEMO1]=")
-              + QuotedStr(memo) + QStringLiteral(" WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Modified(kWaste, id));
+    SQLText = QStringLiteral("UPDATE T_WASTE_BOOK SET [DEPTID]=") + Id(entry.deptId)
+              + QStringLiteral(",[DATE]=") + DateLiteral(entry.date) + QStringLiteral(",[TYPEID]=")
+              + Id(entry.typeId) + QStringLiteral(",[AMOUNT]=") + entry.amount.ToText()
+              + QStringLiteral(",[MEMO1]=") + QuotedStr(entry.memo) + QStringLiteral(" WHERE ID=") + Id(entry.id);
+    Run(Audit::Modified(kWaste, Id(entry.id)));
 }
 
-void TAccount::DeleteWasteEntry(const QString& id)
+void TAccount::DeleteWasteEntry(RowId id)
 {
-    SQLText = QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Deleted(kWaste, QStringLiteral("ID=") + id));
+    SQLText = QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID=") + Id(id);
+    Run(Audit::Deleted(kWaste, QStringLiteral("ID=") + Id(id)));
 }
 
-void TFinanceItem::Run(const Audit::Change& change) { ExecQuery(DM->temQry, SQLText, change); }
+RowId TFinanceItem::Run(const Audit::Change& change) { return RunOnScratch(SQLText, change); }
 
-void TFinanceItem::AddDeptType(const QString& name)
+RowId TFinanceItem::AddDeptType(const QString& name)
 {
     SQLText = QStringLiteral("INSERT INTO T_DEPT(NAME,UPID) VALUES (") + QuotedStr(name)
               + QStringLiteral(",0)");
-    Run(Audit::Added(kDept));
+    return Run(Audit::Added(kDept));
 }
 
-void TFinanceItem::ModifyDeptType(const QString& id, const QString& name)
+void TFinanceItem::ModifyDeptType(RowId id, const QString& name)
 {
     SQLText = QStringLiteral("UPDATE T_DEPT SET NAME=") + QuotedStr(name)
-              + QStringLiteral(" WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Modified(kDept, id));
+              + QStringLiteral(" WHERE ID=") + Id(id);
+    Run(Audit::Modified(kDept, Id(id)));
 }
 
-void TFinanceItem::DeleteDeptType(const QString& id)
+void TFinanceItem::DeleteDeptType(RowId id)
 {
-    SQLText = QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Deleted(kDept, QStringLiteral("ID=") + id));
+    SQLText = QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + Id(id);
+    Run(Audit::Deleted(kDept, QStringLiteral("ID=") + Id(id)));
 }
 
-void TFinanceItem::AddDept(const QString& name, const QString& typeID, const QString& manager,
-                           const QString& managerTel, const QString& basicThing,
-                           const QString& foundDate)
+RowId TFinanceItem::AddDept(const Association& dept)
 {
     SQLText = QStringLiteral("INSERT INTO T_DEPT(NAME,UPID,MANAGER,MANAGER_TEL,BASIC_THING,FOUND_DATE) VALUES (")
-              + QuotedStr(name) + QLatin1Char(',') + typeID + QLatin1Char(',') + QuotedStr(manager)
-              + QLatin1Char(',') + QuotedStr(managerTel) + QLatin1Char(',') + QuotedStr(basicThing)
-              + QLatin1Char(',') + QuotedStr(foundDate) + QLatin1Char(')');
-    Run(Audit::Added(kDept));
+              + QuotedStr(dept.name) + QLatin1Char(',') + Id(dept.typeId) + QLatin1Char(',')
+              + QuotedStr(dept.manager) + QLatin1Char(',') + QuotedStr(dept.managerTel) + QLatin1Char(',')
+              + QuotedStr(dept.basicThing) + QLatin1Char(',') + QuotedStr(platform::DateToStr(dept.foundDate))
+              + QLatin1Char(')');
+    return Run(Audit::Added(kDept));
 }
 
-void TFinanceItem::ModifyDept(const QString& id, const QString& name, const QString& typeID,
-                              const QString& manager, const QString& managerTel,
-                              const QString& basicThing, const QString& foundDate)
+void TFinanceItem::ModifyDept(const Association& dept)
 {
-    SQLText = QStringLiteral("UPDATE T_DEPT SET NAME=") + QuotedStr(name) + QStringLiteral(",UPID=")
-              + typeID + QStringLiteral(",MANAGER=") + QuotedStr(manager)
-              + QStringLiteral(",MANAGER_TEL=") + QuotedStr(managerTel)
-              + QStringLiteral(",BASIC_THING=") + QuotedStr(basicThing)
-              + QStringLiteral(",FOUND_DATE=") + QuotedStr(foundDate) + QStringLiteral(" WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Modified(kDept, id));
+    SQLText = QStringLiteral("UPDATE T_DEPT SET NAME=") + QuotedStr(dept.name) + QStringLiteral(",UPID=")
+              + Id(dept.typeId) + QStringLiteral(",MANAGER=") + QuotedStr(dept.manager)
+              + QStringLiteral(",MANAGER_TEL=") + QuotedStr(dept.managerTel)
+              + QStringLiteral(",BASIC_THING=") + QuotedStr(dept.basicThing)
+              + QStringLiteral(",FOUND_DATE=") + QuotedStr(platform::DateToStr(dept.foundDate))
+              + QStringLiteral(" WHERE ID=") + Id(dept.id);
+    Run(Audit::Modified(kDept, Id(dept.id)));
 }
 
-void TFinanceItem::Execute(const QString& statement, const Audit::Change& change)
+void TFinanceItem::DeleteDept(RowId id)
 {
-    SQLText = statement;
-    Audit::Trail trail(*DM->DB, change);
-    DM->temQry->Close();
-    DM->temQry->SetSQL(SQLText);
-    DM->temQry->ExecSQL();
-    trail.Record();
+    // All three or none: in the caller's transaction, or in one of its own.
+    OwnTransaction transaction(*DM->DB);
+    SQLText = QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=") + Id(id);
+    Run(Audit::Deleted(kWaste, QStringLiteral("DEPTID=") + Id(id)));
+    SQLText = QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=") + Id(id);
+    Run(Audit::Deleted(kFixed, QStringLiteral("DEPTID=") + Id(id)));
+    SQLText = QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + Id(id);
+    Run(Audit::Deleted(kDept, QStringLiteral("ID=") + Id(id)));
+    transaction.Commit();
 }
 
-void TFinanceItem::DeleteDept(const QString& id)
-{
-    QString failure;
-    const Deletion deletion = DeleteDeptRows(id, failure);
-    if (deletion == Deletion::ChangedElsewhere)
-        ShowNotice(RowStamps::kChangedElsewhere);
-    else if (deletion == Deletion::Failed)
-        platform::Desktop::Current().MessageBox(QStringLiteral("删除社团信息时产生错误！"),
-                                                QStringLiteral("提示"), platform::Icon::Warning,
-                                                platform::Buttons::Ok, failure);
-}
-
-TFinanceItem::Deletion TFinanceItem::DeleteDeptRows(const QString& id, QString& failure)
-{
-    // Beginning the transaction is outside the error handling: if it cannot
-    // begin, nothing is deleted and the error goes to the caller.
-    platform::db::Transaction transaction(*DM->DB);
-    try {
-        if (!RowStamps::Unchanged(kDept, id))
-            return Deletion::ChangedElsewhere;
-        Execute(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=") + id,
-                Audit::Deleted(kWaste, QStringLiteral("DEPTID=") + id));
-        Execute(QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=") + id,
-                Audit::Deleted(kFixed, QStringLiteral("DEPTID=") + id));
-        Execute(QStringLiteral("DELETE FROM T_DEPT WHERE ID=") + id, Audit::Deleted(kDept, QStringLiteral("ID=") + id));
-        transaction.Commit();
-        return Deletion::Done;
-    } catch (const platform::ServerOutage&) {
-        throw;  // the action ends, told once by the top-level report
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-        return Deletion::Failed;  // the transaction rolls back as it ends
-    }
-}
-
-void TFinanceItem::AddSubject(const QString& name, const QString& inOut)
+RowId TFinanceItem::AddSubject(const QString& name, const QString& inOut)
 {
     SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK_TYPE([NAME],IN_OUT) VALUES(") + QuotedStr(name)
               + QLatin1Char(',') + QuotedStr(inOut) + QLatin1Char(')');
-    Run(Audit::Added(kSubject));
+    return Run(Audit::Added(kSubject));
 }
 
-void TFinanceItem::ModifySubject(const QString& id, const QString& name, const QString& inOut)
+void TFinanceItem::ModifySubject(RowId id, const QString& name, const QString& inOut)
 {
     SQLText = QStringLiteral("UPDATE T_WASTE_BOOK_TYPE SET [NAME]=") + QuotedStr(name)
-              + QStringLiteral(",IN_OUT=") + QuotedStr(inOut) + QStringLiteral(" WHERE ID=") + id;
-    ExecOnRow(SQLText, id, Audit::Modified(kSubject, id));
+              + QStringLiteral(",IN_OUT=") + QuotedStr(inOut) + QStringLiteral(" WHERE ID=") + Id(id);
+    Run(Audit::Modified(kSubject, Id(id)));
 }

@@ -1,67 +1,57 @@
 #pragma once
 
+#include "data/Records.h"
+
 #include <QString>
 
 namespace Audit {
 struct Change;
 }
 
-// The record writers: every INSERT, UPDATE and DELETE of the program but the
-// password change. Values arrive as texts; texts are spliced quoted, IDs and
-// typed numbers bare, dates of the books between "#" signs. Each statement runs
-// through ExecQuery on the scratch query, in a transaction of its own together
-// with its record in the audit trail.
+// The record writers: every INSERT, UPDATE and DELETE of the books and the
+// catalogue. They build each statement from typed values: texts spliced
+// quoted, IDs as their numbers, amounts as Money's text, dates of the books
+// between "#" signs. Each statement runs through RunWrite on the scratch query
+// with its record in the audit trail, inside the transaction the caller (a
+// service of Ledger or Catalogue) has open, or else in one of its own; a
+// failure raises the engine's error.
 
 // Writes the two books of an association: fixed assets and cash-flow entries.
-// The two additions return the new row's ID, "" when nothing was added.
+// The two additions return the new row's ID.
 class TAccount {
 public:
-    QString AddFixedAsset(const QString& deptID, const QString& name, const QString& status,
-                       const QString& value, const QString& memo, const QString& date);
-    void ModifyFixedAsset(const QString& id, const QString& deptID, const QString& name,
-                          const QString& status, const QString& value, const QString& memo,
-                          const QString& date);
-    void DeleteFixedAsset(const QString& id);
-    QString AddWasteEntry(const QString& deptID, const QString& date, const QString& typeID,
-                       const QString& amount, const QString& memo);
-    void ModifyWasteEntry(const QString& id, const QString& deptID, const QString& date,
-                          const QString& typeID, const QString& amount, const QString& memo);
-    void DeleteWasteEntry(const QString& id);
+    RowId AddFixedAsset(const Asset& asset);
+    void ModifyFixedAsset(const Asset& asset);
+    void DeleteFixedAsset(RowId id);
+    RowId AddWasteEntry(const CashEntry& entry);
+    void ModifyWasteEntry(const CashEntry& entry);
+    void DeleteWasteEntry(RowId id);
 
     QString SQLText;
 
 private:
     // Runs SQLText; returns the ID of the row it added, if it added one.
-    QString Run(const Audit::Change& change);
+    RowId Run(const Audit::Change& change);
 };
 
 // Writes the catalogue: association types, associations and subjects.
 class TFinanceItem {
 public:
-    void AddDeptType(const QString& name);
-    void ModifyDeptType(const QString& id, const QString& name);
-    void DeleteDeptType(const QString& id);
-    void AddDept(const QString& name, const QString& typeID, const QString& manager,
-                 const QString& managerTel, const QString& basicThing, const QString& foundDate);
-    void ModifyDept(const QString& id, const QString& name, const QString& typeID,
-                    const QString& manager, const QString& managerTel,
-                    const QString& basicThing, const QString& foundDate);
-    // Deletes the association with its cash-flow entries and fixed assets, all or
-    // nothing, in one transaction.
-    void DeleteDept(const QString& id);
-    void AddSubject(const QString& name, const QString& inOut);
-    void ModifySubject(const QString& id, const QString& name, const QString& inOut);
+    RowId AddDeptType(const QString& name);
+    void ModifyDeptType(RowId id, const QString& name);
+    void DeleteDeptType(RowId id);
+    RowId AddDept(const Association& dept);
+    void ModifyDept(const Association& dept);
+    // Deletes the association with its cash-flow entries and fixed assets, in
+    // three statements, each with its records, all or none.
+    void DeleteDept(RowId id);
+    RowId AddSubject(const QString& name, const QString& inOut);
+    void ModifySubject(RowId id, const QString& name, const QString& inOut);
 
     QString SQLText;
 
 private:
-    void Run(const Audit::Change& change);
-    void Execute(const QString& statement, const Audit::Change& change);
-    enum class Deletion { Done, ChangedElsewhere, Failed };
-    // The three deletions of DeleteDept, each with its records, in one
-    // transaction, unless another desk changed or deleted the association since
-    // this one read it; on a failure the engine's reason, and nothing deleted.
-    Deletion DeleteDeptRows(const QString& id, QString& failure);
+    RowId Run(const Audit::Change& change);
 };
 
 extern TAccount* Account;

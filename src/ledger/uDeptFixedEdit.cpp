@@ -1,7 +1,7 @@
 #include "ledger/uDeptFixedEdit.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
@@ -85,15 +85,16 @@ void TfrmDeptFixedEdit::btn_OKClick()
         ShowNotice(QStringLiteral("信息填写不完整！"), Edt_Name);
         return;
     }
-    if (!platform::IsNumber(Edt_Price->text())) {
+    const std::optional<platform::Money> value = platform::Money::FromText(Edt_Price->text());
+    if (!value) {
         ShowNotice(QStringLiteral("价值不正确！"), Edt_Price);
         return;
     }
-    FixedDate = platform::DateToStr(dtp_begin_use->date());
-    FixedPrice = Edt_Price->text();
-    FixedStatus = cbo_Status->currentIndex() < 0 ? QString() : cbo_Status->currentText();
-    FixedName = Edt_Name->text();
-    FixedMemo = Memo1->toPlainText();
+    m_asset.date = dtp_begin_use->date();
+    m_asset.value = *value;
+    m_asset.status = cbo_Status->currentIndex() < 0 ? QString() : cbo_Status->currentText();
+    m_asset.name = Edt_Name->text();
+    m_asset.memo = Memo1->toPlainText();
     SetModalResult(platform::mrOk);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "data/Records.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-// The fixed-asset editor: checks the input and hands it back as texts.
+// The fixed-asset editor: checks the input and hands it back as an Asset (its
+// name, condition, value, remarks and date; the window sets its IDs).
 class TfrmDeptFixedEdit : public platform::Form {
     Q_OBJECT
 public:
@@ -17,12 +19,8 @@ public:
     void btn_OKClick();
     void btn_CancelClick();
 
-    // Results, written only by OK.
-    QString FixedName;
-    QString FixedStatus;
-    QString FixedPrice;
-    QString FixedMemo;
-    QString FixedDate;
+    // The asset OK accepted: written only by OK.
+    Asset FixedAsset() const { return m_asset; }
 
     platform::UpperCaseEdit* Edt_DeptName;
     platform::UpperCaseEdit* Edt_Name;
@@ -35,6 +33,8 @@ public:
 
 private:
     void BuildLayout();
+
+    Asset m_asset;
 };
 
 extern TfrmDeptFixedEdit* frmDeptFixedEdit;

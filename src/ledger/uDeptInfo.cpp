@@ -2,15 +2,15 @@
 
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
-#include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "data/Ledger.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
-#include "platform/ExactSum.h"
+#include "platform/Money.h"
 #include "platform/db/Connection.h"
 
 #include <QCursor>
@@ -22,7 +22,8 @@
 TfrmDeptInfo* frmDeptInfo = nullptr;
 
 using platform::Application;
-using platform::db::DataGrid;
+using platform::DataGrid;
+using platform::Money;
 using platform::db::Query;
 
 namespace {
@@ -79,16 +80,6 @@ void AddColumns(DataGrid* grid, std::initializer_list<Column> columns)
             grid->setColumnWidth(index, column.width);
         ++index;
     }
-}
-
-// Adds a value of a result as the engine's SUM takes it: an integer as an
-// integer, NULL left out.
-void AddValue(platform::ExactSum& sum, const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        sum.AddInteger(value.toLongLong());
-    else if (!value.isNull())
-        sum.Add(value.toDouble());
 }
 
 QWidget* GridPage(QWidget* totals, DataGrid* grid)
@@ -274,11 +265,9 @@ QColor TfrmDeptInfo::WasteRowColor(const Query& query, int row)
     return inOut.toString() == kIncome ? QColor(224, 239, 238) : QColor(248, 239, 224);
 }
 
-bool TfrmDeptInfo::NoDept() const { return DeptID.isEmpty() || DeptID == QLatin1String("-1"); }
-
-QString TfrmDeptInfo::CurrentID(const Query* query)
+RowId TfrmDeptInfo::CurrentID(const Query* query)
 {
-    return query->FieldByName(QStringLiteral("ID")).AsString();
+    return query->FieldByName(QStringLiteral("ID")).AsInteger();
 }
 
 QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_list<Detail> details)
@@ -290,13 +279,13 @@ QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_lis
     return lines.join(QLatin1Char('\r'));
 }
 
-void TfrmDeptInfo::ShowDept(int deptId)
+void TfrmDeptInfo::ShowDept(RowId deptId)
 {
-    DeptID = QString::number(deptId);
+    m_deptId = deptId;
     LoadDept();
 }
 
-int TfrmDeptInfo::ShownDeptId() const { return NoDept() ? 0 : DeptID.toInt(); }
+RowId TfrmDeptInfo::ShownDeptId() const { return m_deptId; }
 
 QString TfrmDeptInfo::DeptName() const { return Edt_name->text(); }
 
@@ -309,10 +298,10 @@ void TfrmDeptInfo::EnterSearchMode()
     ShowFoundTotals();
 }
 
-void TfrmDeptInfo::LeaveSearchMode(int deptId)
+void TfrmDeptInfo::LeaveSearchMode(RowId deptId)
 {
     GP_dept->show();
-    if (deptId > 0) {
+    if (deptId != kNoRow) {
         ShowDept(deptId);
         return;
     }
@@ -353,28 +342,24 @@ void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QStrin
 // figures beside the rows of others.
 void TfrmDeptInfo::ShowFoundTotals()
 {
-    platform::ExactSum fixed;
+    Money fixed;
     const int price = qryFixed->FieldIndex(QStringLiteral("FIRST_PRICE"));
     for (int row = 0; row < qryFixed->RecordCount(); ++row)
-        AddValue(fixed, qryFixed->ValueAt(row, price));
-    platform::ExactSum incomeSum;
-    platform::ExactSum expenseSum;
+        fixed += Money::FromValue(qryFixed->ValueAt(row, price));
+    Money income;
+    Money expense;
     const int amount = qryWaste->FieldIndex(QStringLiteral("AMOUNT"));
     const int kind = qryWaste->FieldIndex(QStringLiteral("IN_OUT"));
     for (int row = 0; row < qryWaste->RecordCount(); ++row) {
         const QString inOut = qryWaste->ValueAt(row, kind).toString();
         if (inOut == kIncome)
-            AddValue(incomeSum, qryWaste->ValueAt(row, amount));
+            income += Money::FromValue(qryWaste->ValueAt(row, amount));
         else if (inOut == kExpense)
-            AddValue(expenseSum, qryWaste->ValueAt(row, amount));
+            expense += Money::FromValue(qryWaste->ValueAt(row, amount));
     }
     const int fixedRows = qryFixed->RecordCount();
-    lab_fixed->setText(fixedRows == 0 ? QString() : platform::FloatToStr(fixed.Value()));
-    const double income = incomeSum.Value();
-    const double expense = expenseSum.Value();
-    Lab_Waste_in->setText(platform::FloatToStr(income));
-    Lab_Waste_out->setText(platform::FloatToStr(expense));
-    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+    lab_fixed->setText(fixedRows == 0 ? QString() : fixed.ToText());
+    ShowCashTotals(income, expense);
     lab_fixedFound->setText(FoundText(fixedRows));
     lab_wasteFound->setText(FoundText(qryWaste->RecordCount()));
     MarkTotalsFound(true);
@@ -428,7 +413,7 @@ QString TfrmDeptInfo::ActiveBookTitle() const { return PC_date->tabText(PC_date-
 
 void TfrmDeptInfo::ClearDept()
 {
-    DeptID.clear();
+    m_deptId = kNoRow;
     Edt_name->setText(QString());
     Edt_typename->setText(QString());
     Edt_Manager->setText(QString());
@@ -448,9 +433,10 @@ void TfrmDeptInfo::ForgetServersBooks()
 
 void TfrmDeptInfo::LoadDept()
 {
-    if (DeptID.isEmpty())
+    const RowId deptId = ShownDeptId();
+    if (deptId == kNoRow)
         return;
-    OpenQuery(qryDept, DeptHeaderStatement(DeptID.toInt()));
+    OpenQuery(qryDept, DeptHeaderStatement(deptId));
     qryDept->First();
     if (qryDept->Eof()) {
         platform::Desktop::Current().MessageBox(QStringLiteral("取出社团信息时发生错误！"),
@@ -468,28 +454,34 @@ void TfrmDeptInfo::LoadDept()
     btn_viewClick();
 }
 
-double TfrmDeptInfo::WasteTotal(const QString& inOut)
+Money TfrmDeptInfo::WasteTotal(const QString& inOut)
 {
-    OpenQuery(qrySum, CashFlowTotalStatement(DeptID.toInt(), inOut));
-    return qrySum->Fields(0).AsFloat();
+    OpenQuery(qrySum, CashFlowTotalStatement(ShownDeptId(), inOut));
+    return Money::FromValue(qrySum->Fields(0).Value());
+}
+
+void TfrmDeptInfo::ShowCashTotals(const Money& income, const Money& expense)
+{
+    Lab_Waste_in->setText(income.ToText());
+    Lab_Waste_out->setText(expense.ToText());
+    Lab_Waste->setText((income - expense).ToText());
 }
 
 void TfrmDeptInfo::btn_viewClick()
 {
-    if (NoDept())
+    const RowId deptId = ShownDeptId();
+    if (deptId == kNoRow)
         return;
-    const int deptId = DeptID.toInt();
     RowStamps::RememberBooksOf(deptId);
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId));
     MarkTotalsFound(false);
     OpenQuery(qrySum, FixedAssetsTotalStatement(deptId));
-    lab_fixed->setText(qrySum->Fields(0).AsString());
-    const double income = WasteTotal(kIncome);
-    Lab_Waste_in->setText(platform::FloatToStr(income));
-    const double expense = WasteTotal(kExpense);
-    Lab_Waste_out->setText(platform::FloatToStr(expense));
-    Lab_Waste->setText(platform::FloatToStr(platform::ExactTotal({income, -expense})));
+    // No fixed assets sum to NULL, which shows as no figure.
+    const QVariant fixed = qrySum->Fields(0).Value();
+    lab_fixed->setText(fixed.isNull() ? QString() : Money::FromValue(fixed).ToText());
+    const Money income = WasteTotal(kIncome);
+    ShowCashTotals(income, WasteTotal(kExpense));
     emit ShowingChanged();
 }
 
@@ -498,10 +490,10 @@ void TfrmDeptInfo::RefreshInPlace()
     KeepingPlaces([this] { btn_viewClick(); });
 }
 
-void TfrmDeptInfo::ShowAdded(DataGrid* grid, const QString& id)
+void TfrmDeptInfo::ShowAdded(DataGrid* grid, RowId id)
 {
-    if (!id.isEmpty())
-        grid->ReturnTo({QStringLiteral("ID"), id.toLongLong(), QVariant()});
+    if (id != kNoRow)
+        grid->ReturnTo({QStringLiteral("ID"), qlonglong(id), QVariant()});
 }
 
 void TfrmDeptInfo::KeepingPlaces(const std::function<void()>& reread)
@@ -521,27 +513,29 @@ void TfrmDeptInfo::NNewFixedClick()
     frmDeptFixedEdit->ClearFixed();
     if (frmDeptFixedEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
-    const QString added = Account->AddFixedAsset(DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
-                                                 edit.FixedMemo, edit.FixedDate);
+    Asset asset = frmDeptFixedEdit->FixedAsset();
+    asset.deptId = ShownDeptId();
+    const Outcome outcome = Ledger::AddAsset(*DM->DB, asset);
+    TellRefusal(outcome);
     RefreshInPlace();
-    ShowAdded(DBGrid1, added);
+    ShowAdded(DBGrid1, outcome.added);
 }
 
 void TfrmDeptInfo::NModiFixedClick()
 {
-    if (DeptID.isEmpty() || !qryFixed->Active())
+    if (NoDept() || !qryFixed->Active())
         return;
-    const QString id = CurrentID(qryFixed);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryFixed);
+    if (id == kNoRow)
         return;
     frmDeptFixedEdit->Edt_DeptName->setText(Edt_name->text());
-    frmDeptFixedEdit->LoadFixed(id);
+    frmDeptFixedEdit->LoadFixed(QString::number(id));
     if (frmDeptFixedEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptFixedEdit& edit = *frmDeptFixedEdit;
-    Account->ModifyFixedAsset(id, DeptID, edit.FixedName, edit.FixedStatus, edit.FixedPrice,
-                              edit.FixedMemo, edit.FixedDate);
+    Asset asset = frmDeptFixedEdit->FixedAsset();
+    asset.id = id;
+    asset.deptId = ShownDeptId();
+    TellRefusal(Ledger::ModifyAsset(*DM->DB, asset));
     RefreshInPlace();
 }
 
@@ -549,13 +543,13 @@ void TfrmDeptInfo::NDeleFixedClick()
 {
     if (NoDept() || !qryFixed->Active())
         return;
-    const QString id = CurrentID(qryFixed);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryFixed);
+    if (id == kNoRow)
         return;
     if (!Confirmed(QStringLiteral("确实要删除该固定资产数据吗？"),
                    CurrentRowDetails(qryFixed, {{"名称", "NAME"}, {"价值", "FIRST_PRICE"}})))
         return;
-    Account->DeleteFixedAsset(id);
+    TellRefusal(Ledger::DeleteAsset(*DM->DB, id));
     RefreshInPlace();
 }
 
@@ -573,27 +567,29 @@ void TfrmDeptInfo::nNewWasteClick()
     frmDeptWasteEdit->ClearWaste();
     if (frmDeptWasteEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
-    const QString added = Account->AddWasteEntry(DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount,
-                                                 edit.WasteMemo);
+    CashEntry entry = frmDeptWasteEdit->Entry();
+    entry.deptId = ShownDeptId();
+    const Outcome outcome = Ledger::AddEntry(*DM->DB, entry);
+    TellRefusal(outcome);
     RefreshInPlace();
-    ShowAdded(DBG, added);
+    ShowAdded(DBG, outcome.added);
 }
 
 void TfrmDeptInfo::nModiWasteClick()
 {
-    if (DeptID.isEmpty() || !qryWaste->Active())
+    if (NoDept() || !qryWaste->Active())
         return;
-    const QString id = CurrentID(qryWaste);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryWaste);
+    if (id == kNoRow)
         return;
     frmDeptWasteEdit->Edt_DeptName->setText(Edt_name->text());
-    frmDeptWasteEdit->LoadWaste(id);
+    frmDeptWasteEdit->LoadWaste(QString::number(id));
     if (frmDeptWasteEdit->ShowModal() != platform::mrOk)
         return;
-    const TfrmDeptWasteEdit& edit = *frmDeptWasteEdit;
-    Account->ModifyWasteEntry(id, DeptID, edit.WasteDate, edit.WasteTypeID, edit.WasteAmount,
-                              edit.WasteMemo);
+    CashEntry entry = frmDeptWasteEdit->Entry();
+    entry.id = id;
+    entry.deptId = ShownDeptId();
+    TellRefusal(Ledger::ModifyEntry(*DM->DB, entry));
     RefreshInPlace();
 }
 
@@ -601,14 +597,14 @@ void TfrmDeptInfo::nDeleWasteClick()
 {
     if (NoDept() || !qryWaste->Active())
         return;
-    const QString id = CurrentID(qryWaste);
-    if (id.isEmpty())
+    const RowId id = CurrentID(qryWaste);
+    if (id == kNoRow)
         return;
     if (!Confirmed(QStringLiteral("确实要删除该财务流水帐数据吗？"),
                    CurrentRowDetails(qryWaste, {{"日期", "DATE"}, {"金额", "AMOUNT"}, {"科目", "TYPENAME"},
                                                 {"说明", "MEMO1"}})))
         return;
-    Account->DeleteWasteEntry(id);
+    TellRefusal(Ledger::DeleteEntry(*DM->DB, id));
     RefreshInPlace();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/BookStatements.h"
+#include "data/RowId.h"
+#include "platform/Money.h"
 #include "platform/Controls.h"
-#include "platform/db/DataGrid.h"
+#include "platform/DataGrid.h"
 #include "platform/db/Query.h"
 
 #include <QAction>
@@ -24,16 +26,16 @@ public:
 
     // What the main window and the reports ask of the finance window.
     // Shows the association: its header, both books and their totals.
-    void ShowDept(int deptId);
-    // The ID of the association shown; 0 when none is (search mode included).
-    int ShownDeptId() const;
+    void ShowDept(RowId deptId);
+    // The ID of the association shown; kNoRow when none is (search mode included).
+    RowId ShownDeptId() const;
     QString DeptName() const;
     QString DeptTypeName() const;
     // Search mode: the header hidden, no association, both books empty until
     // results are shown. Leaving it shows the header with the association
-    // given, or an empty header, empty books and no totals for none (0).
+    // given, or an empty header, empty books and no totals for none (kNoRow).
     void EnterSearchMode();
-    void LeaveSearchMode(int deptId);
+    void LeaveSearchMode(RowId deptId);
     // What the books show, for a status line: the association's name,
     // "检索结果（共N条）" with the rows of both books, or that none is shown.
     QString ShowingText() const;
@@ -50,8 +52,8 @@ public:
     // The book on the page shown, its grid, its context menu and page title.
     Book ActiveBook() const;
     void SetActiveBook(Book book);
-    platform::db::DataGrid* Grid(Book book) const;
-    platform::db::DataGrid* ActiveGrid() const { return Grid(ActiveBook()); }
+    platform::DataGrid* Grid(Book book) const;
+    platform::DataGrid* ActiveGrid() const { return Grid(ActiveBook()); }
     QMenu* ContextMenu(Book book) const;
     QString ActiveBookTitle() const;
 
@@ -69,9 +71,6 @@ public:
     void nNewWasteClick();
     void nModiWasteClick();
     void nDeleWasteClick();
-
-    // ID of the association shown, as decimal text; empty for none.
-    QString DeptID;
 
     QGroupBox* GP_dept;
     platform::UpperCaseEdit* Edt_name;
@@ -97,8 +96,8 @@ public:
     // many rows each book found.
     QLabel* lab_fixedFound;
     QLabel* lab_wasteFound;
-    platform::db::DataGrid* DBGrid1;
-    platform::db::DataGrid* DBG;
+    platform::DataGrid* DBGrid1;
+    platform::DataGrid* DBG;
     platform::db::Query* qryDept;
     platform::db::Query* qryFixed;
     platform::db::Query* qryWaste;
@@ -120,10 +119,10 @@ private:
     void ConnectHandlers();
     // The background of a cash-flow row: one colour for income, one for the rest.
     static QColor WasteRowColor(const platform::db::Query& query, int row);
-    // True when no association is shown (empty or "-1").
-    bool NoDept() const;
-    // The ID of the current row of a grid's result set; empty if it has none.
-    static QString CurrentID(const platform::db::Query* query);
+    // True when no association is shown.
+    bool NoDept() const { return m_deptId == kNoRow; }
+    // The ID of the current row of a grid's result set; kNoRow if it has none.
+    static RowId CurrentID(const platform::db::Query* query);
     // What a delete question names of the current row: one line per field,
     // its caption and its value as the grid shows it.
     struct Detail {
@@ -131,14 +130,16 @@ private:
         const char* field;
     };
     static QString CurrentRowDetails(const platform::db::Query* query, std::initializer_list<Detail> details);
-    // The sum of the cash-flow entries of one subject kind ("收入" or "支出");
-    // no entries sum to 0.
-    double WasteTotal(const QString& inOut);
+    // The sum of the shown association's cash-flow entries of one subject
+    // kind ("收入" or "支出"); no entries sum to 0.
+    platform::Money WasteTotal(const QString& inOut);
+    // The cash-flow totals: income, expense and their balance.
+    void ShowCashTotals(const platform::Money& income, const platform::Money& expense);
     // Re-reads the association's books and totals after a write; each grid
     // stays on its row, or the row's neighbour when the row is gone.
     void RefreshInPlace();
     // Makes the row a command added current, if it added one.
-    static void ShowAdded(platform::db::DataGrid* grid, const QString& id);
+    static void ShowAdded(platform::DataGrid* grid, RowId id);
     // Runs the re-read of the books; each grid then shows the row, found by
     // its ID, that it showed before, or that row's neighbour.
     void KeepingPlaces(const std::function<void()>& reread);
@@ -150,6 +151,8 @@ private:
     // while no association is shown).
     void SetAllTotals(const QString& figure);
 
+    // The association shown (the described DeptID); kNoRow for none.
+    RowId m_deptId = kNoRow;
     bool m_showingFound = false;
 
 signals:

@@ -1,10 +1,9 @@
 #include "ledger/uDeptWasteEdit.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/Conversions.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -62,8 +61,8 @@ void TfrmDeptWasteEdit::ClearWaste()
     Edt_AMOUNT->clear();
     Edt_Inout->clear();
     Memo1->clear();
-    WasteTypeID.clear();
-    WasteTypeName.clear();
+    m_entry.typeId = kNoRow;
+    m_loadedTypeName.clear();
     dtp_date->setFocus();
 }
 
@@ -75,8 +74,8 @@ void TfrmDeptWasteEdit::LoadWaste(const QString& id)
                                     "WHERE A.TYPEID=B.ID AND A.ID=")
                          + id);
     dtp_date->setDateTime(query->FieldByName(QStringLiteral("DATE")).AsDateTime());
-    WasteTypeID = query->FieldByName(QStringLiteral("TYPEID")).AsString();
-    WasteTypeName = query->FieldByName(QStringLiteral("TYPENAME")).AsString();
+    m_entry.typeId = query->FieldByName(QStringLiteral("TYPEID")).AsInteger();
+    m_loadedTypeName = query->FieldByName(QStringLiteral("TYPENAME")).AsString();
     Edt_AMOUNT->setText(query->FieldByName(QStringLiteral("AMOUNT")).AsString());
     Memo1->setPlainText(query->FieldByName(QStringLiteral("MEMO1")).AsString());
     dtp_date->setFocus();
@@ -87,7 +86,7 @@ void TfrmDeptWasteEdit::FormShow()
     FillIdNameList(QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE "), *cbo_Waste_type);
     // A loaded entry's subject is found by its name; a stored name with blanks
     // around it matches no (trimmed) item and leaves the subject to be chosen.
-    cbo_Waste_type->setCurrentIndex(WasteTypeID.isEmpty() ? 0 : cbo_Waste_type->findText(WasteTypeName));
+    cbo_Waste_type->setCurrentIndex(m_entry.typeId == kNoRow ? 0 : cbo_Waste_type->findText(m_loadedTypeName));
     cbo_Waste_typeChange();
 }
 
@@ -105,7 +104,8 @@ void TfrmDeptWasteEdit::cbo_Waste_typeChange()
 
 void TfrmDeptWasteEdit::btn_OKClick()
 {
-    if (!platform::IsNumber(Edt_AMOUNT->text())) {
+    const std::optional<platform::Money> amount = platform::Money::FromText(Edt_AMOUNT->text());
+    if (!amount) {
         ShowNotice(QStringLiteral("价值不正确！"), Edt_AMOUNT);
         return;
     }
@@ -113,10 +113,10 @@ void TfrmDeptWasteEdit::btn_OKClick()
         ShowNotice(QStringLiteral("请选择科目！"), cbo_Waste_type);
         return;
     }
-    WasteDate = platform::DateToStr(dtp_date->date());
-    WasteAmount = Edt_AMOUNT->text();
-    WasteTypeID = QString::number(cbo_Waste_type->SelectedId());
-    WasteMemo = Memo1->toPlainText();
+    m_entry.date = dtp_date->date();
+    m_entry.amount = *amount;
+    m_entry.typeId = cbo_Waste_type->SelectedId();
+    m_entry.memo = Memo1->toPlainText();
     SetModalResult(platform::mrOk);
 }
 

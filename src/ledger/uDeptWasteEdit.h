@@ -1,12 +1,14 @@
 #pragma once
 
+#include "data/Records.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-// The cash-flow entry editor: checks the amount and hands the entry back as texts.
+// The cash-flow entry editor: checks the amount and hands the entry back as a
+// CashEntry (its date, subject, amount and remarks; the window sets its IDs).
 class TfrmDeptWasteEdit : public platform::Form {
     Q_OBJECT
 public:
@@ -18,13 +20,11 @@ public:
     void btn_OKClick();
     void btn_CancelClick();
 
-    // The loaded entry's subject; WasteTypeID not empty means an entry is changed.
-    QString WasteTypeID;
-    QString WasteTypeName;
-    // Results, written only by OK (WasteTypeID too).
-    QString WasteDate;
-    QString WasteAmount;
-    QString WasteMemo;
+    // The entry OK accepted: written only by OK. Its subject is the loaded
+    // entry's until then (none after ClearWaste).
+    CashEntry Entry() const { return m_entry; }
+    // The name of the loaded entry's subject; empty after ClearWaste.
+    QString WasteTypeName() const { return m_loadedTypeName; }
 
     platform::UpperCaseEdit* Edt_DeptName;
     platform::DatePicker* dtp_date;
@@ -40,6 +40,10 @@ protected:
 
 private:
     void BuildLayout();
+
+    CashEntry m_entry;
+    // The loaded entry's subject's name, by which FormShow selects it.
+    QString m_loadedTypeName;
 };
 
 extern TfrmDeptWasteEdit* frmDeptWasteEdit;

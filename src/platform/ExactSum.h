@@ -4,7 +4,6 @@
 
 #include <QtGlobal>
 
-#include <initializer_list>
 #include <optional>
 
 namespace platform {
@@ -26,9 +25,5 @@ public:
 private:
     Money m_total;
 };
-
-// The exact sum of a few numbers, as ExactSum adds them: a balance of income
-// and expense is ExactTotal({income, -expense}).
-double ExactTotal(std::initializer_list<double> values);
 
 } // namespace platform

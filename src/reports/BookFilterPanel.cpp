@@ -1,7 +1,7 @@
 #include "reports/BookFilterPanel.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Conversions.h"
 #include "reports/DeptPicker.h"
 #include "reports/uReport.h"
@@ -170,9 +170,9 @@ int TBookFilterPanel::DeptIndex() const
     return platform::Trim(cbo_dept->currentText()).isEmpty() ? -1 : ChosenAssociation(*cbo_dept);
 }
 
-int TBookFilterPanel::SubjectId() const
+RowId TBookFilterPanel::SubjectId() const
 {
-    return cbo_subject && cbo_subject->currentIndex() > 0 ? cbo_subject->SelectedId() : 0;
+    return cbo_subject && cbo_subject->currentIndex() > 0 ? cbo_subject->SelectedId() : kNoRow;
 }
 
 QString TBookFilterPanel::Memo() const
@@ -183,7 +183,7 @@ QString TBookFilterPanel::Memo() const
 BookFilter TBookFilterPanel::Filter() const
 {
     BookFilter filter;
-    filter.deptId = DeptIndex() >= 0 ? cbo_dept->IdAt(DeptIndex()) : 0;
+    filter.deptId = DeptIndex() >= 0 ? cbo_dept->IdAt(DeptIndex()) : kNoRow;
     filter.subjectId = SubjectId();
     filter.memo = Memo();
     filter.amountRange = cb_Money->isChecked();
@@ -208,7 +208,7 @@ QStringList TBookFilterPanel::ConditionLines() const
     QStringList lines{QStringLiteral("检索范围：") + cbo_range->currentText()};
     if (DeptIndex() >= 0)
         lines << QStringLiteral("社团限定：") + cbo_dept->itemText(DeptIndex());
-    if (SubjectId() > 0)
+    if (SubjectId() != kNoRow)
         lines << QStringLiteral("科目：") + cbo_subject->currentText();
     if (!Memo().isEmpty())
         lines << QStringLiteral("说明包含：") + Memo();

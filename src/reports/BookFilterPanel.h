@@ -58,7 +58,7 @@ private:
     // The association list's entry the fields narrow the search to; -1 for
     // none (an empty text, "全部社团", or a text naming no single entry).
     int DeptIndex() const;
-    int SubjectId() const;
+    RowId SubjectId() const;
     QString Memo() const;
 
     Kind m_kind;

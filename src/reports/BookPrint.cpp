@@ -3,19 +3,18 @@
 #include "ledger/uDeptInfo.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
-#include "platform/ExactSum.h"
 #include "reports/Output.h"
 #include "reports/ReportData.h"
 #include "reports/uPrintPeriod.h"
 
 #include <optional>
 
-using platform::MoneyToStr;
+using platform::Money;
 
 namespace {
 
 // The grid's rows as shown, numbers to the right.
-platform::PrintTable GridTable(const platform::db::DataGrid* grid, const QString& caption,
+platform::PrintTable GridTable(const platform::DataGrid* grid, const QString& caption,
                                const QString& numberTitle)
 {
     platform::PrintTable table = platform::TableFromModel(*grid->model());
@@ -41,13 +40,14 @@ void KeepPeriod(platform::PrintTable& table, const QString& dateTitle, const QDa
     table.rows = std::move(kept);
 }
 
-// The exact sum of a column of amounts as the grid shows them.
-double ColumnTotal(const platform::PrintTable& table, int column)
+// The exact sum of a column of amounts as the grid shows them; a blank
+// amount adds nothing.
+Money ColumnTotal(const platform::PrintTable& table, int column)
 {
-    platform::ExactSum total;
+    Money total;
     for (const QStringList& row : table.rows)
-        total.Add(row.value(column).toDouble());
-    return total.Value();
+        total += Money::FromText(row.value(column)).value_or(Money());
+    return total;
 }
 
 QStringList TotalsRow(int columns, const QString& caption, int valueColumn, const QString& value)
@@ -70,8 +70,8 @@ platform::PrintDocument FinanceWindowDocument(const QDate& from, const QDate& to
     platform::PrintTable fixed = GridTable(frmDeptInfo->Grid(Book::FixedAssets), QStringLiteral("固定资产"), QStringLiteral("价值"));
     platform::PrintTable waste = GridTable(frmDeptInfo->Grid(Book::CashFlow), QStringLiteral("流水帐"), QStringLiteral("金额"));
     const QString printed = QStringLiteral("制表日期：") + platform::DateToStr(platform::Clock::Now().date());
-    const int deptId = frmDeptInfo->ShownDeptId();
-    if (deptId <= 0) {
+    const RowId deptId = frmDeptInfo->ShownDeptId();
+    if (deptId == kNoRow) {
         document.title = QStringLiteral("检索结果");
         document.subtitles << printed;
         document.tables = {fixed, waste};
@@ -90,24 +90,24 @@ platform::PrintDocument FinanceWindowDocument(const QDate& from, const QDate& to
     KeepPeriod(fixed, QStringLiteral("开始使用时间"), from, to);
     KeepPeriod(waste, QStringLiteral("日期"), from, to);
     const int valueColumn = fixed.rightAligned.empty() ? -1 : fixed.rightAligned.front();
-    const double fixedTotal =
+    const Money fixedTotal =
         wholeBook || valueColumn < 0 ? reports::FixedTotal(deptId) : ColumnTotal(fixed, valueColumn);
-    fixed.totals = TotalsRow(int(fixed.titles.size()), QStringLiteral("资产总计"), valueColumn, MoneyToStr(fixedTotal));
+    fixed.totals = TotalsRow(int(fixed.titles.size()), QStringLiteral("资产总计"), valueColumn, fixedTotal.ToReportText());
     const reports::Totals cash = reports::CashTotals(deptId, from, to);
     platform::PrintTable totals;
     totals.caption = QStringLiteral("流水帐合计");
     totals.titles = QStringList{QStringLiteral("项目"), QStringLiteral("金额")};
     totals.rightAligned = {1};
-    totals.rows = {{QStringLiteral("收入总计"), MoneyToStr(cash.income)},
-                   {QStringLiteral("支出总计"), MoneyToStr(cash.expense)}};
-    totals.totals = QStringList{QStringLiteral("合计"), MoneyToStr(cash.Balance())};
+    totals.rows = {{QStringLiteral("收入总计"), cash.income.ToReportText()},
+                   {QStringLiteral("支出总计"), cash.expense.ToReportText()}};
+    totals.totals = QStringList{QStringLiteral("合计"), cash.Balance().ToReportText()};
     document.tables = {fixed, waste, totals};
     return document;
 }
 
 QString FinanceWindowFileName()
 {
-    return frmDeptInfo->ShownDeptId() > 0 ? QStringLiteral("社团财务帐簿_") + frmDeptInfo->DeptName()
+    return frmDeptInfo->ShownDeptId() != kNoRow ? QStringLiteral("社团财务帐簿_") + frmDeptInfo->DeptName()
                                            : QStringLiteral("检索结果");
 }
 
@@ -116,7 +116,7 @@ namespace {
 // The document to print: for an association, of the period the user chooses.
 std::optional<platform::PrintDocument> AskedDocument()
 {
-    if (frmDeptInfo->ShownDeptId() <= 0)
+    if (frmDeptInfo->ShownDeptId() == kNoRow)
         return FinanceWindowDocument();
     frmPrintPeriod->SetCurrentYear();
     if (frmPrintPeriod->ShowModal() != platform::mrOk)

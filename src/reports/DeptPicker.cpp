@@ -2,7 +2,7 @@
 
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Conversions.h"
 
 #include <QAbstractItemView>
@@ -67,20 +67,20 @@ TDeptPicker::TDeptPicker(Types types, QWidget* parent) : IdComboBox(parent), m_t
 
 void TDeptPicker::Fill()
 {
-    const int chosen = currentIndex() >= 0 ? SelectedId() : 0;
+    const RowId chosen = currentIndex() >= 0 ? SelectedId() : kNoRow;
     TDeptTreeModel tree;
     BuildDeptTree(DeptTreeStatement(), &tree);
     ClearItems();
-    AddItem(QStringLiteral("全部社团"), 0);
+    AddItem(QStringLiteral("全部社团"), kNoRow);
     for (int row = 0; row < tree.rowCount(); ++row) {
         const QModelIndex type = tree.index(row, 0);
-        AddType(platform::Trim(tree.Record(type)->Name), tree.Record(type)->ID.toInt());
+        AddType(platform::Trim(tree.Record(type)->Name), tree.Record(type)->ID);
         // Associations under associations, which only irregular rows make,
         // stand further in.
         std::function<void(const QModelIndex&, int)> addUnder = [&](const QModelIndex& parent, int level) {
             for (int child = 0; child < tree.rowCount(parent); ++child) {
                 const QModelIndex node = tree.index(child, 0, parent);
-                AddAssociation(platform::Trim(tree.Record(node)->Name), tree.Record(node)->ID.toInt(), level);
+                AddAssociation(platform::Trim(tree.Record(node)->Name), tree.Record(node)->ID, level);
                 addUnder(node, level + 1);
             }
         };
@@ -92,7 +92,7 @@ void TDeptPicker::Fill()
     view()->setMinimumWidth(view()->sizeHintForColumn(0) + view()->verticalScrollBar()->sizeHint().width());
 }
 
-void TDeptPicker::AddType(const QString& name, int id)
+void TDeptPicker::AddType(const QString& name, RowId id)
 {
     const bool choosable = m_types == Types::Choosable;
     AddItem(choosable ? name + QStringLiteral("（全部社团）") : name, id);
@@ -105,7 +105,7 @@ void TDeptPicker::AddType(const QString& name, int id)
         qobject_cast<QStandardItemModel*>(model())->item(index)->setFlags(Qt::NoItemFlags);
 }
 
-void TDeptPicker::AddAssociation(const QString& name, int id, int level)
+void TDeptPicker::AddAssociation(const QString& name, RowId id, int level)
 {
     AddItem(name, id);
     setItemData(count() - 1, level, kLevelRole);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/RowId.h"
 #include "platform/Controls.h"
 
-// The association picker of the reports: "全部社团" (ID 0) first, then each
+// The association picker of the reports: "全部社团" (kNoRow) first, then each
 // association type with its associations under it, in the order of the
 // association tree. Typing lists the entries whose name contains the text.
 // Where a report can run over a type, a type's entry ("文化类（全部社团）")
@@ -25,8 +26,8 @@ public:
     bool Resolve();
 
 private:
-    void AddType(const QString& name, int id);
-    void AddAssociation(const QString& name, int id, int level);
+    void AddType(const QString& name, RowId id);
+    void AddAssociation(const QString& name, RowId id, int level);
 
     Types m_types;
 };

@@ -1,7 +1,6 @@
 #include "reports/ReportChart.h"
 
 #include "platform/Conversions.h"
-#include "platform/ExactSum.h"
 
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
@@ -75,19 +74,15 @@ ChartBars LargestAndOthers(const std::vector<Bar>& bars, int count)
     for (size_t i = 0; i < size_t(count); ++i)
         kept[order[i]] = true;
 
-    platform::ExactSum income;
-    platform::ExactSum expense;
     for (size_t i = 0; i < bars.size(); ++i) {
         if (kept[i]) {
             chart.shown.push_back(bars[i]);
         } else {
-            income.Add(bars[i].income);
-            expense.Add(bars[i].expense);
+            chart.others.income += bars[i].income;
+            chart.others.expense += bars[i].expense;
             ++chart.othersCount;
         }
     }
-    chart.others.income = income.Value();
-    chart.others.expense = expense.Value();
     return chart;
 }
 
@@ -98,7 +93,7 @@ QString OthersCaption(const ChartBars& bars, const QString& what)
     return QStringLiteral("%1 %2 个%3未画出（见表）：收入 %4，支出 %5")
         .arg(kOthers)
         .arg(bars.othersCount)
-        .arg(what, platform::MoneyToStr(bars.others.income), platform::MoneyToStr(bars.others.expense));
+        .arg(what, bars.others.income.ToReportText(), bars.others.expense.ToReportText());
 }
 
 QStringList DistinctLabels(const std::vector<Bar>& bars)
@@ -187,14 +182,17 @@ reports::Ticks IncomeExpenseBars::Fill(const std::vector<reports::Bar>& bars)
     double low = 0;
     double high = 0;
     for (const reports::Bar& bar : bars) {
-        incomes << bar.income;
-        expenses << bar.expense;
+        // The chart draws binary numbers: the amounts become them here.
+        const double barIncome = bar.income.ToDouble();
+        const double barExpense = bar.expense.ToDouble();
+        incomes << barIncome;
+        expenses << barExpense;
         if (Stacked()) {
-            low = std::min(low, std::min(bar.income, 0.0) + std::min(bar.expense, 0.0));
-            high = std::max(high, std::max(bar.income, 0.0) + std::max(bar.expense, 0.0));
+            low = std::min(low, std::min(barIncome, 0.0) + std::min(barExpense, 0.0));
+            high = std::max(high, std::max(barIncome, 0.0) + std::max(barExpense, 0.0));
         } else {
-            low = std::min({low, bar.income, bar.expense});
-            high = std::max({high, bar.income, bar.expense});
+            low = std::min({low, barIncome, barExpense});
+            high = std::max({high, barIncome, barExpense});
         }
     }
     const QStringList labels = reports::DistinctLabels(bars);

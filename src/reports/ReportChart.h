@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Money.h"
+
 #include <QCategoryAxis>
 #include <QList>
 #include <QString>
@@ -47,8 +49,8 @@ std::pair<Ticks, Ticks> AlignedAtZero(const Ticks& first, const Ticks& second);
 // One category of a bar chart with its income and expense.
 struct Bar {
     QString label;
-    double income = 0;
-    double expense = 0;
+    platform::Money income{};
+    platform::Money expense{};
 };
 inline const QString kOthers = QStringLiteral("其他");
 // The bars a chart draws: the count largest (by income plus expense) in their

@@ -1,9 +1,8 @@
 #include "reports/ReportData.h"
 
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Conversions.h"
-#include "platform/ExactSum.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
@@ -36,13 +35,13 @@ QString KindFrom(const QString& kind)
            + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (SELECT ID FROM T_DEPT)");
 }
 
-QString DeptCondition(int deptId)
+QString DeptCondition(RowId deptId)
 {
-    return deptId > 0 ? QStringLiteral(" AND A.DEPTID=%1").arg(deptId) : QString();
+    return deptId != kNoRow ? QStringLiteral(" AND A.DEPTID=%1").arg(deptId) : QString();
 }
 
 // The associations of a type, through the index of the associations by type.
-QString TypeCondition(int typeId)
+QString TypeCondition(RowId typeId)
 {
     return QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT WHERE UPID=%1)").arg(typeId);
 }
@@ -59,12 +58,12 @@ QString DateCondition(const QString& column, const QDate& from, const QDate& to)
     return condition;
 }
 
-void Add(Totals& totals, const QString& kind, double amount)
+void Add(Totals& totals, const QString& kind, const platform::Money& amount)
 {
     if (kind == kIncome)
-        totals.income = platform::ExactTotal({totals.income, amount});
+        totals.income += amount;
     else if (kind == kExpense)
-        totals.expense = platform::ExactTotal({totals.expense, amount});
+        totals.expense += amount;
 }
 
 // Runs a statement and calls visit for each row. A failed statement has been
@@ -79,7 +78,10 @@ void ForEachRow(const QString& statement, Visit visit)
         visit(query);
 }
 
-double Amount(const Query& query) { return query.FieldByName(QStringLiteral("TOTAL")).AsFloat(); }
+platform::Money Amount(const Query& query)
+{
+    return platform::Money::FromValue(query.FieldByName(QStringLiteral("TOTAL")).Value());
+}
 QString Text(const Query& query, const QString& field) { return query.FieldByName(field).AsString(); }
 
 // The figures for the entries that meet the condition (one association's,
@@ -132,34 +134,32 @@ std::vector<SubjectTotal> SubjectTotalsWhere(const QString& condition, const QDa
 
 } // namespace
 
-double Totals::Balance() const { return platform::ExactTotal({income, -expense}); }
-
 void Totals::Add(const Totals& other)
 {
-    income = platform::ExactTotal({income, other.income});
-    expense = platform::ExactTotal({expense, other.expense});
+    income += other.income;
+    expense += other.expense;
 }
 
-Totals CashTotals(int deptId, const QDate& from, const QDate& to)
+Totals CashTotals(RowId deptId, const QDate& from, const QDate& to)
 {
     return CashTotalsWhere(DeptCondition(deptId), from, to);
 }
 
-std::array<Totals, 12> MonthTotals(int year, int deptId) { return MonthTotalsWhere(year, DeptCondition(deptId)); }
+std::array<Totals, 12> MonthTotals(int year, RowId deptId) { return MonthTotalsWhere(year, DeptCondition(deptId)); }
 
-Totals TypeCashTotals(int typeId, const QDate& from, const QDate& to)
+Totals TypeCashTotals(RowId typeId, const QDate& from, const QDate& to)
 {
     return CashTotalsWhere(TypeCondition(typeId), from, to);
 }
 
-std::array<Totals, 12> TypeMonthTotals(int year, int typeId) { return MonthTotalsWhere(year, TypeCondition(typeId)); }
+std::array<Totals, 12> TypeMonthTotals(int year, RowId typeId) { return MonthTotalsWhere(year, TypeCondition(typeId)); }
 
-std::vector<SubjectTotal> SubjectTotals(int deptId, const QDate& from, const QDate& to)
+std::vector<SubjectTotal> SubjectTotals(RowId deptId, const QDate& from, const QDate& to)
 {
     return SubjectTotalsWhere(DeptCondition(deptId), from, to);
 }
 
-std::vector<SubjectTotal> TypeSubjectTotals(int typeId, const QDate& from, const QDate& to)
+std::vector<SubjectTotal> TypeSubjectTotals(RowId typeId, const QDate& from, const QDate& to)
 {
     return SubjectTotalsWhere(TypeCondition(typeId), from, to);
 }
@@ -167,12 +167,12 @@ std::vector<SubjectTotal> TypeSubjectTotals(int typeId, const QDate& from, const
 std::vector<DeptTotal> DeptTotals(const QDate& from, const QDate& to)
 {
     std::vector<DeptTotal> depts;
-    QHash<int, size_t> indexOf;
+    QHash<RowId, size_t> indexOf;
     ForEachRow(QStringLiteral("SELECT C.ID,C.NAME,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom()
                    + DateCondition(QStringLiteral("A.DATE"), from, to)
                    + QStringLiteral(" GROUP BY C.ID,C.NAME,B.IN_OUT ORDER BY C.NAME,C.ID"),
                [&](const Query& row) {
-                   const int id = row.FieldByName(QStringLiteral("ID")).AsInteger();
+                   const RowId id = row.FieldByName(QStringLiteral("ID")).AsInteger();
                    if (!indexOf.contains(id)) {
                        indexOf.insert(id, depts.size());
                        depts.push_back({platform::Trim(Text(row, QStringLiteral("NAME"))), Totals()});
@@ -190,7 +190,7 @@ std::vector<Entry> LargestEntries(const QDate& from, const QDate& to, int count)
                    + CashFrom() + DateCondition(QStringLiteral("A.DATE"), from, to)
                    + QStringLiteral(" ORDER BY A.AMOUNT DESC,A.DATE,A.ID LIMIT %1").arg(count),
                [&](const Query& row) {
-                   entries.push_back({platform::DateToStr(row.FieldByName(QStringLiteral("DATE")).AsDateTime().date()),
+                   entries.push_back({row.FieldByName(QStringLiteral("DATE")).AsDateTime().date(),
                                       Text(row, QStringLiteral("DEPTNAME")),
                                       Text(row, QStringLiteral("TYPENAME")),
                                       Text(row, QStringLiteral("IN_OUT")), Amount(row),
@@ -199,16 +199,16 @@ std::vector<Entry> LargestEntries(const QDate& from, const QDate& to, int count)
     return entries;
 }
 
-double FixedTotal(int deptId)
+platform::Money FixedTotal(RowId deptId)
 {
-    double total = 0;
+    platform::Money total;
     ForEachRow(QStringLiteral("SELECT SUM(A.FIRST_PRICE) AS TOTAL FROM T_FIXED_ASSETS A WHERE A.DEPTID=%1")
                    .arg(deptId),
                [&](const Query& row) { total = Amount(row); });
     return total;
 }
 
-std::pair<QDate, QDate> BookPeriod(int deptId)
+std::pair<QDate, QDate> BookPeriod(RowId deptId)
 {
     QDate first;
     QDate last;

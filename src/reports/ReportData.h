@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/RowId.h"
+#include "platform/Money.h"
+
 #include <QDate>
 #include <QString>
 
@@ -9,40 +12,40 @@
 // The figures of the reports, summed by the database. Entries count as income
 // or expense by their subject's kind, exactly "收入" or "支出", and only when
 // both their subject and their association exist, as in the finance window.
-// An association ID of 0 means all associations. Periods include both end
+// An association ID of kNoRow means all associations. Periods include both end
 // days; an invalid date leaves that end open.
 namespace reports {
 
-// Sums and balances are exact decimal sums of the amounts as typed (ExactSum).
+// Sums and balances are exact decimal sums of the amounts as typed.
 struct Totals {
-    double income = 0;
-    double expense = 0;
-    double Balance() const;
+    platform::Money income;
+    platform::Money expense;
+    platform::Money Balance() const { return income - expense; }
     // Adds another period's or association's figures.
     void Add(const Totals& other);
 };
 
 // Income and expense of the cash-flow entries in a period.
-Totals CashTotals(int deptId, const QDate& from, const QDate& to);
+Totals CashTotals(RowId deptId, const QDate& from, const QDate& to);
 
 // Income and expense of each month of a year (index 0 is January).
-std::array<Totals, 12> MonthTotals(int year, int deptId);
+std::array<Totals, 12> MonthTotals(int year, RowId deptId);
 
 // The same figures over every association of one type: the associations
 // whose UPID is the type's ID.
-Totals TypeCashTotals(int typeId, const QDate& from, const QDate& to);
-std::array<Totals, 12> TypeMonthTotals(int year, int typeId);
+Totals TypeCashTotals(RowId typeId, const QDate& from, const QDate& to);
+std::array<Totals, 12> TypeMonthTotals(int year, RowId typeId);
 
 struct SubjectTotal {
     QString name;
     QString kind;  // "收入" or "支出"
-    double amount = 0;
+    platform::Money amount;
 };
 // One row per subject with entries in the period, income subjects first, each
 // kind by amount from the largest.
-std::vector<SubjectTotal> SubjectTotals(int deptId, const QDate& from, const QDate& to);
+std::vector<SubjectTotal> SubjectTotals(RowId deptId, const QDate& from, const QDate& to);
 // The same over every association of one type.
-std::vector<SubjectTotal> TypeSubjectTotals(int typeId, const QDate& from, const QDate& to);
+std::vector<SubjectTotal> TypeSubjectTotals(RowId typeId, const QDate& from, const QDate& to);
 
 struct DeptTotal {
     QString name;
@@ -52,21 +55,21 @@ struct DeptTotal {
 std::vector<DeptTotal> DeptTotals(const QDate& from, const QDate& to);
 
 struct Entry {
-    QString date;
+    QDate date;
     QString deptName;
     QString subject;
     QString kind;
-    double amount = 0;
+    platform::Money amount;
     QString memo;
 };
 // The entries of the period with the largest amounts, largest first.
 std::vector<Entry> LargestEntries(const QDate& from, const QDate& to, int count);
 
 // The total value of an association's fixed assets.
-double FixedTotal(int deptId);
+platform::Money FixedTotal(RowId deptId);
 
 // The first and last date found in an association's two books (invalid dates
 // when both are empty).
-std::pair<QDate, QDate> BookPeriod(int deptId);
+std::pair<QDate, QDate> BookPeriod(RowId deptId);
 
 } // namespace reports

@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
-#include "platform/ExactSum.h"
 #include "reports/ReportData.h"
 
 #include <QChart>
@@ -13,7 +12,7 @@
 QPointer<TfrmMonthAnalysis> frmMonthAnalysis;
 
 using platform::DateToStr;
-using platform::MoneyToStr;
+using platform::Money;
 
 namespace {
 
@@ -67,14 +66,14 @@ void TfrmMonthAnalysis::Refresh()
     const QDate previous = m_month.addMonths(-1);
     lab_period->setText(Period(m_month));
 
-    const reports::Totals now = reports::CashTotals(0, m_month, MonthEnd(m_month));
-    const reports::Totals before = reports::CashTotals(0, previous, MonthEnd(previous));
+    const reports::Totals now = reports::CashTotals(kNoRow, m_month, MonthEnd(m_month));
+    const reports::Totals before = reports::CashTotals(kNoRow, previous, MonthEnd(previous));
     platform::PrintTable comparison;
     comparison.titles = QStringList{QStringLiteral("项目"), QStringLiteral("本月"), QStringLiteral("上月"),
                                     QStringLiteral("增减")};
     comparison.rightAligned = {1, 2, 3};
-    auto line = [](const QString& name, double current, double last) {
-        return QStringList{name, MoneyToStr(current), MoneyToStr(last), MoneyToStr(platform::ExactTotal({current, -last}))};
+    auto line = [](const QString& name, const Money& current, const Money& last) {
+        return QStringList{name, current.ToReportText(), last.ToReportText(), (current - last).ToReportText()};
     };
     comparison.rows.push_back(line(QStringLiteral("收入"), now.income, before.income));
     comparison.rows.push_back(line(QStringLiteral("支出"), now.expense, before.expense));
@@ -87,10 +86,10 @@ void TfrmMonthAnalysis::Refresh()
                                  QStringLiteral("结余")};
     perDept.rightAligned = {1, 2, 3};
     for (const reports::DeptTotal& dept : depts)
-        perDept.rows.push_back({dept.name, MoneyToStr(dept.totals.income), MoneyToStr(dept.totals.expense),
-                                MoneyToStr(dept.totals.Balance())});
-    perDept.totals = QStringList{QStringLiteral("合计"), MoneyToStr(now.income), MoneyToStr(now.expense),
-                                 MoneyToStr(now.Balance())};
+        perDept.rows.push_back({dept.name, dept.totals.income.ToReportText(), dept.totals.expense.ToReportText(),
+                                dept.totals.Balance().ToReportText()});
+    perDept.totals = QStringList{QStringLiteral("合计"), now.income.ToReportText(), now.expense.ToReportText(),
+                                 now.Balance().ToReportText()};
     SetTable(m_depts, perDept);
 
     platform::PrintTable largest;
@@ -98,7 +97,8 @@ void TfrmMonthAnalysis::Refresh()
                                  QStringLiteral("收入/支出"), QStringLiteral("金额"), QStringLiteral("说明")};
     largest.rightAligned = {4};
     for (const reports::Entry& entry : reports::LargestEntries(m_month, MonthEnd(m_month), kLargestCount))
-        largest.rows.push_back({entry.date, entry.deptName, entry.subject, entry.kind, MoneyToStr(entry.amount),
+        largest.rows.push_back({DateToStr(entry.date), entry.deptName, entry.subject, entry.kind,
+                                 entry.amount.ToReportText(),
                                 entry.memo});
     SetTable(m_largest, largest);
 

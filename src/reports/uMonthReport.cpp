@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
-#include "platform/ExactSum.h"
 #include "reports/ReportData.h"
 
 #include <QBarCategoryAxis>
@@ -15,7 +14,7 @@
 
 QPointer<TfrmMonthReport> frmMonthReport;
 
-using platform::MoneyToStr;
+using platform::Money;
 
 namespace {
 
@@ -56,10 +55,10 @@ void TfrmMonthReport::Refresh()
     if (!cbo_dept->Resolve())
         return;
     const int year = spn_year->value();
-    const int id = cbo_dept->SelectedId();
+    const RowId id = cbo_dept->SelectedId();
     const QDate yearBefore(year - 1, 12, 31);
     const bool type = cbo_dept->TypeChosen();
-    const double opening =
+    const Money opening =
         (type ? reports::TypeCashTotals(id, QDate(), yearBefore) : reports::CashTotals(id, QDate(), yearBefore)).Balance();
     const std::array<reports::Totals, 12> months =
         type ? reports::TypeMonthTotals(year, id) : reports::MonthTotals(year, id);
@@ -68,38 +67,39 @@ void TfrmMonthReport::Refresh()
     table.titles = QStringList{QStringLiteral("月份"), QStringLiteral("收入"), QStringLiteral("支出"),
                                QStringLiteral("本月结余"), QStringLiteral("累计结余")};
     table.rightAligned = {1, 2, 3, 4};
-    table.rows.push_back({QStringLiteral("上年结转"), QString(), QString(), QString(), MoneyToStr(opening)});
+    table.rows.push_back({QStringLiteral("上年结转"), QString(), QString(), QString(), opening.ToReportText()});
     reports::Totals yearTotals;
-    double running = opening;
+    Money running = opening;
     for (int month = 0; month < 12; ++month) {
         const reports::Totals& totals = months[size_t(month)];
-        running = platform::ExactTotal({running, totals.Balance()});
+        running += totals.Balance();
         yearTotals.Add(totals);
-        table.rows.push_back({MonthName(month + 1), MoneyToStr(totals.income), MoneyToStr(totals.expense),
-                              MoneyToStr(totals.Balance()), MoneyToStr(running)});
+        table.rows.push_back({MonthName(month + 1), totals.income.ToReportText(), totals.expense.ToReportText(),
+                              totals.Balance().ToReportText(), running.ToReportText()});
     }
-    table.totals = QStringList{QStringLiteral("全年合计"), MoneyToStr(yearTotals.income),
-                               MoneyToStr(yearTotals.expense), MoneyToStr(yearTotals.Balance()),
-                               MoneyToStr(running)};
+    table.totals = QStringList{QStringLiteral("全年合计"), yearTotals.income.ToReportText(),
+                               yearTotals.expense.ToReportText(), yearTotals.Balance().ToReportText(),
+                               running.ToReportText()};
     SetTable(m_table, table);
     ShowChart(months, opening);
     Chart()->setTitle(QStringLiteral("%1年 %2 收支").arg(year).arg(cbo_dept->currentText()));
 }
 
-void TfrmMonthReport::ShowChart(const std::array<reports::Totals, 12>& months, double opening)
+void TfrmMonthReport::ShowChart(const std::array<reports::Totals, 12>& months, const Money& opening)
 {
     std::vector<reports::Bar> bars;
     QList<QPointF> running;
-    double balance = opening;
+    Money balance = opening;
     double low = 0;
     double high = 0;
     for (int month = 0; month < 12; ++month) {
         const reports::Totals& totals = months[size_t(month)];
         bars.push_back({QString::number(month + 1), totals.income, totals.expense});
-        balance = platform::ExactTotal({balance, totals.Balance()});
-        running << QPointF(month, balance);
-        low = std::min(low, balance);
-        high = std::max(high, balance);
+        balance += totals.Balance();
+        const double drawn = balance.ToDouble();
+        running << QPointF(month, drawn);
+        low = std::min(low, drawn);
+        high = std::max(high, drawn);
     }
     m_running->replace(running);
     const auto [barTicks, runningTicks] = reports::AlignedAtZero(m_bars.Fill(bars), reports::WholeTicks(low, high));

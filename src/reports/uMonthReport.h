@@ -30,7 +30,7 @@ protected:
     QString FileBaseName() const override;
 
 private:
-    void ShowChart(const std::array<reports::Totals, 12>& months, double opening);
+    void ShowChart(const std::array<reports::Totals, 12>& months, const platform::Money& opening);
 
     int m_table;
     IncomeExpenseBars m_bars;

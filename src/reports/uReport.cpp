@@ -1,6 +1,6 @@
 #include "reports/uReport.h"
 
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
@@ -178,9 +178,9 @@ void FillDeptListWithAll(platform::IdComboBox* combo)
 
 void FillIdNameListWithAll(platform::IdComboBox* combo, const QString& statement, const QString& all)
 {
-    const int chosen = combo->currentIndex() >= 0 ? combo->SelectedId() : 0;
+    const RowId chosen = combo->currentIndex() >= 0 ? combo->SelectedId() : kNoRow;
     FillIdNameList(statement, *combo);
-    combo->insertItem(0, all, 0);
+    combo->insertItem(0, all, kNoRow);
     if (!combo->SelectId(chosen))
         combo->setCurrentIndex(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/RowId.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/TablePrinter.h"
@@ -16,7 +17,7 @@ class QChartView;
 class QLabel;
 class QVBoxLayout;
 
-// Refills an ID list from an ID/NAME statement with an entry for "all" (ID 0)
+// Refills an ID list from an ID/NAME statement with an entry for "all" (kNoRow)
 // first, keeping the chosen item where it still exists.
 void FillIdNameListWithAll(platform::IdComboBox* combo, const QString& statement, const QString& all);
 // The associations so: "全部社团" and every association.

@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
-#include "platform/ExactSum.h"
 #include "reports/ReportData.h"
 
 #include <QChart>
@@ -12,15 +11,16 @@
 
 QPointer<TfrmSubjectReport> frmSubjectReport;
 
-using platform::MoneyToStr;
+using platform::Money;
 
 namespace {
 
 const QString kIncome = QStringLiteral("收入");
 
-QString Share(double amount, double total)
+QString Share(const Money& amount, const Money& total)
 {
-    return total == 0 ? QString() : MoneyToStr(amount / total * 100.0) + QLatin1Char('%');
+    return total.IsZero() ? QString()
+                          : platform::MoneyToStr(amount.ToDouble() / total.ToDouble() * 100.0) + QLatin1Char('%');
 }
 
 // One bar per subject, coloured by its kind, the largest of them; the first
@@ -30,7 +30,7 @@ reports::ChartBars SubjectBars(const std::vector<reports::SubjectTotal>& subject
     std::vector<reports::Bar> bars;
     for (const reports::SubjectTotal& subject : subjects) {
         const bool isIncome = subject.kind == kIncome;
-        bars.push_back({subject.name, isIncome ? subject.amount : 0, isIncome ? 0 : subject.amount});
+        bars.push_back({subject.name, isIncome ? subject.amount : Money(), isIncome ? Money() : subject.amount});
     }
     reports::ChartBars chart = reports::LargestAndOthers(bars, TfrmSubjectReport::kChartSubjects);
     std::reverse(chart.shown.begin(), chart.shown.end());
@@ -63,15 +63,13 @@ void TfrmSubjectReport::Refresh()
 {
     if (!cbo_dept->Resolve())
         return;
-    const int id = cbo_dept->SelectedId();
+    const RowId id = cbo_dept->SelectedId();
     const std::vector<reports::SubjectTotal> subjects =
         cbo_dept->TypeChosen() ? reports::TypeSubjectTotals(id, DTP_begin->date(), DTP_End->date())
                                : reports::SubjectTotals(id, DTP_begin->date(), DTP_End->date());
-    platform::ExactSum incomeSum;
-    platform::ExactSum expenseSum;
+    reports::Totals totals;
     for (const reports::SubjectTotal& subject : subjects)
-        (subject.kind == kIncome ? incomeSum : expenseSum).Add(subject.amount);
-    const reports::Totals totals{incomeSum.Value(), expenseSum.Value()};
+        (subject.kind == kIncome ? totals.income : totals.expense) += subject.amount;
 
     platform::PrintTable table;
     table.titles = QStringList{QStringLiteral("收入/支出"), QStringLiteral("科目名称"), QStringLiteral("金额"),
@@ -79,14 +77,14 @@ void TfrmSubjectReport::Refresh()
     table.rightAligned = {2, 3};
     for (const bool income : {true, false}) {
         const QString kind = income ? kIncome : QStringLiteral("支出");
-        const double total = income ? totals.income : totals.expense;
+        const Money total = income ? totals.income : totals.expense;
         for (const reports::SubjectTotal& subject : subjects) {
             if (subject.kind == kind)
-                table.rows.push_back({kind, subject.name, MoneyToStr(subject.amount), Share(subject.amount, total)});
+                table.rows.push_back({kind, subject.name, subject.amount.ToReportText(), Share(subject.amount, total)});
         }
-        table.rows.push_back({kind, kind + QStringLiteral("合计"), MoneyToStr(total), Share(total, total)});
+        table.rows.push_back({kind, kind + QStringLiteral("合计"), total.ToReportText(), Share(total, total)});
     }
-    table.totals = QStringList{QString(), QStringLiteral("结余"), MoneyToStr(totals.Balance()), QString()};
+    table.totals = QStringList{QString(), QStringLiteral("结余"), totals.Balance().ToReportText(), QString()};
     SetTable(m_table, table);
     const reports::ChartBars bars = SubjectBars(subjects);
     m_bars.Show(bars.shown);

@@ -102,7 +102,7 @@ bool ChooseDatabase(const QStringList& arguments)
     }
 }
 
-QString BooksPlace() { return DM->DB->OnServer() ? DM->DB->Server() : DM->DB->FilePath(); }
+QString BooksPlace() { return DM->DB->Place(); }
 
 bool LockDatabase(platform::DatabaseLock& lock)
 {
@@ -129,8 +129,8 @@ QString NewestSoundBackup()
 
 bool CheckDatabaseAtStart()
 {
-    // A server checks its own files; the books there are never a damaged file.
-    if (!DM->DB->Connected() || DM->DB->OnServer())
+    // A server checks its own files: its engine finds nothing here.
+    if (!DM->DB->Connected())
         return true;
     const QStringList problems = platform::db::QuickCheckProblems(*DM->DB);
     if (problems.isEmpty())
@@ -157,10 +157,10 @@ QString BackupUnderWayText() { return QStringLiteral("正在备份数据，请�
 void WriteBackupOf(const QString& place, const QString& target, const std::atomic<bool>* stop)
 {
     const std::unique_ptr<platform::db::Connection> connection = BookCopy::ConnectionTo(place);
-    if (connection->OnServer())
-        BookCopy::WriteFile(*connection, target, stop);
-    else
+    if (connection->Dialect().CopiesIntoFile())
         platform::db::WriteBackup(*connection, target, stop);
+    else
+        BookCopy::WriteFile(*connection, target, stop);
 }
 
 namespace {
@@ -339,7 +339,7 @@ namespace {
 bool ServerSchemaFits()
 {
     try {
-        const QString problem = ServerSchema::VersionProblem(DM->DB->ServerHandle());
+        const QString problem = ServerSchema::VersionProblem(*DM->DB);
         if (problem.isEmpty())
             return true;
         ShowStartRefusal(problem);
@@ -355,7 +355,9 @@ bool UpgradeAtStart()
 {
     if (!DM->DB->Connected())
         return true;
-    if (DM->DB->OnServer())
+    // An engine that keeps no schema version of its own holds books on a
+    // server, which keep theirs in a table of their own.
+    if (!DM->DB->GetEngine().SchemaVersion())
         return ServerSchemaFits();
     try {
         if (!Migration::NeedsUpgrade(*DM->DB))

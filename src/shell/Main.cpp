@@ -6,7 +6,7 @@
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -496,8 +496,8 @@ void TfrmMain::NSetPasswordClick()
 }
 
 // The buttons move in the order the grid shows, sorted or not.
-void TfrmMain::tb_firstClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::First); }
-void TfrmMain::tb_priorClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Prior); }
-void TfrmMain::tb_nextClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Next); }
-void TfrmMain::tb_lastClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::db::DataGrid::Step::Last); }
+void TfrmMain::tb_firstClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::DataGrid::Step::First); }
+void TfrmMain::tb_priorClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::DataGrid::Step::Prior); }
+void TfrmMain::tb_nextClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::DataGrid::Step::Next); }
+void TfrmMain::tb_lastClick() { frmDeptInfo->ActiveGrid()->MoveCurrent(platform::DataGrid::Step::Last); }
 void TfrmMain::tb_closeClick() { close(); }

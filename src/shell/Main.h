@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/RowId.h"
 #include "platform/Controls.h"
 #include "platform/db/Query.h"
 
@@ -60,9 +61,9 @@ public:
     // The record of the tree's current node while it is selected; nullptr
     // when the tree is empty or nothing is selected.
     const pTreeRec* SelectedTreeRec() const;
-    // The ID of the association selected in the tree; 0 when none is (a type
+    // The ID of the association selected in the tree; kNoRow when none is (a type
     // or nothing selected).
-    int SelectedTreeDept() const;
+    RowId SelectedTreeDept() const;
     // The field above the tree: typing narrows the tree to the associations
     // whose name contains the text, Enter shows the first of them, Escape
     // empties the field and shows the whole tree again.
@@ -173,7 +174,7 @@ private:
     void ConnectHandlers();
     // Expands the tree's nodes after a rebuild or a change of the filter:
     // all of them while filtering, otherwise all but those collapsed.
-    void ExpandTree(const QSet<QString>& collapsed);
+    void ExpandTree(const QSet<RowId>& collapsed);
     // Shows the conditions of the results in the grids under the search's
     // button, a heading and one line for each; nothing hides them.
     void ShowResultConditions(const QStringList& lines);
@@ -187,7 +188,7 @@ private:
     bool m_firstShowingDone = false;
     // The nodes collapsed before the filter expanded the tree, collapsed
     // again once the filter is emptied.
-    QSet<QString> m_collapsedBeforeFilter;
+    QSet<RowId> m_collapsedBeforeFilter;
 };
 
 extern TfrmMain* frmMain;

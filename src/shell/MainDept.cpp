@@ -1,31 +1,27 @@
 // The six commands of the association tree's context menu. Each collects its
-// input in a dialog, writes through FinanceItem and rebuilds the tree; a command
-// whose preconditions do not hold does nothing and shows nothing.
+// input in a dialog, writes through the Catalogue service, tells its refusal
+// and rebuilds the tree; a command whose preconditions do not hold does nothing
+// and shows nothing.
 #include "shell/Main.h"
 
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uEdit.h"
 #include "data/BookStatements.h"
+#include "data/Catalogue.h"
 #include "data/DeptTreeModel.h"
-#include "data/RowStamps.h"
 #include "data/dbmodule.h"
-#include "data/uClassData.h"
-#include "data/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Background.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
+#include "platform/Money.h"
+#include "ui/uPublic.h"
 
 namespace {
 
-const QString kTypeUpID = QStringLiteral("0");
-const QString kDeptTable = QStringLiteral("T_DEPT");
-
 // A record when it is of an association type, or of an association; else nullptr.
-const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->UpID == kTypeUpID ? rec : nullptr; }
-const pTreeRec* AsDept(const pTreeRec* rec) { return rec && rec->UpID != kTypeUpID ? rec : nullptr; }
-
-QString FoundDateText() { return platform::DateToStr(frmDeptEdit->DeptFoundDate.date()); }
+const pTreeRec* AsType(const pTreeRec* rec) { return rec && rec->IsType() ? rec : nullptr; }
+const pTreeRec* AsDept(const pTreeRec* rec) { return rec && !rec->IsType() ? rec : nullptr; }
 
 // What the question before an association's deletion names: the association
 // and what its books hold.
@@ -37,16 +33,34 @@ struct DeptToDelete {
 DeptToDelete DescribeDept(const pTreeRec& rec)
 {
     platform::db::Query* size = DM->temQry;
-    OpenQuery(size, DeptBooksSizeStatement(rec.ID.toInt()));
+    OpenQuery(size, DeptBooksSizeStatement(rec.ID));
     const int entries = size->FieldByName(QStringLiteral("ENTRIES")).AsInteger();
     const int assets = size->FieldByName(QStringLiteral("ASSETS")).AsInteger();
+    auto total = [size](const QString& field) { return platform::Money::FromValue(size->FieldByName(field).Value()); };
     const QString about = QStringLiteral("社团名称：%1\r流水帐目：%2 条　固定资产：%3 项\r收入总计：%4　支出总计：%5")
                               .arg(rec.Name)
                               .arg(entries)
                               .arg(assets)
-                              .arg(platform::FloatToStr(size->FieldByName(QStringLiteral("INCOME")).AsFloat()),
-                                   platform::FloatToStr(size->FieldByName(QStringLiteral("EXPENSE")).AsFloat()));
+                              .arg(total(QStringLiteral("INCOME")).ToText(), total(QStringLiteral("EXPENSE")).ToText());
     return {about, entries + assets > 0};
+}
+
+// Tells why the catalogue refused to delete an association; the engine's
+// refusal gets the deletion's own box, with the engine's reason as detail.
+void TellDeletion(const Outcome& outcome)
+{
+    if (outcome.refusal != Refusal::Failed) {
+        TellRefusal(outcome);
+        return;
+    }
+    QString reason;
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const std::exception& error) {
+        reason = QString::fromUtf8(error.what());
+    }
+    platform::Desktop::Current().MessageBox(QStringLiteral("删除社团信息时产生错误！"), QStringLiteral("提示"),
+                                            platform::Icon::Warning, platform::Buttons::Ok, reason);
 }
 
 } // namespace
@@ -56,7 +70,7 @@ void TfrmMain::NnewDeptTypeClick()
     frmEdit->SetContent(QString());
     if (frmEdit->ShowModal() != platform::mrOk)
         return;
-    FinanceItem->AddDeptType(frmEdit->Content);
+    TellRefusal(Catalogue::AddType(*DM->DB, frmEdit->Content));
     LoadDeptTree();
 }
 
@@ -65,12 +79,12 @@ void TfrmMain::NModiDeptTypeClick()
     const pTreeRec* rec = AsType(SelectedTreeRec());
     if (!rec)
         return;
-    const QString id = rec->ID;
-    RowStamps::RememberRow(kDeptTable, id);
+    const RowId id = rec->ID;
+    Catalogue::OpenDept(id);
     frmEdit->SetContent(rec->Name);
     if (frmEdit->ShowModal() != platform::mrOk)
         return;
-    FinanceItem->ModifyDeptType(id, frmEdit->Content);
+    TellRefusal(Catalogue::ModifyType(*DM->DB, id, frmEdit->Content));
     LoadDeptTree();
 }
 
@@ -79,16 +93,17 @@ void TfrmMain::NDeleDeptTypeClick()
     const pTreeRec* rec = AsType(SelectedTreeRec());
     if (!rec)
         return;
-    // Its associations in the whole tree, whatever the filter shows.
-    if (TreeDeptModel->rowCount(TreeDeptFilter->mapToSource(TreeDept->currentIndex())) > 0) {
+    // Its associations as the database counts them, whatever the tree shows;
+    // the deletion counts them again, inside its transaction.
+    const RowId id = rec->ID;
+    if (Catalogue::TypeHasDepts(*DM->DB, id)) {
         ShowNotice(QStringLiteral("该类型含有社团信息，不能删除！"));
         return;
     }
-    const QString id = rec->ID;
-    RowStamps::RememberRow(kDeptTable, id);
+    Catalogue::OpenDept(id);
     if (!Confirmed(QStringLiteral("确实要删除该社团类型吗？"), QStringLiteral("社团类型：") + rec->Name))
         return;
-    FinanceItem->DeleteDeptType(id);
+    TellRefusal(Catalogue::DeleteType(*DM->DB, id));
     LoadDeptTree();
 }
 
@@ -101,12 +116,12 @@ void TfrmMain::NnewDeptClick()
         ShowNotice(QStringLiteral("没有社团类型信息，不能编辑！"));
         return;
     }
-    frmDeptEdit->SetDept(QString(), QString(), QString(), QString(), QString(),
-                         QStringLiteral("2003-01-01"));
+    Association blank;
+    blank.foundDate = QDate(2003, 1, 1);
+    frmDeptEdit->SetDept(blank);
     if (frmDeptEdit->ShowModal() != platform::mrOk)
         return;
-    FinanceItem->AddDept(frmDeptEdit->DeptName, frmDeptEdit->DeptTypeID, frmDeptEdit->DeptManager,
-                         frmDeptEdit->DeptManagerTel, frmDeptEdit->DeptBasicThing, FoundDateText());
+    TellRefusal(Catalogue::AddDept(*DM->DB, frmDeptEdit->Dept()));
     LoadDeptTree();
 }
 
@@ -115,16 +130,16 @@ void TfrmMain::NModiDeptClick()
     const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
-    const QString id = rec->ID;
-    RowStamps::RememberRow(kDeptTable, id);
+    const RowId id = rec->ID;
+    Catalogue::OpenDept(id);
     frmDeptEdit->ReadDept(id);
     if (frmDeptEdit->ShowModal() != platform::mrOk)
         return;
-    FinanceItem->ModifyDept(id, frmDeptEdit->DeptName, frmDeptEdit->DeptTypeID,
-                            frmDeptEdit->DeptManager, frmDeptEdit->DeptManagerTel,
-                            frmDeptEdit->DeptBasicThing, FoundDateText());
+    Association dept = frmDeptEdit->Dept();
+    dept.id = id;
+    TellRefusal(Catalogue::ModifyDept(*DM->DB, dept));
     LoadDeptTree();
-    frmDeptInfo->ShowDept(id.toInt());
+    frmDeptInfo->ShowDept(id);
 }
 
 void TfrmMain::NDeleDeptClick()
@@ -132,17 +147,19 @@ void TfrmMain::NDeleDeptClick()
     const pTreeRec* rec = AsDept(SelectedTreeRec());
     if (!rec)
         return;
-    const QString id = rec->ID;
-    RowStamps::RememberRow(kDeptTable, id);
+    const RowId id = rec->ID;
+    Catalogue::OpenDept(id);
     const DeptToDelete dept = DescribeDept(*rec);
     if (!Confirmed(QStringLiteral("确实要删除该社团吗？") + QLatin1Char('\r')
                        + QStringLiteral("该社团所有财务数据也将清除！"),
                    dept.about, dept.hasBooks))
         return;
+    Outcome deletion;
     {
         // An association with thousands of entries takes a second to delete.
         const platform::BusyCursor busy;
-        FinanceItem->DeleteDept(id);
+        deletion = Catalogue::DeleteDept(*DM->DB, id);
     }
+    TellDeletion(deletion);
     LoadDeptTree();
 }

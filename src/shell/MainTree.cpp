@@ -2,16 +2,16 @@
 
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Conversions.h"
 
 namespace {
 
 // The IDs of the nodes the user collapsed, which a rebuild keeps collapsed.
-QSet<QString> CollapsedNodes(const QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFilter* shown)
+QSet<RowId> CollapsedNodes(const QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFilter* shown)
 {
-    QSet<QString> collapsed;
+    QSet<RowId> collapsed;
     for (int i = 0; i < tree->NodeCount(); ++i) {
         const QModelIndex node = shown->mapFromSource(tree->IndexAt(i));
         if (node.isValid() && shown->rowCount(node) > 0 && !view->isExpanded(node))
@@ -23,7 +23,7 @@ QSet<QString> CollapsedNodes(const QTreeView* view, const TDeptTreeModel* tree, 
 // Expands every node but those collapsed before, so that new nodes show their
 // children as all nodes do at the first showing.
 void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFilter* shown,
-                  const QSet<QString>& collapsed)
+                  const QSet<RowId>& collapsed)
 {
     for (int i = 0; i < tree->NodeCount(); ++i) {
         const QModelIndex node = shown->mapFromSource(tree->IndexAt(i));
@@ -39,11 +39,11 @@ void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFi
 // while it is still in the tree, read again, and is reset otherwise.
 void TfrmMain::LoadDeptTree()
 {
-    const QSet<QString> collapsed =
+    const QSet<RowId> collapsed =
         TreeDeptFilter->Filtering() ? m_collapsedBeforeFilter : CollapsedNodes(TreeDept, TreeDeptModel, TreeDeptFilter);
     const pTreeRec* selected = SelectedTreeRec();
-    const QString current = selected ? selected->ID : QString();
-    const int shown = frmDeptInfo->ShownDeptId();
+    const RowId current = selected ? selected->ID : kNoRow;
+    const RowId shown = frmDeptInfo->ShownDeptId();
     try {
         BuildDeptTree(DeptTreeStatement(), TreeDeptModel);
     } catch (...) {
@@ -56,11 +56,11 @@ void TfrmMain::LoadDeptTree()
     const QModelIndex node = TreeDeptFilter->IndexOfID(current);
     if (node.isValid())
         TreeDept->setCurrentIndex(node);
-    if (frmDeptInfo->ShownDeptId() == 0 && shown > 0 && TreeDeptModel->IndexOfID(QString::number(shown)).isValid())
+    if (frmDeptInfo->ShownDeptId() == kNoRow && shown != kNoRow && TreeDeptModel->IndexOfID(shown).isValid())
         frmDeptInfo->ShowDept(shown);
 }
 
-void TfrmMain::ExpandTree(const QSet<QString>& collapsed)
+void TfrmMain::ExpandTree(const QSet<RowId>& collapsed)
 {
     if (TreeDeptFilter->Filtering()) {
         m_collapsedBeforeFilter = collapsed;
@@ -78,17 +78,16 @@ const pTreeRec* TfrmMain::SelectedTreeRec() const
     return TreeDeptFilter->Record(node);
 }
 
-int TfrmMain::SelectedTreeDept() const
+RowId TfrmMain::SelectedTreeDept() const
 {
     const pTreeRec* record = SelectedTreeRec();
-    if (!record || record->UpID == QLatin1String("0"))
-        return 0;
-    return record->ID.toInt();
+    return record && !record->IsType() ? record->ID : kNoRow;
 }
 
 void TfrmMain::TreeDeptClick()
 {
-    if (const int deptId = SelectedTreeDept())
+    const RowId deptId = SelectedTreeDept();
+    if (deptId != kNoRow)
         frmDeptInfo->ShowDept(deptId);
 }
 
@@ -97,7 +96,7 @@ void TfrmMain::Edt_findDeptChange()
     const QString text = platform::Trim(Edt_findDept->text());
     if (text == TreeDeptFilter->Text())
         return;
-    const QSet<QString> collapsed =
+    const QSet<RowId> collapsed =
         TreeDeptFilter->Filtering() ? m_collapsedBeforeFilter : CollapsedNodes(TreeDept, TreeDeptModel, TreeDeptFilter);
     TreeDeptFilter->SetText(text);
     ExpandTree(collapsed);
@@ -108,7 +107,7 @@ void TfrmMain::SelectShownDept()
 {
     if (SelectedTreeRec())
         return;
-    const QModelIndex node = TreeDeptFilter->IndexOfID(QString::number(frmDeptInfo->ShownDeptId()));
+    const QModelIndex node = TreeDeptFilter->IndexOfID(frmDeptInfo->ShownDeptId());
     if (node.isValid())
         TreeDept->setCurrentIndex(node);
 }

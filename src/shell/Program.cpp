@@ -26,6 +26,7 @@
 #include "shell/uUserEdit.h"
 #include "subjects/uDicSubject.h"
 #include "subjects/uWasteItemEdit.h"
+#include "ui/uPublic.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -52,6 +53,7 @@ void CreateInstances()
 {
     frmMain = new TfrmMain;
     DM = new TDM;
+    ReportConnection(*DM);
     frmAboutBox = new TfrmAboutBox(frmMain);
     frmLog = new TfrmLog(frmMain);
     frmDeptInfo = new TfrmDeptInfo;

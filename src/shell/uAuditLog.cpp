@@ -1,6 +1,6 @@
 #include "shell/uAuditLog.h"
 
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "reports/Output.h"

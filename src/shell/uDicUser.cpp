@@ -1,6 +1,6 @@
 #include "shell/uDicUser.h"
 
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/BadgeIcon.h"
 #include "data/dbmodule.h"

@@ -92,6 +92,7 @@ void TfrmLog::btn_okClick()
         CurUserRight = tab_user->FieldByName(QStringLiteral("RIGHT")).AsString();
         CurUserName = tab_user->FieldByName(QStringLiteral("NAME")).AsString();
         Audit::SetActor(CurUserID, CurUserName);
+        Users::SetSessionRight(CurUserRight);
         if (!platform::IsPasswordHash(tab_user->FieldByName(QStringLiteral("PASSWORD")).AsString()))
             StoreHashOfPlainPassword();
         SetModalResult(platform::mrOk);
@@ -112,7 +113,8 @@ bool TfrmLog::OpenUserTable()
         tab_user->Open();
         return true;
     } catch (const platform::Error& e) {
-        if (DM->DB->OnServer())
+        // Only a file is told about here.
+        if (DM->DB->FilePath().isEmpty())
             throw;
         platform::Desktop::Current().MessageBox(
             QStringLiteral("无法打开数据库文件 DB.mdb，不能登录：它不在程序目录中，或不是本程序的数据库，"

@@ -1,7 +1,7 @@
 #include "shell/uSetPassword.h"
 
 #include "data/Users.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "data/dbmodule.h"

@@ -1,7 +1,7 @@
 #include "shell/uUserEdit.h"
 
 #include "data/Users.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "data/dbmodule.h"
 #include "shell/uSetPassword.h"

@@ -1,9 +1,8 @@
 #include "subjects/uDicSubject.h"
 
-#include "data/RowStamps.h"
+#include "data/Catalogue.h"
 #include "data/dbmodule.h"
-#include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/BadgeIcon.h"
 #include "platform/Conversions.h"
@@ -113,7 +112,7 @@ void TfrmDicSubject::btn_newClick()
     frmWasteTypeEdit->SetSubject(QString(), QStringLiteral("支出"));
     if (!EditSubject(QString(), QString()))
         return;
-    FinanceItem->AddSubject(frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut);
+    TellRefusal(Catalogue::AddSubject(*DM->DB, frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut));
     ListSubjects();
 }
 
@@ -123,15 +122,15 @@ void TfrmDicSubject::btn_modiClick()
     if (selected.isEmpty())
         return;
     const int row = lb_subject->row(selected.first());
-    const QString id = QString::number(lb_subject->IdAt(row));
-    RowStamps::RememberRow(QStringLiteral("T_WASTE_BOOK_TYPE"), id);
+    const RowId id = lb_subject->IdAt(row);
+    Catalogue::OpenSubject(id);
     // The editor opens on the subject's stored kind, so that a new name alone
     // never turns an income subject into an expense one.
-    const QString storedKind = StoredKind(id);
+    const QString storedKind = StoredKind(QString::number(id));
     frmWasteTypeEdit->SetSubject(lb_subject->item(row)->text(), storedKind);
-    if (!EditSubject(id, storedKind))
+    if (!EditSubject(QString::number(id), storedKind))
         return;
-    FinanceItem->ModifySubject(id, frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut);
+    TellRefusal(Catalogue::ModifySubject(*DM->DB, id, frmWasteTypeEdit->SubjectName, frmWasteTypeEdit->SubjectInOut));
     ListSubjects();
 }
 

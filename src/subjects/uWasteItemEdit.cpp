@@ -1,6 +1,6 @@
 #include "subjects/uWasteItemEdit.h"
 
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 
 #include <QFormLayout>

@@ -1,39 +1,32 @@
 #include "tools/DemoData.h"
 
-#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 #include <QVariantList>
 
 namespace DemoData {
 
 namespace {
 
+// Writes the statements as they stand, for the file's engine; a null text is NULL.
 class Writer {
 public:
-    explicit Writer(QSqlDatabase db) : m_query(db) {}
+    explicit Writer(platform::db::Engine& engine) : m_engine(engine) {}
 
-    int Insert(const QString& statement, const QVariantList& values)
+    // Adds a row by an "INSERT INTO table ..." statement and returns its key.
+    int Insert(const QString& statement, QVariantList values)
     {
-        m_query.prepare(statement);
-        for (const QVariant& value : values)
-            m_query.addBindValue(value);
-        if (!m_query.exec())
-            throw platform::DbError(m_query.lastError().text());
-        return m_query.lastInsertId().toInt();
-    }
-
-    void Exec(const QString& statement)
-    {
-        if (!m_query.exec(statement))
-            throw platform::DbError(m_query.lastError().text());
+        for (QVariant& value : values) {
+            if (value.typeId() == QMetaType::QString && value.toString().isNull())
+                value = QVariant();
+        }
+        m_engine.Prepare(statement, values)->Run();
+        return int(m_engine.LastInsertedKey(statement.section(QLatin1Char(' '), 2, 2)));
     }
 
 private:
-    QSqlQuery m_query;
+    platform::db::Engine& m_engine;
 };
 
 void FillWith(Writer& w)
@@ -99,19 +92,12 @@ void FillWith(Writer& w)
 
 void Fill(const QString& filePath)
 {
-    const QString name = QStringLiteral("demo-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        if (!db.open())
-            throw platform::DbError(db.lastError().text());
-        Writer writer(db);
-        writer.Exec(QStringLiteral("BEGIN"));
-        FillWith(writer);
-        writer.Exec(QStringLiteral("COMMIT"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    platform::db::Connection db;
+    db.SetConnectionString(QStringLiteral("Data Source=") + filePath);
+    platform::db::Transaction transaction(db);
+    Writer writer(db.GetEngine());
+    FillWith(writer);
+    transaction.Commit();
 }
 
 } // namespace DemoData

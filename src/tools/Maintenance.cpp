@@ -10,8 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
 #include <unistd.h>
@@ -50,14 +48,11 @@ QString ConnectionString(const QString& databasePath)
 QStringList Orphans(platform::db::Connection& connection)
 {
     QStringList orphans;
-    QSqlQuery query(connection.Database());
     for (const OrphanKind& kind : kOrphanKinds) {
-        if (!query.exec(QString::fromUtf8(kind.statement)))
-            throw platform::DbError(query.lastError().text());
-        while (query.next())
-            orphans << QString::fromUtf8(kind.report)
-                           .arg(query.value(0).toString(), query.value(1).toString(),
-                                query.value(2).toString());
+        // Written for the file's engine, as they stand.
+        const auto query = connection.GetEngine().Prepare(QString::fromUtf8(kind.statement));
+        while (query->Next())
+            orphans << QString::fromUtf8(kind.report).arg(query->Text(0), query->Text(1), query->Text(2));
     }
     return orphans;
 }

@@ -1,14 +1,10 @@
 #include "tools/ScaleData.h"
 
 #include "platform/Conversions.h"
-#include "platform/Errors.h"
+#include "platform/db/Connection.h"
 
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
-#include <QUuid>
 
 #include <cmath>
 #include <vector>
@@ -108,7 +104,7 @@ struct Subject {
 
 class Generator {
 public:
-    Generator(QSqlDatabase db, const Size& size) : m_db(db), m_size(size), m_random(kSeed)
+    Generator(platform::db::Engine& engine, const Size& size) : m_engine(engine), m_size(size), m_random(kSeed)
     {
         for (int day = 0; day < DaysInRange(); ++day)
             m_days << platform::DateToIso(kFirstDay.addDays(day));
@@ -150,40 +146,34 @@ private:
     // An amount in yuan with cents, from 0.01 to 5,000.00.
     double PickAmount() { return double(m_random.bounded(1, 500001)) / 100.0; }
 
-    void Exec(const QString& statement)
-    {
-        QSqlQuery query(m_db);
-        if (!query.exec(statement))
-            throw platform::DbError(query.lastError().text());
-    }
+    // The statements are written for the file's engine, as they stand.
+    void Exec(const QString& statement) { m_engine.Prepare(statement)->Run(); }
 
-    QSqlQuery Prepare(const QString& statement)
+    // Adds a row by an "INSERT INTO table ..." statement and returns its key;
+    // a null text is NULL.
+    int Insert(const QString& statement, QVariantList values)
     {
-        QSqlQuery query(m_db);
-        if (!query.prepare(statement))
-            throw platform::DbError(query.lastError().text());
-        return query;
-    }
-
-    static void Run(QSqlQuery& query)
-    {
-        if (!query.exec())
-            throw platform::DbError(query.lastError().text());
+        for (QVariant& value : values) {
+            if (value.typeId() == QMetaType::QString && value.toString().isNull())
+                value = QVariant();
+        }
+        m_engine.Prepare(statement, values)->Run();
+        return int(m_engine.LastInsertedKey(statement.section(QLatin1Char(' '), 2, 2)));
     }
 
     // Drops every index made by a statement and returns those statements.
     QStringList DropIndexes()
     {
-        QSqlQuery query(m_db);
-        if (!query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL")))
-            throw platform::DbError(query.lastError().text());
         QStringList names;
         QStringList statements;
-        while (query.next()) {
-            names << query.value(0).toString();
-            statements << query.value(1).toString();
+        {
+            const auto query = m_engine.Prepare(
+                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+            while (query->Next()) {
+                names << query->Text(0);
+                statements << query->Text(1);
+            }
         }
-        query.finish();
         for (const QString& name : names)
             Exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
         return statements;
@@ -191,15 +181,13 @@ private:
 
     std::vector<int> WriteTypes()
     {
-        QSqlQuery insert = Prepare(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES (?, 0)"));
+        const QString insert = QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES (?, 0)");
         std::vector<int> ids;
         for (int i = 0; i < m_size.types; ++i) {
             QString name = kTypeWords.at(i % kTypeWords.size()) + QStringLiteral("类");
             if (i >= kTypeWords.size())
                 name += QStringLiteral("（%1）").arg(i / kTypeWords.size() + 1);
-            insert.bindValue(0, name);
-            Run(insert);
-            ids.push_back(insert.lastInsertId().toInt());
+            ids.push_back(Insert(insert, {name}));
         }
         return ids;
     }
@@ -224,27 +212,24 @@ private:
 
     std::vector<int> WriteAssociations(const std::vector<int>& types)
     {
-        QSqlQuery insert = Prepare(QStringLiteral(
+        const QString insert = QStringLiteral(
             "INSERT INTO T_DEPT (NAME, UPID, MANAGER, MANAGER_TEL, BASIC_THING, FOUND_DATE)"
-            " VALUES (?, ?, ?, ?, ?, ?)"));
+            " VALUES (?, ?, ?, ?, ?, ?)");
         std::vector<int> ids;
         if (types.empty())
             return ids;
         for (int i = 0; i < m_size.associations; ++i) {
             const int typeIndex = i % int(types.size());
             const QString name = AssociationName(typeIndex, i / int(types.size()));
-            insert.bindValue(0, name);
-            insert.bindValue(1, types.at(size_t(typeIndex)));
-            insert.bindValue(2, PersonName());
-            insert.bindValue(3, Telephone());
+            const QString manager = PersonName();
+            const QString telephone = Telephone();
             const QDate founded = QDate(1980, 1, 1).addDays(Pick(14600));
-            insert.bindValue(4, QStringLiteral("%1成立于%2年，定期举办%3活动，欢迎各院系同学加入。")
-                                    .arg(name)
-                                    .arg(founded.year())
-                                    .arg(kTypeWords.at(typeIndex % kTypeWords.size())));
-            insert.bindValue(5, platform::DateToIso(founded));
-            Run(insert);
-            ids.push_back(insert.lastInsertId().toInt());
+            ids.push_back(Insert(insert, {name, types.at(size_t(typeIndex)), manager, telephone,
+                                          QStringLiteral("%1成立于%2年，定期举办%3活动，欢迎各院系同学加入。")
+                                              .arg(name)
+                                              .arg(founded.year())
+                                              .arg(kTypeWords.at(typeIndex % kTypeWords.size())),
+                                          platform::DateToIso(founded)}));
         }
         return ids;
     }
@@ -252,7 +237,7 @@ private:
     // Subjects alternate: one income subject for every two expense subjects.
     void WriteSubjects()
     {
-        QSqlQuery insert = Prepare(QStringLiteral("INSERT INTO T_WASTE_BOOK_TYPE (NAME, IN_OUT) VALUES (?, ?)"));
+        const QString insert = QStringLiteral("INSERT INTO T_WASTE_BOOK_TYPE (NAME, IN_OUT) VALUES (?, ?)");
         int income = 0;
         int expense = 0;
         for (int i = 0; i < m_size.subjects; ++i) {
@@ -264,10 +249,8 @@ private:
             if (n >= words.size() * endings.size())
                 name += kChineseNumbers.at((n / (words.size() * endings.size())) % kChineseNumbers.size());
             ++n;
-            insert.bindValue(0, name);
-            insert.bindValue(1, isIncome ? QStringLiteral("收入") : QStringLiteral("支出"));
-            Run(insert);
-            m_subjects.push_back({insert.lastInsertId().toInt(), name});
+            m_subjects.push_back(
+                {Insert(insert, {name, isIncome ? QStringLiteral("收入") : QStringLiteral("支出")}), name});
         }
     }
 
@@ -275,17 +258,13 @@ private:
     {
         if (m_associations.empty())
             return;
-        QSqlQuery insert = Prepare(QStringLiteral(
+        const QString insert = QStringLiteral(
             "INSERT INTO T_FIXED_ASSETS (DEPTID, NAME, BEGIN_USE_DATE, STATUS, FIRST_PRICE, MEMO1)"
-            " VALUES (?, ?, ?, ?, ?, ?)"));
+            " VALUES (?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < m_size.assets; ++i) {
-            insert.bindValue(0, m_associations.at(size_t(PickAssociation())));
-            insert.bindValue(1, PickFrom(kAssetNames));
-            insert.bindValue(2, PickDate());
-            insert.bindValue(3, PickFrom(kStatuses));
-            insert.bindValue(4, PickAmount());
-            insert.bindValue(5, PickFrom(kAssetMemos));
-            Run(insert);
+            // Braces take the values in order, so the random picks keep theirs.
+            Insert(insert, {m_associations.at(size_t(PickAssociation())), PickFrom(kAssetNames), PickDate(),
+                            PickFrom(kStatuses), PickAmount(), PickFrom(kAssetMemos)});
         }
     }
 
@@ -294,22 +273,20 @@ private:
     {
         if (m_associations.empty() || m_subjects.empty())
             return;
-        QSqlQuery insert = Prepare(QStringLiteral(
-            "INSERT INTO T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT, MEMO1) VALUES (?, ?, ?, ?, ?)"));
+        const QString insert = QStringLiteral(
+            "INSERT INTO T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT, MEMO1) VALUES (?, ?, ?, ?, ?)");
         for (int i = 0; i < m_size.entries; ++i) {
             const Subject& subject = m_subjects.at(size_t(Pick(int(m_subjects.size()))));
             const QString date = PickDate();
-            insert.bindValue(0, m_associations.at(size_t(PickAssociation())));
-            insert.bindValue(1, date);
-            insert.bindValue(2, subject.id);
-            insert.bindValue(3, PickAmount());
-            insert.bindValue(4, Pick(10) == 0 ? QString()
-                                              : subject.name + QStringLiteral("（%1月）").arg(date.mid(5, 2).toInt()));
-            Run(insert);
+            const int association = m_associations.at(size_t(PickAssociation()));
+            const double amount = PickAmount();
+            Insert(insert, {association, date, subject.id, amount,
+                            Pick(10) == 0 ? QString()
+                                          : subject.name + QStringLiteral("（%1月）").arg(date.mid(5, 2).toInt())});
         }
     }
 
-    QSqlDatabase m_db;
+    platform::db::Engine& m_engine;
     Size m_size;
     QRandomGenerator m_random;
     QStringList m_days;
@@ -338,23 +315,9 @@ Size CatalogueOnly(int rows)
 
 void Fill(const QString& filePath, const Size& size)
 {
-    const QString name = QStringLiteral("scale-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        try {
-            if (!db.open())
-                throw platform::DbError(db.lastError().text());
-            Generator(db, size).Run();
-        } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    platform::db::Connection db;
+    db.SetConnectionString(QStringLiteral("Data Source=") + filePath);
+    Generator(db.GetEngine(), size).Run();
 }
 
 } // namespace ScaleData

@@ -4,7 +4,7 @@
 
 #include "catalogue/uDeptEdit.h"
 #include "catalogue/uEdit.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Form.h"
 #include "shell/Main.h"
 

@@ -86,6 +86,20 @@ TEST_F(DeptCommands, TypeWithAssociationsIsNotDeleted)
     EXPECT_EQ(Catalogue(), before);
 }
 
+// The database counts the associations, not the tree: one added after the tree
+// was read (as by another desk) keeps the type, without a question.
+TEST_F(DeptCommands, ATypeTheTreeShowsEmptyIsKeptWhileTheBooksHoldAnAssociationOfIt)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    ShowTree();
+    Select(QStringLiteral("文化类"));
+    AddDept(QStringLiteral("合唱团"), type);
+    frmMain->NDeleDeptTypeClick();
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("该类型含有社团信息，不能删除！"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(type)).toInt(), 1);
+}
+
 TEST_F(DeptCommands, TypeWithoutAssociationsIsDeletedOnlyAfterYes)
 {
     const int culture = AddType(QStringLiteral("文化类"));
@@ -282,7 +296,7 @@ TEST_F(DeptCommands, ChangingAnAssociationShowsItsStoredValuesAndThenTheChange)
     EXPECT_EQ(Stored(QStringLiteral("UPID"), choir), QString::number(culture));
     EXPECT_EQ(Stored(QStringLiteral("FOUND_DATE"), choir), QStringLiteral("2003-12-14"));
     EXPECT_EQ(Stored(QStringLiteral("BASIC_THING"), choir), QStringLiteral("第一行\n第二行"));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("O'NEIL 合唱团"));
     ASSERT_TRUE(Node(QStringLiteral("O'NEIL 合唱团")).isValid());
     EXPECT_EQ(Node(QStringLiteral("O'NEIL 合唱团")).parent(), Node(QStringLiteral("文化类")));
@@ -322,7 +336,7 @@ TEST_F(DeptCommands, AssociationWhoseTypeIsGoneCannotBeConfirmedWithoutAType)
         EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("请选择社团类别！"));
         EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
         EXPECT_EQ(Desktop().Boxes()[0].icon, Icon::Warning);
-        EXPECT_EQ(edit.DeptTypeID, QString::number(sports));
+        EXPECT_EQ(edit.Dept().typeId, sports);
         edit.btn_CancelClick();
     });
     frmMain->NModiDeptClick();
@@ -359,8 +373,8 @@ TEST_F(DeptCommands, CancelOrNoWritesNothingAndKeepsTheView)
         {"delete association", "合唱团", &TfrmMain::NDeleDeptClick, true},
     };
     for (const auto& c : cases) {
+        frmDeptInfo->ShowDept(choir);
         Desktop().Clear();
-        frmDeptInfo->DeptID = QString::number(choir);
         Select(QString::fromUtf8(c.node));
         if (c.asksYesNo) {
             Desktop().Answer(platform::mrNo);
@@ -381,7 +395,7 @@ TEST_F(DeptCommands, CancelOrNoWritesNothingAndKeepsTheView)
         EXPECT_EQ(Catalogue(), before) << c.name;
         EXPECT_EQ(Desktop().Boxes().size(), c.asksYesNo ? 1u : 0u) << c.name;
         EXPECT_EQ(frmMain->TreeDept->currentIndex(), Node(QString::fromUtf8(c.node))) << c.name;
-        EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir)) << c.name;
+        EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir) << c.name;
     }
 }
 
@@ -427,7 +441,7 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
     EXPECT_EQ(BookCount(choir), 0);
     EXPECT_EQ(BookCount(chess), 2);
     EXPECT_FALSE(Node(QStringLiteral("O'Neil 合唱团")).isValid());
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
 }
 
@@ -486,6 +500,8 @@ TEST_F(DeptCommands, FailedDeletionKeepsTheAssociationWithItsBooks)
     frmMain->NDeleDeptClick();
     ASSERT_EQ(Desktop().Boxes().size(), 2u);
     EXPECT_EQ(Desktop().Boxes()[1].text, QStringLiteral("删除社团信息时产生错误！"));
+    EXPECT_EQ(Desktop().Boxes()[1].caption, QStringLiteral("提示"));
+    EXPECT_TRUE(Desktop().Boxes()[1].detail.contains(QStringLiteral("kept")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_DEPT WHERE ID=%1").arg(choir)).toInt(), 1);
     EXPECT_EQ(BookCount(choir), 2);
     EXPECT_TRUE(Node(QStringLiteral("合唱团")).isValid());

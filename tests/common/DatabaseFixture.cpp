@@ -5,9 +5,11 @@
 #include "data/Schema.h"
 #include "data/ServerSchema.h"
 #include "data/dbmodule.h"
+#include "data/Users.h"
 #include "data/uClassData.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Conversions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Server.h"
@@ -21,6 +23,8 @@
 void DatabaseTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
+    // Whoever logged in during an earlier test, the writes start as an editor's.
+    Users::SetSessionRight(Users::kEditRight);
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     if (TestsOnServer()) {
@@ -183,7 +187,7 @@ void DatabaseTest::RenameTable(const QString& table, const QString& newName)
 void DatabaseTest::ServerSql(const QString& statement)
 {
     try {
-        platform::db::ServerExec(m_server->ServerHandle(), statement);
+        m_server->GetEngine().Prepare(statement)->Run();
     } catch (const std::exception& error) {
         ADD_FAILURE() << error.what();
     }
@@ -250,4 +254,30 @@ void DataTest::TearDown()
     delete DM;
     DM = nullptr;
     DatabaseTest::TearDown();
+}
+
+namespace {
+platform::Money TypedMoney(const QString& text)
+{
+    const std::optional<platform::Money> money = platform::Money::FromText(text);
+    EXPECT_TRUE(money.has_value()) << text.toStdString();
+    return money.value_or(platform::Money());
+}
+} // namespace
+
+CashEntry EntryOf(int deptId, const QString& date, int subjectId, const QString& amount, const QString& memo, RowId id)
+{
+    return {id, deptId, platform::StrToDate(date), subjectId, TypedMoney(amount), memo};
+}
+
+Asset AssetOf(int deptId, const QString& name, const QString& status, const QString& value, const QString& memo,
+              const QString& date, RowId id)
+{
+    return {id, deptId, name, status, TypedMoney(value), memo, platform::StrToDate(date)};
+}
+
+Association DeptOf(const QString& name, int typeId, const QString& manager, const QString& managerTel,
+                   const QString& basicThing, const QString& foundDate, RowId id)
+{
+    return {id, name, typeId, manager, managerTel, basicThing, platform::StrToDate(foundDate)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Records.h"
 #include "platform/ScriptedDesktop.h"
 #include "platform/db/Connection.h"
 
@@ -75,3 +76,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// Records as an editor hands them back, from the texts a user types: dates as
+// "2003-1-5" or "2003-01-05", amounts by Money's number check (a text it
+// refuses fails the test).
+CashEntry EntryOf(int deptId, const QString& date, int subjectId, const QString& amount,
+                  const QString& memo = QString(), RowId id = kNoRow);
+Asset AssetOf(int deptId, const QString& name, const QString& status, const QString& value, const QString& memo,
+              const QString& date, RowId id = kNoRow);
+Association DeptOf(const QString& name, int typeId, const QString& manager, const QString& managerTel,
+                   const QString& basicThing, const QString& foundDate, RowId id = kNoRow);

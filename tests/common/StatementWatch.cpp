@@ -2,11 +2,12 @@
 
 #include "data/dbmodule.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteEngine.h"
 
 #include <sqlite3.h>
 
 StatementWatch::StatementWatch(std::function<void(const QString&)> seen)
-    : m_seen(std::move(seen)), m_engine(platform::db::EngineHandle(DM->DB->Database()))
+    : m_seen(std::move(seen)), m_engine(dynamic_cast<platform::db::SqliteEngine&>(DM->DB->GetEngine()).Handle())
 {
     sqlite3_trace_v2(m_engine, SQLITE_TRACE_STMT, &StatementWatch::Trace, this);
 }

@@ -48,9 +48,8 @@ protected:
         DM->DB->Close();
         m_vfs = std::make_unique<PowerLossVfs>(std::vector<QString>{Database()});
         DM->DB->Open();
-        QSqlQuery setting(DM->DB->Database());
         for (const QString& statement : settings)
-            EXPECT_TRUE(setting.exec(statement)) << statement.toStdString();
+            EXPECT_NO_THROW(DM->DB->GetEngine().Prepare(statement)->Run()) << statement.toStdString();
         std::vector<Reported> reported;
         Workload workload(
             QStringLiteral("P"), [&](const QString& line) { reported.push_back({m_vfs->Position(), line}); }, 20240305);

@@ -1,8 +1,9 @@
 #include "Workload.h"
 
 #include "data/dbmodule.h"
-#include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "data/Catalogue.h"
+#include "data/Ledger.h"
+#include "ui/uPublic.h"
 #include "platform/db/Query.h"
 
 #include <algorithm>
@@ -62,8 +63,8 @@ QString Workload::AnyDept() { return QString::number(m_depts[m_random.bounded(in
 void Workload::AddDept()
 {
     const QString name = Name("D");
-    FinanceItem->AddDept(name, m_type, QStringLiteral("负责人"), QStringLiteral("电话"), QStringLiteral("简介"),
-                         QStringLiteral("2003-01-01"));
+    Catalogue::AddDept(*DM->DB, {kNoRow, name, m_type.toInt(), QStringLiteral("负责人"), QStringLiteral("电话"),
+                                 QStringLiteral("简介"), QDate(2003, 1, 1)});
     const int id = IdOf(QStringLiteral("SELECT ID FROM T_DEPT WHERE NAME='%1'").arg(name));
     m_depts.push_back(id);
     m_report(QStringLiteral("D %1 %2").arg(id).arg(name));
@@ -73,7 +74,7 @@ void Workload::AddEntry()
 {
     const QString dept = AnyDept();
     const QString memo = Name("E");
-    Account->AddWasteEntry(dept, QStringLiteral("2024-03-05"), m_subject, QStringLiteral("1"), memo);
+    Ledger::AddEntry(*DM->DB, {kNoRow, dept.toInt(), QDate(2024, 3, 5), m_subject.toInt(), platform::Money::FromInteger(1), memo});
     const int id = IdOf(QStringLiteral("SELECT ID FROM T_WASTE_BOOK WHERE MEMO1='%1'").arg(memo));
     m_entries.push_back({id, dept.toInt(), memo});
     m_report(QStringLiteral("E %1 %2").arg(dept, memo));
@@ -83,8 +84,8 @@ void Workload::AddAsset()
 {
     const QString dept = AnyDept();
     const QString name = Name("A");
-    Account->AddFixedAsset(dept, name, QStringLiteral("良好"), QStringLiteral("10"), QString(),
-                           QStringLiteral("2024-03-05"));
+    Ledger::AddAsset(*DM->DB, {kNoRow, dept.toInt(), name, QStringLiteral("良好"), platform::Money::FromInteger(10), QString(),
+                               QDate(2024, 3, 5)});
     m_report(QStringLiteral("A %1 %2").arg(dept, name));
 }
 
@@ -92,15 +93,15 @@ void Workload::ModifyEntry()
 {
     const Entry& entry = m_entries[m_random.bounded(int(m_entries.size()))];
     const QString amount = QString::number(++m_amount);
-    Account->ModifyWasteEntry(QString::number(entry.id), QString::number(entry.dept), QStringLiteral("2024-03-06"),
-                              m_subject, amount, entry.memo);
+    Ledger::ModifyEntry(*DM->DB, {entry.id, entry.dept, QDate(2024, 3, 6), m_subject.toInt(),
+                                  platform::Money::FromInteger(m_amount), entry.memo});
     m_report(QStringLiteral("M %1 %2 %3").arg(entry.id).arg(entry.dept).arg(amount));
 }
 
 void Workload::DeleteDept()
 {
     const QString dept = AnyDept();
-    FinanceItem->DeleteDept(dept);
+    Catalogue::DeleteDept(*DM->DB, dept.toInt());
     const int id = dept.toInt();
     m_depts.erase(std::remove(m_depts.begin(), m_depts.end(), id), m_depts.end());
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.dept == id; }),

@@ -16,15 +16,15 @@ protected:
     void SetUp() override
     {
         DataTest::SetUp();
-        const QString type = QString::number(AddType(QStringLiteral("文化类")));
-        FinanceItem->AddDept(QStringLiteral("合唱团"), type, QStringLiteral("王"), QString(), QString(),
-                             QStringLiteral("2003-12-14"));
+        const int type = AddType(QStringLiteral("文化类"));
+        FinanceItem->AddDept(DeptOf(QStringLiteral("合唱团"), type, QStringLiteral("王"), QString(), QString(),
+                                    QStringLiteral("2003-12-14")));
         FinanceItem->AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
-        const QString dept = Scalar(QStringLiteral("SELECT MAX(ID) FROM T_DEPT")).toString();
-        const QString subject = Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK_TYPE")).toString();
+        const int dept = Scalar(QStringLiteral("SELECT MAX(ID) FROM T_DEPT")).toInt();
+        const int subject = Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK_TYPE")).toInt();
         for (const char* amount : {"10", "20.50", "30"})
-            Account->AddWasteEntry(dept, QStringLiteral("2024-03-02"), subject, QString::fromLatin1(amount),
-                                   QStringLiteral("会费"));
+            Account->AddWasteEntry(EntryOf(dept, QStringLiteral("2024-03-02"), subject, QString::fromLatin1(amount),
+                                           QStringLiteral("会费")));
         ids = Texts(QStringLiteral("SELECT ID FROM T_AUDIT ORDER BY ID"));
     }
 
@@ -61,10 +61,11 @@ TEST_F(AuditChainTest, AChangedRemovedOrForgedRecordIsTheFirstOneFound)
     for (const auto& t : tampering) {
         SCOPED_TRACE(t.what);
         for (const char* memo : {"一", "二", "三"})
-            Account->ModifyWasteEntry(entry, Scalar(QStringLiteral("SELECT DEPTID FROM T_WASTE_BOOK WHERE ID=") + entry).toString(),
-                                      QStringLiteral("2024-03-02"),
-                                      Scalar(QStringLiteral("SELECT TYPEID FROM T_WASTE_BOOK WHERE ID=") + entry).toString(),
-                                      QStringLiteral("30"), QString::fromUtf8(memo));
+            Account->ModifyWasteEntry(
+                EntryOf(Scalar(QStringLiteral("SELECT DEPTID FROM T_WASTE_BOOK WHERE ID=") + entry).toInt(),
+                        QStringLiteral("2024-03-02"),
+                        Scalar(QStringLiteral("SELECT TYPEID FROM T_WASTE_BOOK WHERE ID=") + entry).toInt(),
+                        QStringLiteral("30"), QString::fromUtf8(memo), entry.toInt()));
         const QStringList last = Texts(QStringLiteral("SELECT ID FROM T_AUDIT ORDER BY ID DESC LIMIT 3"));
         ASSERT_EQ(last.size(), 3);
         const QStringList three{last[2], last[1], last[0]};

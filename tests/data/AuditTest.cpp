@@ -1,8 +1,10 @@
 #include "DatabaseFixture.h"
 
 #include "data/Audit.h"
+#include "data/Catalogue.h"
+#include "data/Ledger.h"
 #include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Clock.h"
 #include "data/dbmodule.h"
 
@@ -57,10 +59,8 @@ protected:
 
 TEST_F(AuditTrail, EveryWriterLeavesOneRecordPerRowWithItsValuesBeforeAndAfter)
 {
-    const QString d = QString::number(dept);
-    const QString s = QString::number(subject);
     const auto lastId = [this](const char* table) {
-        return Scalar(QStringLiteral("SELECT MAX(ID) FROM ") + QString::fromLatin1(table)).toString();
+        return Scalar(QStringLiteral("SELECT MAX(ID) FROM ") + QString::fromLatin1(table)).toInt();
     };
     // Each write, the table and the action it is recorded with, and one value
     // before and after ("" where the row did not or no longer exists).
@@ -72,28 +72,29 @@ TEST_F(AuditTrail, EveryWriterLeavesOneRecordPerRowWithItsValuesBeforeAndAfter)
         const char* before;
         const char* after;
     } writes[] = {
-        {[&] { Account->AddFixedAsset(d, QStringLiteral("钢琴"), QStringLiteral("新品"), QStringLiteral("12.50"), QString(),
-                                      QStringLiteral("2024-03-01")); },
+        {[&] { Account->AddFixedAsset(AssetOf(dept, QStringLiteral("钢琴"), QStringLiteral("新品"), QStringLiteral("12.50"),
+                                              QString(), QStringLiteral("2024-03-01"))); },
          "T_FIXED_ASSETS", "新增", "FIRST_PRICE", "", "12.5"},
-        {[&] { Account->ModifyFixedAsset(lastId("T_FIXED_ASSETS"), d, QStringLiteral("钢琴"), QStringLiteral("良好"),
-                                         QStringLiteral("13"), QString(), QStringLiteral("2024-03-01")); },
+        {[&] { Account->ModifyFixedAsset(AssetOf(dept, QStringLiteral("钢琴"), QStringLiteral("良好"), QStringLiteral("13"),
+                                                 QString(), QStringLiteral("2024-03-01"), lastId("T_FIXED_ASSETS"))); },
          "T_FIXED_ASSETS", "修改", "STATUS", "新品", "良好"},
         {[&] { Account->DeleteFixedAsset(lastId("T_FIXED_ASSETS")); }, "T_FIXED_ASSETS", "删除", "NAME", "钢琴", ""},
-        {[&] { Account->AddWasteEntry(d, QStringLiteral("2024-03-02"), s, QStringLiteral("100"), QStringLiteral("会费")); },
+        {[&] { Account->AddWasteEntry(EntryOf(dept, QStringLiteral("2024-03-02"), subject, QStringLiteral("100"),
+                                              QStringLiteral("会费"))); },
          "T_WASTE_BOOK", "新增", "AMOUNT", "", "100"},
-        {[&] { Account->ModifyWasteEntry(lastId("T_WASTE_BOOK"), d, QStringLiteral("2024-03-02"), s, QStringLiteral("90"),
-                                         QStringLiteral("会费")); },
+        {[&] { Account->ModifyWasteEntry(EntryOf(dept, QStringLiteral("2024-03-02"), subject, QStringLiteral("90"),
+                                                 QStringLiteral("会费"), lastId("T_WASTE_BOOK"))); },
          "T_WASTE_BOOK", "修改", "AMOUNT", "100", "90"},
         {[&] { Account->DeleteWasteEntry(lastId("T_WASTE_BOOK")); }, "T_WASTE_BOOK", "删除", "MEMO1", "会费", ""},
         {[&] { FinanceItem->AddDeptType(QStringLiteral("体育类")); }, "T_DEPT", "新增", "NAME", "", "体育类"},
         {[&] { FinanceItem->ModifyDeptType(lastId("T_DEPT"), QStringLiteral("运动类")); }, "T_DEPT", "修改", "NAME", "体育类",
          "运动类"},
         {[&] { FinanceItem->DeleteDeptType(lastId("T_DEPT")); }, "T_DEPT", "删除", "NAME", "运动类", ""},
-        {[&] { FinanceItem->AddDept(QStringLiteral("话剧社"), QString::number(type), QStringLiteral("王"), QString(),
-                                    QString(), QStringLiteral("2003-12-14")); },
+        {[&] { FinanceItem->AddDept(DeptOf(QStringLiteral("话剧社"), type, QStringLiteral("王"), QString(), QString(),
+                                           QStringLiteral("2003-12-14"))); },
          "T_DEPT", "新增", "FOUND_DATE", "", "2003-12-14"},
-        {[&] { FinanceItem->ModifyDept(lastId("T_DEPT"), QStringLiteral("话剧社"), QString::number(type),
-                                       QStringLiteral("李"), QString(), QString(), QStringLiteral("2003-12-14")); },
+        {[&] { FinanceItem->ModifyDept(DeptOf(QStringLiteral("话剧社"), type, QStringLiteral("李"), QString(), QString(),
+                                              QStringLiteral("2003-12-14"), lastId("T_DEPT"))); },
          "T_DEPT", "修改", "MANAGER", "王", "李"},
         {[&] { FinanceItem->AddSubject(QStringLiteral("拨款"), QStringLiteral("收入")); }, "T_WASTE_BOOK_TYPE", "新增",
          "NAME", "", "拨款"},
@@ -104,7 +105,7 @@ TEST_F(AuditTrail, EveryWriterLeavesOneRecordPerRowWithItsValuesBeforeAndAfter)
     for (const auto& w : writes) {
         SCOPED_TRACE(std::string(w.table) + " " + w.action);
         const QString table = QString::fromLatin1(w.table);
-        const QString rowBefore = lastId(w.table);
+        const QString rowBefore = QString::number(lastId(w.table));
         w.write();
         const std::vector<Record> records = Records();
         ASSERT_EQ(records.size(), seen + 1);
@@ -113,7 +114,7 @@ TEST_F(AuditTrail, EveryWriterLeavesOneRecordPerRowWithItsValuesBeforeAndAfter)
         EXPECT_EQ(r.user, QStringLiteral("ADMIN"));
         EXPECT_EQ(r.action, QString::fromUtf8(w.action));
         EXPECT_EQ(r.table, table);
-        EXPECT_EQ(r.rowId, QString::fromUtf8(w.action) == QStringLiteral("新增") ? lastId(w.table) : rowBefore);
+        EXPECT_EQ(r.rowId, QString::fromUtf8(w.action) == QStringLiteral("新增") ? QString::number(lastId(w.table)) : rowBefore);
         const QString column = QString::fromLatin1(w.column);
         EXPECT_EQ(r.before.value(column).toString(), QString::fromUtf8(w.before));
         EXPECT_EQ(r.after.value(column).toString(), QString::fromUtf8(w.after));
@@ -132,7 +133,7 @@ TEST_F(AuditTrail, DeletingAnAssociationRecordsEveryRowItTakesWithIt)
     AddFixed(dept, QStringLiteral("钢琴"), 100, QStringLiteral("2024-01-01"));
     AddEntry(dept, subject, 5, QStringLiteral("2024-01-02"));
     AddEntry(dept, subject, 6, QStringLiteral("2024-01-03"));
-    FinanceItem->DeleteDept(QString::number(dept));
+    FinanceItem->DeleteDept(dept);
     const std::vector<Record> records = Records();
     ASSERT_EQ(records.size(), 4u);
     QStringList tables;
@@ -149,23 +150,30 @@ TEST_F(AuditTrail, DeletingAnAssociationRecordsEveryRowItTakesWithIt)
 TEST_F(AuditTrail, AFailingWriteLeavesNoRecordAndAFailingRecordLeavesNoWrite)
 {
     // The statement fails: nothing written, nothing recorded.
-    Account->AddFixedAsset(QString::number(dept), QStringLiteral("x"), QStringLiteral("新品"), QStringLiteral("1,000"),
-                           QString(), QStringLiteral("2024-03-01"));
-    EXPECT_EQ(Desktop().Boxes().size(), 1u);
+    RefuseWrites(QStringLiteral("INSERT"), QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("refused"));
+    EXPECT_EQ(Ledger::AddAsset(*DM->DB, AssetOf(dept, QStringLiteral("x"), QStringLiteral("新品"), QStringLiteral("1000"),
+                                                QString(), QStringLiteral("2024-03-01")))
+                  .refusal,
+              Refusal::Failed);
+    AllowWrites(QStringLiteral("T_FIXED_ASSETS"));
     // The association's deletion fails on its last statement: its books stay, unrecorded.
     AddEntry(dept, subject, 5, QStringLiteral("2024-01-02"));
     RefuseWrites(QStringLiteral("DELETE"), QStringLiteral("T_DEPT"), QStringLiteral("kept"));
-    FinanceItem->DeleteDept(QString::number(dept));
-    EXPECT_EQ(Desktop().Boxes().size(), 2u);
+    EXPECT_EQ(Catalogue::DeleteDept(*DM->DB, dept).refusal, Refusal::Failed);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK")).toInt(), 1);
     EXPECT_TRUE(Records().empty());
 
-    // The record cannot be written: the write is undone with it.
+    // The record cannot be written: the write is undone with it, and the window
+    // tells it with the failure box.
     RefuseWrites(QStringLiteral("INSERT"), QStringLiteral("T_AUDIT"), QStringLiteral("full"));
-    Account->AddWasteEntry(QString::number(dept), QStringLiteral("2024-03-02"), QString::number(subject),
-                           QStringLiteral("100"), QString());
-    FinanceItem->ModifySubject(QString::number(subject), QStringLiteral("改名"), QStringLiteral("支出"));
-    ASSERT_EQ(Desktop().Boxes().size(), 4u);
+    EXPECT_EQ(Ledger::AddEntry(*DM->DB, EntryOf(dept, QStringLiteral("2024-03-02"), subject, QStringLiteral("100")))
+                  .refusal,
+              Refusal::Failed);
+    const Outcome renamed = Catalogue::ModifySubject(*DM->DB, subject, QStringLiteral("改名"), QStringLiteral("支出"));
+    EXPECT_EQ(renamed.refusal, Refusal::Failed);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    TellRefusal(renamed);
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes().back().caption, QStringLiteral("错误提示"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK")).toInt(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT NAME FROM T_WASTE_BOOK_TYPE")).toString(), QStringLiteral("会费"));
@@ -177,12 +185,11 @@ TEST_F(AuditTrail, TheListIsNewestFirstAndNarrowedByPeriodUserAssociationAndTabl
     const int other = AddDept(QStringLiteral("话剧社"), type);
     const auto at = [](int day) { platform::Clock::Set(QDateTime(QDate(2024, 3, day), QTime(12, 0))); };
     at(1);
-    Account->AddWasteEntry(QString::number(dept), QStringLiteral("2024-03-01"), QString::number(subject), QStringLiteral("1"),
-                           QString());
+    Account->AddWasteEntry(EntryOf(dept, QStringLiteral("2024-03-01"), subject, QStringLiteral("1")));
     at(2);
     Audit::SetActor(QStringLiteral("2"), QStringLiteral("LI"));
-    Account->AddFixedAsset(QString::number(other), QStringLiteral("灯"), QStringLiteral("新品"), QStringLiteral("2"),
-                           QString(), QStringLiteral("2024-03-02"));
+    Account->AddFixedAsset(AssetOf(other, QStringLiteral("灯"), QStringLiteral("新品"), QStringLiteral("2"), QString(),
+                                   QStringLiteral("2024-03-02")));
     at(3);
     FinanceItem->AddSubject(QStringLiteral("拨款"), QStringLiteral("收入"));
 

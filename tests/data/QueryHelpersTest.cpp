@@ -3,13 +3,13 @@
 
 #include "data/Audit.h"
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
 #include "platform/db/Transaction.h"
 
 #include <QFile>
-#include <QSqlQuery>
+#include "platform/db/SqliteEngine.h"
 
 #include <functional>
 #include <memory>
@@ -174,6 +174,8 @@ TEST_F(QueryHelpers, StartupReportsAMissingDatabaseOnceAndGoesOn)
     QFile::remove(QStringLiteral("DB.mdb"));
     Desktop().Clear();
     TDM module;
+    EXPECT_TRUE(Desktop().Boxes().empty()) << "the window layer reports it";
+    ReportConnection(module);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库连接错误！请检查数据环境！"));
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("数据库错误！"));
@@ -191,7 +193,7 @@ TEST_F(QueryHelpers, ARefusedTextOfSeveralStatementsLeavesNoStatementBehind)
     EXPECT_FALSE(OpenQuery(DM->temQry, QStringLiteral("SELECT FROM")));
 
     if (!OnServer()) {
-        EXPECT_EQ(sqlite3_next_stmt(platform::db::EngineHandle(DM->DB->Database()), nullptr), nullptr);
+        EXPECT_EQ(sqlite3_next_stmt(dynamic_cast<platform::db::SqliteEngine&>(DM->DB->GetEngine()).Handle(), nullptr), nullptr);
     }
     EXPECT_EQ(Desktop().Boxes().size(), 2u);
 }
@@ -214,8 +216,7 @@ TEST_F(QueryHelpers, EngineFailuresOfTheFileOrTheMachineAreToldPlainly)
             .arg(subject)
             .arg(QString(20000, QLatin1Char('x')));
     const auto onConnection = [](const QString& statement) {
-        QSqlQuery query(DM->DB->Database());
-        ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+        ASSERT_NO_THROW(DM->DB->GetEngine().Prepare(statement)->Run()) << statement.toStdString();
     };
 
     std::unique_ptr<FullDiskVfs> fullDisk;

@@ -6,7 +6,7 @@
 #include "data/ServerSchema.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -23,6 +23,8 @@ TEST_F(ServerConnection, FailedStartShowsTheBoxWithTheServersReasonAndRetriesOnN
     TDM::SetServer(uri);
     Desktop().Clear();
     TDM module;
+    EXPECT_TRUE(Desktop().Boxes().empty()) << "the window layer reports it";
+    ReportConnection(module);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库连接错误！请检查数据环境！"));
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("数据库错误！"));
@@ -43,6 +45,7 @@ TEST_F(ServerConnection, UnknownDatabaseIsNamedInTheDetail)
     TDM::SetServer(TestServer::Instance().Uri().replace(QStringLiteral("/postgres?"), QStringLiteral("/nosuchbooks?")));
     Desktop().Clear();
     TDM module;
+    ReportConnection(module);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("database \"nosuchbooks\" does not exist")))
         << Desktop().Boxes()[0].detail.toStdString();
@@ -88,8 +91,7 @@ TEST_F(ServerConnection, StatementsReachTheServerSchema)
     const int dept = AddDept(QStringLiteral("社"), type);
     const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     for (const char* amount : {"0.1", "0.2", "5398702.33", "-2799018.51"})
-        Account->AddWasteEntry(QString::number(dept), QStringLiteral("2003-1-5"), QString::number(subject),
-                               QString::fromLatin1(amount), QString());
+        Account->AddWasteEntry(EntryOf(dept, QStringLiteral("2003-1-5"), subject, QString::fromLatin1(amount)));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM([A.AMOUNT]) FROM t_waste_book A")).toString(),
               QStringLiteral("2599684.12"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MIN(DATE) FROM T_WASTE_BOOK WHERE DATE=#2003-01-05#")).toString(),
@@ -156,9 +158,10 @@ TEST_F(ServerConnection, TheUrisStatementTimeoutIsTheServersAndAnUnusableOneIsRe
             }
             continue;
         }
-        const platform::db::ServerResult result = connection.ExecOnServer(
+        const auto result = connection.GetEngine().Prepare(
             QStringLiteral("SELECT current_setting('statement_timeout'), COUNT(*) FROM \"T_USER\""));
-        EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), c.serverSetting);
-        EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "1") << "the URI's other settings are kept";
+        ASSERT_TRUE(result->Next());
+        EXPECT_EQ(result->Text(0), QString::fromLatin1(c.serverSetting));
+        EXPECT_EQ(result->Text(1), QStringLiteral("1")) << "the URI's other settings are kept";
     }
 }

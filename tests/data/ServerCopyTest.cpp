@@ -64,12 +64,11 @@ protected:
         const int gone = AddDept(QStringLiteral("已删"), type);
         const int fees = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
         AddFixed(choir, QStringLiteral("钢琴 O''Neil"), 5000.5, QStringLiteral("2005-09-01"));
-        Account->AddWasteEntry(QString::number(choir), QStringLiteral("2006-1-5"), QString::number(fees),
-                               QStringLiteral("0.1"), QStringLiteral("多行\n备注"));
-        Account->AddWasteEntry(QString::number(choir), QStringLiteral("2006-1-6"), QString::number(fees),
-                               QStringLiteral("0.2"), QString());
+        Account->AddWasteEntry(EntryOf(choir, QStringLiteral("2006-1-5"), fees, QStringLiteral("0.1"),
+                                       QStringLiteral("多行\n备注")));
+        Account->AddWasteEntry(EntryOf(choir, QStringLiteral("2006-1-6"), fees, QStringLiteral("0.2")));
         AddEntry(gone, fees, 7, QStringLiteral("2006-02-01"));
-        FinanceItem->DeleteDept(QString::number(gone));  // the highest keys are gone, never to come back
+        FinanceItem->DeleteDept(gone);  // the highest keys are gone, never to come back
         highestDept = gone;
     }
 

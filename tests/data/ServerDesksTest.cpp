@@ -4,9 +4,11 @@
 #include "DatabaseFixture.h"
 
 #include "data/Audit.h"
+#include "data/Catalogue.h"
+#include "data/Ledger.h"
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
-#include "data/uClassData.h"
+#include "ui/uPublic.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Server.h"
@@ -53,10 +55,10 @@ protected:
         asset = AddFixed(dept, QStringLiteral("钢琴"), 5000, QStringLiteral("2005-09-01"));
     }
 
+    // Each write as a window makes it: through the service, its refusal told.
     void ModifyEntry(int id, const QString& amount)
     {
-        Account->ModifyWasteEntry(QString::number(id), QString::number(dept), QStringLiteral("2006-01-07"),
-                                  QString::number(fees), amount, QString());
+        TellRefusal(Ledger::ModifyEntry(*DM->DB, EntryOf(dept, QStringLiteral("2006-01-07"), fees, amount, QString(), id)));
     }
     double Amount(int id) { return Scalar(QStringLiteral("SELECT AMOUNT FROM T_WASTE_BOOK WHERE ID=%1").arg(id)).toDouble(); }
     int Count(const QString& table, const QString& condition)
@@ -84,7 +86,7 @@ TEST_F(ServerDesks, AChangeOverAnotherDesksModifyOrDeleteIsRefusedUntilTheBooksA
     other.Exec(QStringLiteral("UPDATE T_WASTE_BOOK SET AMOUNT=99 WHERE ID=%1").arg(first));
     ModifyEntry(first, QStringLiteral("5"));
     EXPECT_TRUE(RefusedAsChangedElsewhere());
-    Account->DeleteWasteEntry(QString::number(first));
+    TellRefusal(Ledger::DeleteEntry(*DM->DB, first));
     EXPECT_TRUE(RefusedAsChangedElsewhere());
     EXPECT_EQ(Amount(first), 99.0);
 
@@ -94,8 +96,8 @@ TEST_F(ServerDesks, AChangeOverAnotherDesksModifyOrDeleteIsRefusedUntilTheBooksA
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("ID=%1").arg(second)), 0);
 
     // What nobody else touched is written; after reading again, so is the rest.
-    Account->ModifyFixedAsset(QString::number(asset), QString::number(dept), QStringLiteral("大钢琴"),
-                              QStringLiteral("良好"), QStringLiteral("6000"), QString(), QStringLiteral("2005-09-01"));
+    TellRefusal(Ledger::ModifyAsset(*DM->DB, AssetOf(dept, QStringLiteral("大钢琴"), QStringLiteral("良好"),
+                                                     QStringLiteral("6000"), QString(), QStringLiteral("2005-09-01"), asset)));
     EXPECT_TRUE(Desktop().Boxes().empty());
     RowStamps::RememberBooksOf(dept);
     ModifyEntry(first, QStringLiteral("5"));
@@ -103,7 +105,7 @@ TEST_F(ServerDesks, AChangeOverAnotherDesksModifyOrDeleteIsRefusedUntilTheBooksA
     EXPECT_EQ(Amount(first), 5.0);
     // This desk's own write does not count as another's, once the books are read again.
     RowStamps::RememberBooksOf(dept);
-    Account->DeleteWasteEntry(QString::number(first));
+    TellRefusal(Ledger::DeleteEntry(*DM->DB, first));
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
 }
@@ -120,7 +122,7 @@ TEST_F(ServerDesks, ANewDataModuleStartsWithNoStamps)
     delete DM;
     DM = new TDM;
     ModifyEntry(first, QStringLiteral("5"));
-    FinanceItem->ModifyDeptType(QString::number(type), QStringLiteral("文艺类"));
+    TellRefusal(Catalogue::ModifyType(*DM->DB, type, QStringLiteral("文艺类")));
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Amount(first), 5.0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT [NAME] FROM T_DEPT WHERE ID=%1").arg(type)).toString(),
@@ -132,40 +134,43 @@ TEST_F(ServerDesks, ANewDataModuleStartsWithNoStamps)
 TEST_F(ServerDesks, ACatalogueOrSubjectCommandOverAnotherDesksChangeIsRefused)
 {
     Desk other(ServerUri());
-    const QString emptyType = QString::number(AddType(QStringLiteral("空类")));
-    const QString deptId = QString::number(dept), typeId = QString::number(type), subjectId = QString::number(fees);
+    const int emptyType = AddType(QStringLiteral("空类"));
+    platform::db::Connection& db = *DM->DB;
     struct Case {
         const char* name;
         QString table;
-        QString id;
-        std::function<void()> command;
+        int id;
+        std::function<Outcome()> command;
     };
     const std::vector<Case> cases = {
-        {"modify association", QStringLiteral("T_DEPT"), deptId,
+        {"modify association", QStringLiteral("T_DEPT"), dept,
          [&] {
-             FinanceItem->ModifyDept(deptId, QStringLiteral("合唱团"), typeId, QStringLiteral("A"), QString(),
-                                     QString(), QStringLiteral("2003-01-01"));
+             return Catalogue::ModifyDept(db, DeptOf(QStringLiteral("合唱团"), type, QStringLiteral("A"), QString(), QString(),
+                                                     QStringLiteral("2003-01-01"), dept));
          }},
-        {"delete association", QStringLiteral("T_DEPT"), deptId, [&] { FinanceItem->DeleteDept(deptId); }},
-        {"modify type", QStringLiteral("T_DEPT"), typeId, [&] { FinanceItem->ModifyDeptType(typeId, QStringLiteral("文艺类")); }},
-        {"delete type", QStringLiteral("T_DEPT"), emptyType, [&] { FinanceItem->DeleteDeptType(emptyType); }},
-        {"modify subject", QStringLiteral("T_WASTE_BOOK_TYPE"), subjectId,
-         [&] { FinanceItem->ModifySubject(subjectId, QStringLiteral("团费"), QStringLiteral("收入")); }},
+        {"delete association", QStringLiteral("T_DEPT"), dept, [&] { return Catalogue::DeleteDept(db, dept); }},
+        {"modify type", QStringLiteral("T_DEPT"), type, [&] { return Catalogue::ModifyType(db, type, QStringLiteral("文艺类")); }},
+        {"delete type", QStringLiteral("T_DEPT"), emptyType, [&] { return Catalogue::DeleteType(db, emptyType); }},
+        {"modify subject", QStringLiteral("T_WASTE_BOOK_TYPE"), fees,
+         [&] { return Catalogue::ModifySubject(db, fees, QStringLiteral("团费"), QStringLiteral("收入")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RowStamps::RememberRow(c.table, c.id);
-        other.Exec(QStringLiteral("UPDATE %1 SET [NAME]='%2' WHERE ID=%3").arg(c.table, QString::fromUtf8(c.name), c.id));
-        c.command();
+        if (c.table == QLatin1String("T_DEPT"))
+            Catalogue::OpenDept(c.id);
+        else
+            Catalogue::OpenSubject(c.id);
+        other.Exec(QStringLiteral("UPDATE %1 SET [NAME]='%2' WHERE ID=%3").arg(c.table, QString::fromUtf8(c.name)).arg(c.id));
+        TellRefusal(c.command());
         EXPECT_TRUE(RefusedAsChangedElsewhere());
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT [NAME] FROM %1 WHERE ID=%2").arg(c.table, c.id)).toString(),
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT [NAME] FROM %1 WHERE ID=%2").arg(c.table).arg(c.id)).toString(),
                   QString::fromUtf8(c.name));
     }
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 2);
 
     // Read again, with nobody else's change in between, the command is written.
-    RowStamps::RememberRow(QStringLiteral("T_DEPT"), emptyType);
-    FinanceItem->DeleteDeptType(emptyType);
+    Catalogue::OpenDept(emptyType);
+    TellRefusal(Catalogue::DeleteType(db, emptyType));
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Count(QStringLiteral("T_DEPT"), QStringLiteral("ID=%1").arg(emptyType)), 0);
 }
@@ -176,10 +181,9 @@ TEST_F(ServerDesks, AnEntryForAnAssociationAnotherDeskDeletedIsRefusedAndLeavesN
     other.Exec(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE DEPTID=%1").arg(dept));
     other.Exec(QStringLiteral("DELETE FROM T_FIXED_ASSETS WHERE DEPTID=%1").arg(dept));
     other.Exec(QStringLiteral("DELETE FROM T_DEPT WHERE ID=%1").arg(dept));
-    Account->AddWasteEntry(QString::number(dept), QStringLiteral("2006-1-8"), QString::number(fees),
-                           QStringLiteral("1"), QString());
-    Account->AddFixedAsset(QString::number(dept), QStringLiteral("鼓"), QStringLiteral("新品"), QStringLiteral("1"),
-                           QString(), QStringLiteral("2006-1-8"));
+    TellRefusal(Ledger::AddEntry(*DM->DB, EntryOf(dept, QStringLiteral("2006-1-8"), fees, QStringLiteral("1"))));
+    TellRefusal(Ledger::AddAsset(*DM->DB, AssetOf(dept, QStringLiteral("鼓"), QStringLiteral("新品"), QStringLiteral("1"),
+                                                  QString(), QStringLiteral("2006-1-8"))));
     ASSERT_EQ(Desktop().Boxes().size(), 2u);
     for (const auto& box : Desktop().Boxes()) {
         EXPECT_EQ(box.text, RowStamps::kOwnerGone);
@@ -192,7 +196,7 @@ TEST_F(ServerDesks, AnEntryForAnAssociationAnotherDeskDeletedIsRefusedAndLeavesN
     const int otherType = AddType(QStringLiteral("体育类"));
     other.Exec(QStringLiteral("INSERT INTO T_DEPT (NAME, UPID) VALUES ('篮球社', %1)").arg(otherType));
     Desktop().Clear();
-    FinanceItem->DeleteDeptType(QString::number(otherType));
+    TellRefusal(Catalogue::DeleteType(*DM->DB, otherType));
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("该类型含有社团信息，不能删除！"));
     EXPECT_EQ(Count(QStringLiteral("T_DEPT"), QStringLiteral("ID=%1").arg(otherType)), 1);
@@ -218,18 +222,16 @@ TEST_F(ServerDesks, DeletingAnAssociationWhileAnotherDeskAddsAnEntryIsAllOrNothi
     });
     while (!inserted)
         QThread::msleep(5);
-    FinanceItem->DeleteDept(QString::number(dept));
+    const Outcome deletion = Catalogue::DeleteDept(*DM->DB, dept);
     other.join();
-    ASSERT_EQ(Desktop().Boxes().size(), 1u);
-    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("删除社团信息时产生错误！"));
+    EXPECT_EQ(deletion.refusal, Refusal::Failed);
     EXPECT_EQ(Count(QStringLiteral("T_DEPT"), QStringLiteral("ID=%1").arg(dept)), 1);
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 3);
     EXPECT_EQ(Count(QStringLiteral("T_FIXED_ASSETS"), QStringLiteral("DEPTID=%1").arg(dept)), 1);
     EXPECT_FALSE(DM->DB->InTransaction());
 
     // Once nobody adds to it, the deletion takes everything.
-    Desktop().Clear();
-    FinanceItem->DeleteDept(QString::number(dept));
+    EXPECT_TRUE(Catalogue::DeleteDept(*DM->DB, dept).Done());
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Count(QStringLiteral("T_WASTE_BOOK"), QStringLiteral("DEPTID=%1").arg(dept)), 0);
 }

@@ -46,13 +46,13 @@ protected:
 
 TEST_F(ServerUpgrade, BooksOfThePreviousVersionAreRefusedUntilUpgradedInOneGo)
 {
-    EXPECT_EQ(ServerSchema::Version(owner), 1);
-    EXPECT_EQ(ServerSchema::VersionProblem(owner), ServerSchema::OlderText(1));
-    EXPECT_TRUE(ServerSchema::VersionProblem(owner).contains(QStringLiteral("varnholt-db upgrade")));
+    EXPECT_EQ(ServerSchema::Version(*DM->DB), 1);
+    EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), ServerSchema::OlderText(1));
+    EXPECT_TRUE(ServerSchema::VersionProblem(*DM->DB).contains(QStringLiteral("varnholt-db upgrade")));
 
     EXPECT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
-    EXPECT_EQ(ServerSchema::Version(owner), ServerSchema::kVersion);
-    EXPECT_EQ(ServerSchema::VersionProblem(owner), QString());
+    EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion);
+    EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), QString());
     EXPECT_FALSE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
 
     // The earlier records are chained, followed by the upgrade's own.
@@ -72,7 +72,7 @@ TEST_F(ServerUpgrade, BooksOfANewerVersionAreRefusedUntouched)
 {
     ASSERT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
     platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(ServerSchema::kVersion + 1));
-    EXPECT_EQ(ServerSchema::VersionProblem(owner), ServerSchema::NewerText(ServerSchema::kVersion + 1));
+    EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), ServerSchema::NewerText(ServerSchema::kVersion + 1));
     EXPECT_THROW(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")), platform::Error);
-    EXPECT_EQ(ServerSchema::Version(owner), ServerSchema::kVersion + 1);
+    EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion + 1);
 }

@@ -6,7 +6,7 @@
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
 #include "data/dbmodule.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #
 #   platform (with platform/db)
 #   data
+#   ui (the query helpers and boxes every window uses)
 #   catalogue, ledger, subjects, tools (demo and scale data, maintenance)
 #   reports
 #   shell
@@ -23,10 +24,11 @@ find "$top" -type f \( -name '*.cpp' -o -name '*.h' \) | sort | xargs awk -v top
 BEGIN {
     level["platform"] = 1
     level["data"] = 2
-    level["catalogue"] = level["ledger"] = level["subjects"] = level["tools"] = 3
-    level["reports"] = 4
-    level["shell"] = 5
-    level["main.cpp"] = 6
+    level["ui"] = 3
+    level["catalogue"] = level["ledger"] = level["subjects"] = level["tools"] = 4
+    level["reports"] = 5
+    level["shell"] = 6
+    level["main.cpp"] = 7
 }
 # The folder below the source root that a path lies in (main.cpp stands for itself).
 function folder(path) {

@@ -17,8 +17,7 @@ protected:
         dept = AddDept(QStringLiteral("书法社"), AddType(QStringLiteral("文化类")));
         AddSubject(QStringLiteral("纸张"), QStringLiteral("支出"));
         dues = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
-        frmDeptInfo->DeptID = QString::number(dept);
-        frmDeptInfo->LoadDept();
+        frmDeptInfo->ShowDept(dept);
     }
 
     // Fills the entry editor: the amount and the subject at the given list row.

@@ -36,17 +36,25 @@ protected:
         return frmDeptFixedEdit->ShowModal();
     }
 
+    platform::Money Typed(const QString& text) { return platform::Money::FromText(text).value(); }
+    // Values OK accepted before, which a refused OK must leave.
+    void AcceptEarlier()
+    {
+        ASSERT_EQ(ConfirmNew({QStringLiteral("before"), QStringLiteral("777")}), platform::mrOk);
+        Desktop().Clear();
+    }
+
     int dept = 0;
 };
 
 TEST_F(FixedEdit, NewAssetStartsTodayAsNewWithEmptyFieldsWhateverWasTypedBefore)
 {
     platform::Clock::Set(QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+    AcceptEarlier();
     frmDeptFixedEdit->Edt_Name->setText(QStringLiteral("旧"));
     frmDeptFixedEdit->Edt_Price->setText(QStringLiteral("9"));
     frmDeptFixedEdit->cbo_Status->setCurrentIndex(3);
     frmDeptFixedEdit->Memo1->setPlainText(QStringLiteral("旧备注"));
-    frmDeptFixedEdit->FixedName = QStringLiteral("上次");
 
     frmDeptFixedEdit->ClearFixed();
 
@@ -55,7 +63,7 @@ TEST_F(FixedEdit, NewAssetStartsTodayAsNewWithEmptyFieldsWhateverWasTypedBefore)
     EXPECT_TRUE(frmDeptFixedEdit->Edt_Name->text().isEmpty());
     EXPECT_TRUE(frmDeptFixedEdit->Edt_Price->text().isEmpty());
     EXPECT_TRUE(frmDeptFixedEdit->Memo1->toPlainText().isEmpty());
-    EXPECT_EQ(frmDeptFixedEdit->FixedName, QStringLiteral("上次")) << "results are written only by OK";
+    EXPECT_EQ(frmDeptFixedEdit->FixedAsset().name, QStringLiteral("BEFORE")) << "results are written only by OK";
 }
 
 TEST_F(FixedEdit, ControlsCarryTheirCaptionsAndConditionsInOrder)
@@ -87,11 +95,12 @@ TEST_F(FixedEdit, LoadShowsTheStoredAssetAndOkHandsItBackUnchanged)
 
     Desktop().OnModal([](platform::Form&) { frmDeptFixedEdit->btn_OKClick(); });
     ASSERT_EQ(frmDeptFixedEdit->ShowModal(), platform::mrOk);
-    EXPECT_EQ(frmDeptFixedEdit->FixedName, QStringLiteral("PIANO"));
-    EXPECT_EQ(frmDeptFixedEdit->FixedPrice, QStringLiteral("1250.5"));
-    EXPECT_EQ(frmDeptFixedEdit->FixedStatus, QStringLiteral("堪用"));
-    EXPECT_EQ(frmDeptFixedEdit->FixedDate, QStringLiteral("2003-12-01"));
-    EXPECT_EQ(frmDeptFixedEdit->FixedMemo, QStringLiteral("琴房\n二楼"));
+    const Asset handed = frmDeptFixedEdit->FixedAsset();
+    EXPECT_EQ(handed.name, QStringLiteral("PIANO"));
+    EXPECT_EQ(handed.value, Typed(QStringLiteral("1250.5")));
+    EXPECT_EQ(handed.status, QStringLiteral("堪用"));
+    EXPECT_EQ(handed.date, QDate(2003, 12, 1));
+    EXPECT_EQ(handed.memo, QStringLiteral("琴房\n二楼"));
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
@@ -104,10 +113,10 @@ TEST_F(FixedEdit, UnknownStoredConditionShowsNoneAndHandsBackEmptyStatus)
 
     Desktop().OnModal([](platform::Form&) { frmDeptFixedEdit->btn_OKClick(); });
     ASSERT_EQ(frmDeptFixedEdit->ShowModal(), platform::mrOk);
-    EXPECT_EQ(frmDeptFixedEdit->FixedStatus, QString());
+    EXPECT_EQ(frmDeptFixedEdit->FixedAsset().status, QString());
 }
 
-TEST_F(FixedEdit, ValuesAreCheckedAsNumbersAndHandedBackExactlyAsTyped)
+TEST_F(FixedEdit, ValuesAreCheckedAsNumbersAndHandedBackAsTheTypedAmount)
 {
     const struct {
         QString price;
@@ -120,15 +129,15 @@ TEST_F(FixedEdit, ValuesAreCheckedAsNumbersAndHandedBackExactlyAsTyped)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.price.toStdString());
-        frmDeptFixedEdit->FixedPrice = QStringLiteral("before");
+        AcceptEarlier();
         const int result = ConfirmNew({QStringLiteral("钢琴"), c.price});
         if (c.accepted) {
             EXPECT_EQ(result, platform::mrOk);
-            EXPECT_EQ(frmDeptFixedEdit->FixedPrice, c.price);
+            EXPECT_EQ(frmDeptFixedEdit->FixedAsset().value, Typed(c.price));
             EXPECT_TRUE(Desktop().Boxes().empty());
         } else {
             EXPECT_EQ(result, platform::mrCancel) << "the dialog stays open";
-            EXPECT_EQ(frmDeptFixedEdit->FixedPrice, QStringLiteral("before"));
+            EXPECT_EQ(frmDeptFixedEdit->FixedAsset().value, Typed(QStringLiteral("777")));
             ASSERT_EQ(Desktop().Boxes().size(), 1u);
             EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("价值不正确！"));
             EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
@@ -142,19 +151,19 @@ TEST_F(FixedEdit, BlankNameIsRefusedFirstAndNameWithBlanksAroundIsKept)
 {
     for (const QString& name : {QString(), QStringLiteral("   "), QStringLiteral("\t ")}) {
         SCOPED_TRACE(name.toStdString());
-        frmDeptFixedEdit->FixedName = QStringLiteral("before");
+        AcceptEarlier();
         EXPECT_EQ(ConfirmNew({name, QStringLiteral("1,000")}), platform::mrCancel);
         ASSERT_EQ(Desktop().Boxes().size(), 1u) << "the value is not checked while the name is blank";
         EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("信息填写不完整！"));
         EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
         EXPECT_EQ(Desktop().Boxes()[0].icon, Icon::Warning);
         EXPECT_EQ(frmDeptFixedEdit->focusWidget(), frmDeptFixedEdit->Edt_Name);
-        EXPECT_EQ(frmDeptFixedEdit->FixedName, QStringLiteral("before"));
+        EXPECT_EQ(frmDeptFixedEdit->FixedAsset().name, QStringLiteral("BEFORE"));
     }
 
     EXPECT_EQ(ConfirmNew({QStringLiteral("  钢琴 "), QStringLiteral("5")}), platform::mrOk);
-    EXPECT_EQ(frmDeptFixedEdit->FixedName, QStringLiteral("  钢琴 "));
-    EXPECT_EQ(frmDeptFixedEdit->FixedStatus, QStringLiteral("新品"));
+    EXPECT_EQ(frmDeptFixedEdit->FixedAsset().name, QStringLiteral("  钢琴 "));
+    EXPECT_EQ(frmDeptFixedEdit->FixedAsset().status, QStringLiteral("新品"));
 }
 
 TEST_F(FixedEdit, CancelAfterLoadHandsNothingBack)
@@ -165,8 +174,8 @@ TEST_F(FixedEdit, CancelAfterLoadHandsNothingBack)
 
     Desktop().OnModal([](platform::Form&) { frmDeptFixedEdit->btn_CancelClick(); });
     EXPECT_EQ(frmDeptFixedEdit->ShowModal(), platform::mrCancel);
-    EXPECT_EQ(frmDeptFixedEdit->FixedName, QStringLiteral("钢琴"));
-    EXPECT_EQ(frmDeptFixedEdit->FixedPrice, QStringLiteral("100"));
+    EXPECT_EQ(frmDeptFixedEdit->FixedAsset().name, QStringLiteral("钢琴"));
+    EXPECT_EQ(frmDeptFixedEdit->FixedAsset().value, Typed(QStringLiteral("100")));
 }
 
 // Filled in entirely from the keyboard on a shown dialog: Tab walks the fields
@@ -200,9 +209,10 @@ TEST_F(FixedEdit, WholeDialogCanBeFilledFromTheKeyboard)
 
     EXPECT_EQ(form->ModalResult(), platform::mrOk);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->FixedName, QStringLiteral("DESK"));
-    EXPECT_EQ(form->FixedPrice, QStringLiteral("12.5"));
-    EXPECT_EQ(form->FixedStatus, QStringLiteral("良好"));
-    EXPECT_EQ(form->FixedDate, QStringLiteral("2023-11-20"));
-    EXPECT_EQ(form->FixedMemo, QStringLiteral("ab"));
+    const Asset handed = form->FixedAsset();
+    EXPECT_EQ(handed.name, QStringLiteral("DESK"));
+    EXPECT_EQ(handed.value, Typed(QStringLiteral("12.5")));
+    EXPECT_EQ(handed.status, QStringLiteral("良好"));
+    EXPECT_EQ(handed.date, QDate(2023, 11, 20));
+    EXPECT_EQ(handed.memo, QStringLiteral("ab"));
 }

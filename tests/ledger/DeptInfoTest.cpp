@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QTest>
 
-using platform::db::DataGrid;
+using platform::DataGrid;
 
 namespace {
 const QColor kIncomeColor(224, 239, 238);
@@ -33,8 +33,7 @@ protected:
 
     void Show(int id)
     {
-        W().DeptID = QString::number(id);
-        W().LoadDept();
+        W().ShowDept(id);
     }
 
     QStringList Totals()
@@ -89,11 +88,11 @@ protected:
         SelectId(W().DBG, id);
         Desktop().OnModal([subject](platform::Form& form) {
             auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
-            edit.WasteDate = QStringLiteral("2004-02-03");
-            edit.WasteTypeID = QString::number(subject);
-            edit.WasteAmount = QStringLiteral("120.5");
-            edit.WasteMemo = QStringLiteral("改");
-            edit.SetModalResult(platform::mrOk);
+            edit.dtp_date->setDate(QDate(2004, 2, 3));
+            edit.cbo_Waste_type->SelectId(subject);
+            edit.Edt_AMOUNT->setText(QStringLiteral("120.5"));
+            edit.Memo1->setPlainText(QStringLiteral("改"));
+            edit.btn_OKClick();
         });
         W().nModiWaste->trigger();
     }
@@ -260,7 +259,7 @@ TEST_F(DeptInfo, ClearEmptiesHeaderAndGridsButKeepsTheTotals)
 
     W().ClearDept();
 
-    EXPECT_TRUE(W().DeptID.isEmpty());
+    EXPECT_EQ(W().ShownDeptId(), kNoRow);
     for (QLineEdit* edit : {static_cast<QLineEdit*>(W().Edt_name), static_cast<QLineEdit*>(W().Edt_typename),
                             static_cast<QLineEdit*>(W().Edt_Manager), static_cast<QLineEdit*>(W().Edt_Manager_Tel)})
         EXPECT_TRUE(edit->text().isEmpty());
@@ -277,17 +276,15 @@ TEST_F(DeptInfo, NoAssociationMeansNothingRuns)
 {
     const int subject = AddSubject(QStringLiteral("会费"), kIncome);
     AddEntry(dept, subject, 5, QStringLiteral("2004-01-01"));
-    for (const char* id : {"", "-1"}) {
-        W().DeptID = QString::fromLatin1(id);
-        W().btn_viewClick();
-        W().NNewFixed->trigger();
-        W().NDeleFixed->trigger();
-        W().nNewWaste->trigger();
-        W().nDeleWaste->trigger();
-        EXPECT_FALSE(W().qryFixed->Active()) << id;
-        EXPECT_FALSE(W().qryWaste->Active()) << id;
-    }
-    W().DeptID.clear();
+    // No association is kNoRow, the one ID of none.
+    W().ShowDept(kNoRow);
+    W().btn_viewClick();
+    W().NNewFixed->trigger();
+    W().NDeleFixed->trigger();
+    W().nNewWaste->trigger();
+    W().nDeleWaste->trigger();
+    EXPECT_FALSE(W().qryFixed->Active());
+    EXPECT_FALSE(W().qryWaste->Active());
     W().LoadDept();
     W().NModiFixed->trigger();
     W().nModiWaste->trigger();
@@ -465,12 +462,12 @@ TEST_F(DeptInfo, NewFixedAssetIsWrittenForTheAssociationAndShown)
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptFixedEdit&>(form);
         shownDept = edit.Edt_DeptName->text();
-        edit.FixedName = QStringLiteral("钢琴");
-        edit.FixedStatus = QStringLiteral("新品");
-        edit.FixedPrice = QStringLiteral("1000");
-        edit.FixedMemo = QStringLiteral("捐赠");
-        edit.FixedDate = QStringLiteral("2004-09-01");
-        edit.SetModalResult(platform::mrOk);
+        edit.Edt_Name->setText(QStringLiteral("钢琴"));
+        edit.cbo_Status->setCurrentText(QStringLiteral("新品"));
+        edit.Edt_Price->setText(QStringLiteral("1000"));
+        edit.Memo1->setPlainText(QStringLiteral("捐赠"));
+        edit.dtp_begin_use->setDate(QDate(2004, 9, 1));
+        edit.btn_OKClick();
     });
     W().NNewFixed->trigger();
 
@@ -522,12 +519,12 @@ TEST_F(DeptInfo, ModifyChangesTheCurrentRowAndRefreshes)
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptFixedEdit&>(form);
         shownDept = edit.Edt_DeptName->text();
-        edit.FixedName = QStringLiteral("大鼓");
-        edit.FixedStatus = QStringLiteral("堪用");
-        edit.FixedPrice = QStringLiteral("250.5");
-        edit.FixedMemo = QString();
-        edit.FixedDate = QStringLiteral("2005-01-02");
-        edit.SetModalResult(platform::mrOk);
+        edit.Edt_Name->setText(QStringLiteral("大鼓"));
+        edit.cbo_Status->setCurrentText(QStringLiteral("堪用"));
+        edit.Edt_Price->setText(QStringLiteral("250.5"));
+        edit.Memo1->setPlainText(QString());
+        edit.dtp_begin_use->setDate(QDate(2005, 1, 2));
+        edit.btn_OKClick();
     });
     W().NModiFixed->trigger();
     EXPECT_EQ(shownDept, QStringLiteral("ABC合唱团"));
@@ -578,11 +575,11 @@ TEST_F(DeptInfo, NewCashFlowEntryNeedsASubject)
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
         shownDept = edit.Edt_DeptName->text();
-        edit.WasteDate = QStringLiteral("2004-02-03");
-        edit.WasteTypeID = QString::number(expense);
-        edit.WasteAmount = QStringLiteral("120.5");
-        edit.WasteMemo = QString();
-        edit.SetModalResult(platform::mrOk);
+        edit.dtp_date->setDate(QDate(2004, 2, 3));
+        edit.cbo_Waste_type->SelectId(expense);
+        edit.Edt_AMOUNT->setText(QStringLiteral("120.5"));
+        edit.Memo1->setPlainText(QString());
+        edit.btn_OKClick();
     });
     W().nNewWaste->trigger();
     EXPECT_TRUE(Desktop().Boxes().empty());
@@ -603,7 +600,8 @@ QString Repeated(int count, const QString& insert)
 } // namespace
 
 // Cent amounts whose binary sum leaves residue ("5398339.99999992") show the
-// exact decimal sum, and so does the balance taken from them.
+// exact decimal sum, and so does the balance taken from them, whether the
+// database sums them (an association shown) or the window (search results).
 TEST_F(DeptInfo, CentAmountsSumToTheExactDecimalInTheLabels)
 {
     const int income = AddSubject(QStringLiteral("会费"), kIncome);
@@ -615,6 +613,10 @@ TEST_F(DeptInfo, CentAmountsSumToTheExactDecimalInTheLabels)
     Sql(Repeated(1000, QStringLiteral("INSERT INTO T_FIXED_ASSETS (DEPTID,NAME,BEGIN_USE_DATE,STATUS,FIRST_PRICE)"
                                       " SELECT %1,'椅子','2004-01-01','良好',0.1 FROM N").arg(dept)));
     Show(dept);
+    EXPECT_EQ(Totals(), QStringList({"100", "5398340", "100", "5398240"}));
+
+    // The same rows as search results: their totals are added up by the window.
+    W().ShowSearchResults(BookStatement(Book::FixedAssets, dept), BookStatement(Book::CashFlow, dept));
     EXPECT_EQ(Totals(), QStringList({"100", "5398340", "100", "5398240"}));
 }
 

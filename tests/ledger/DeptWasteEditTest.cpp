@@ -32,6 +32,20 @@ protected:
         return names;
     }
 
+    platform::Money Typed(const QString& text) { return platform::Money::FromText(text).value(); }
+    // An entry OK accepted before, which a refused OK must leave.
+    void AcceptEarlier()
+    {
+        frmDeptWasteEdit->ClearWaste();
+        ASSERT_EQ(Show([] {
+                      frmDeptWasteEdit->dtp_date->setDate(QDate(2001, 2, 3));
+                      frmDeptWasteEdit->Edt_AMOUNT->setText(QStringLiteral("777"));
+                      frmDeptWasteEdit->btn_OKClick();
+                  }),
+                  platform::mrOk);
+        Desktop().Clear();
+    }
+
     int dept = 0;
     int dues = 0;
     int paper = 0;
@@ -46,8 +60,8 @@ TEST_F(WasteEdit, NewEntryStartsTodayOnTheFirstSubjectWithEmptyFieldsWhateverWas
     AddSubject(QStringLiteral("新科目"), QStringLiteral("支出"));
 
     frmDeptWasteEdit->ClearWaste();
-    EXPECT_TRUE(frmDeptWasteEdit->WasteTypeID.isEmpty());
-    EXPECT_TRUE(frmDeptWasteEdit->WasteTypeName.isEmpty());
+    EXPECT_EQ(frmDeptWasteEdit->Entry().typeId, kNoRow);
+    EXPECT_TRUE(frmDeptWasteEdit->WasteTypeName().isEmpty());
     Show([this] {
         EXPECT_EQ(frmDeptWasteEdit->dtp_date->date(), QDate(2024, 3, 5));
         EXPECT_EQ(Subjects(), QStringList({QStringLiteral("会费"), QStringLiteral("纸张"), QStringLiteral("新科目")}));
@@ -63,8 +77,8 @@ TEST_F(WasteEdit, ModifyShowsTheStoredEntryWithItsSubjectAndKind)
 {
     const int entry = AddEntry(dept, paper, -120.5, QStringLiteral("2003-12-02"), QStringLiteral("宣纸"));
     frmDeptWasteEdit->LoadWaste(QString::number(entry));
-    EXPECT_EQ(frmDeptWasteEdit->WasteTypeID, QString::number(paper));
-    EXPECT_EQ(frmDeptWasteEdit->WasteTypeName, QStringLiteral("纸张"));
+    EXPECT_EQ(frmDeptWasteEdit->Entry().typeId, paper);
+    EXPECT_EQ(frmDeptWasteEdit->WasteTypeName(), QStringLiteral("纸张"));
 
     const int result = Show([] {
         EXPECT_EQ(frmDeptWasteEdit->dtp_date->date(), QDate(2003, 12, 2));
@@ -75,10 +89,11 @@ TEST_F(WasteEdit, ModifyShowsTheStoredEntryWithItsSubjectAndKind)
         frmDeptWasteEdit->btn_OKClick();
     });
     ASSERT_EQ(result, platform::mrOk);
-    EXPECT_EQ(frmDeptWasteEdit->WasteDate, QStringLiteral("2003-12-02"));
-    EXPECT_EQ(frmDeptWasteEdit->WasteAmount, QStringLiteral("-120.5"));
-    EXPECT_EQ(frmDeptWasteEdit->WasteTypeID, QString::number(paper));
-    EXPECT_EQ(frmDeptWasteEdit->WasteMemo, QStringLiteral("宣纸"));
+    const CashEntry handed = frmDeptWasteEdit->Entry();
+    EXPECT_EQ(handed.date, QDate(2003, 12, 2));
+    EXPECT_EQ(handed.amount, Typed(QStringLiteral("-120.5")));
+    EXPECT_EQ(handed.typeId, paper);
+    EXPECT_EQ(handed.memo, QStringLiteral("宣纸"));
 }
 
 TEST_F(WasteEdit, ChoosingAnotherSubjectShowsItsKindAtOnceAndIsHandedBack)
@@ -93,10 +108,10 @@ TEST_F(WasteEdit, ChoosingAnotherSubjectShowsItsKindAtOnceAndIsHandedBack)
         frmDeptWasteEdit->btn_OKClick();
     });
     ASSERT_EQ(result, platform::mrOk);
-    EXPECT_EQ(frmDeptWasteEdit->WasteTypeID, QString::number(paper));
+    EXPECT_EQ(frmDeptWasteEdit->Entry().typeId, paper);
 }
 
-TEST_F(WasteEdit, AmountsAreCheckedAsNumbersAndHandedBackExactlyAsTyped)
+TEST_F(WasteEdit, AmountsAreCheckedAsNumbersAndHandedBackAsTheTypedAmount)
 {
     const struct {
         QString amount;
@@ -108,21 +123,20 @@ TEST_F(WasteEdit, AmountsAreCheckedAsNumbersAndHandedBackExactlyAsTyped)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount.toStdString());
+        AcceptEarlier();
         frmDeptWasteEdit->ClearWaste();
-        frmDeptWasteEdit->WasteAmount = QStringLiteral("before");
-        Desktop().Clear();
         const int result = Show([&] {
             frmDeptWasteEdit->Edt_AMOUNT->setText(c.amount);
             frmDeptWasteEdit->btn_OKClick();
         });
         if (c.accepted) {
             EXPECT_EQ(result, platform::mrOk);
-            EXPECT_EQ(frmDeptWasteEdit->WasteAmount, c.amount);
-            EXPECT_EQ(frmDeptWasteEdit->WasteTypeID, QString::number(dues));
+            EXPECT_EQ(frmDeptWasteEdit->Entry().amount, Typed(c.amount));
+            EXPECT_EQ(frmDeptWasteEdit->Entry().typeId, dues);
             EXPECT_TRUE(Desktop().Boxes().empty());
         } else {
             EXPECT_EQ(result, platform::mrCancel) << "the dialog stays open";
-            EXPECT_EQ(frmDeptWasteEdit->WasteAmount, QStringLiteral("before"));
+            EXPECT_EQ(frmDeptWasteEdit->Entry().amount, Typed(QStringLiteral("777")));
             ASSERT_EQ(Desktop().Boxes().size(), 1u);
             EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("价值不正确！"));
             EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
@@ -144,7 +158,7 @@ TEST_F(WasteEdit, EqualSubjectNamesSelectTheFirstAndHandBackItsId)
         frmDeptWasteEdit->btn_OKClick();
     });
     ASSERT_EQ(result, platform::mrOk);
-    EXPECT_EQ(frmDeptWasteEdit->WasteTypeID, QString::number(dues));
+    EXPECT_EQ(frmDeptWasteEdit->Entry().typeId, dues);
 }
 
 TEST_F(WasteEdit, CancelAfterLoadHandsNothingBack)
@@ -156,14 +170,14 @@ TEST_F(WasteEdit, CancelAfterLoadHandsNothingBack)
                   frmDeptWasteEdit->btn_OKClick();
               }),
               platform::mrOk);
-    const QString date = frmDeptWasteEdit->WasteDate;
+    const QDate date = frmDeptWasteEdit->Entry().date;
     const int entry = AddEntry(dept, paper, 30, QStringLiteral("2003-12-02"), QStringLiteral("宣纸"));
     frmDeptWasteEdit->LoadWaste(QString::number(entry));
 
     EXPECT_EQ(Show([] { frmDeptWasteEdit->btn_CancelClick(); }), platform::mrCancel);
-    EXPECT_EQ(frmDeptWasteEdit->WasteDate, date);
-    EXPECT_EQ(frmDeptWasteEdit->WasteAmount, QStringLiteral("7"));
-    EXPECT_EQ(frmDeptWasteEdit->WasteMemo, QStringLiteral("上次"));
+    EXPECT_EQ(frmDeptWasteEdit->Entry().date, date);
+    EXPECT_EQ(frmDeptWasteEdit->Entry().amount, Typed(QStringLiteral("7")));
+    EXPECT_EQ(frmDeptWasteEdit->Entry().memo, QStringLiteral("上次"));
 }
 
 // An entry whose stored subject name has blanks around it matches no listed
@@ -176,7 +190,7 @@ TEST_F(WasteEdit, OkWithoutASubjectAsksForOneAndKeepsTheDialogOpen)
     frmDeptWasteEdit->ClearWaste();
     ASSERT_EQ(Show([] { frmDeptWasteEdit->btn_CancelClick(); }), platform::mrCancel);
     ASSERT_EQ(frmDeptWasteEdit->Edt_Inout->text(), QStringLiteral("收入"));
-    frmDeptWasteEdit->WasteDate = QStringLiteral("before");
+    AcceptEarlier();
     frmDeptWasteEdit->LoadWaste(QString::number(entry));
 
     const int result = Show([&] {
@@ -190,8 +204,8 @@ TEST_F(WasteEdit, OkWithoutASubjectAsksForOneAndKeepsTheDialogOpen)
     EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(Desktop().Boxes()[0].icon, Icon::Warning);
     EXPECT_EQ(frmDeptWasteEdit->focusWidget(), frmDeptWasteEdit->cbo_Waste_type);
-    EXPECT_EQ(frmDeptWasteEdit->WasteDate, QStringLiteral("before"));
-    EXPECT_EQ(frmDeptWasteEdit->WasteTypeID, QString::number(padded)) << "still the loaded subject";
+    EXPECT_EQ(frmDeptWasteEdit->Entry().date, QDate(2001, 2, 3));
+    EXPECT_EQ(frmDeptWasteEdit->Entry().typeId, padded) << "still the loaded subject";
 
     Desktop().Clear();
     const int chosen = Show([this] {
@@ -203,7 +217,7 @@ TEST_F(WasteEdit, OkWithoutASubjectAsksForOneAndKeepsTheDialogOpen)
     });
     EXPECT_EQ(chosen, platform::mrOk);
     EXPECT_TRUE(Desktop().Boxes().empty());
-    EXPECT_EQ(frmDeptWasteEdit->WasteTypeID, QString::number(padded));
+    EXPECT_EQ(frmDeptWasteEdit->Entry().typeId, padded);
 }
 
 TEST_F(WasteEdit, ControlsCarryTheirCaptions)
@@ -247,8 +261,9 @@ TEST_F(WasteEdit, WholeDialogCanBeFilledFromTheKeyboard)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     EXPECT_EQ(form->ModalResult(), platform::mrOk);
-    EXPECT_EQ(form->WasteDate, QStringLiteral("2023-11-20"));
-    EXPECT_EQ(form->WasteAmount, QStringLiteral("-3.5"));
-    EXPECT_EQ(form->WasteTypeID, QString::number(paper));
-    EXPECT_EQ(form->WasteMemo, QStringLiteral("x"));
+    const CashEntry handed = form->Entry();
+    EXPECT_EQ(handed.date, QDate(2023, 11, 20));
+    EXPECT_EQ(handed.amount, Typed(QStringLiteral("-3.5")));
+    EXPECT_EQ(handed.typeId, paper);
+    EXPECT_EQ(handed.memo, QStringLiteral("x"));
 }

@@ -15,10 +15,9 @@ namespace {
 
 QVariant Pragma(Connection& connection, const QString& name)
 {
-    QSqlQuery query(connection.Database());
-    query.exec(QStringLiteral("PRAGMA ") + name);
-    query.next();
-    return query.value(0);
+    const auto query = connection.GetEngine().Prepare(QStringLiteral("PRAGMA ") + name);
+    query->Next();
+    return query->Value(0);
 }
 
 // The number of cash-flow entries in a file read on its own, without the log
@@ -64,8 +63,7 @@ TEST_F(ConnectionTest, CommitsAreDurableInTheLogAndTheClosedFileAloneHoldsThem)
     const QString file = QDir(Dir()).filePath(QStringLiteral("DB.mdb"));
     const QString copy = QDir(Dir()).filePath(QStringLiteral("alone.mdb"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK")).toInt(), 0);  // the other reader
-    QSqlQuery(connection.Database())
-        .exec(QStringLiteral("INSERT INTO T_WASTE_BOOK (DEPTID, AMOUNT) VALUES (1, 5)"));
+    connection.GetEngine().Prepare(QStringLiteral("INSERT INTO T_WASTE_BOOK (DEPTID, AMOUNT) VALUES (1, 5)"))->Run();
     EXPECT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
     EXPECT_EQ(EntriesInFileAlone(file, copy), 0);
 

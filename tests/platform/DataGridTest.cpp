@@ -3,13 +3,14 @@
 #include "data/Schema.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
-#include "platform/db/DataGrid.h"
+#include "platform/DataGrid.h"
 #include "platform/db/Query.h"
 
 #include <QHeaderView>
 #include <QTest>
 
 using namespace platform::db;
+using platform::DataGrid;
 
 class QueryAndGrid : public DatabaseTest {
 protected:

@@ -47,7 +47,6 @@ TEST(ExactSum, AddsTheDecimalsAsTyped)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SumOf(c.values, c.times), QString::fromLatin1(c.expected)) << c.expected;
-    EXPECT_EQ(platform::ExactTotal({0.3, -0.1}), 0.2);
     EXPECT_EQ(ExactSum().Value(), 0.0);
 }
 

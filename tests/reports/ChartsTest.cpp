@@ -20,6 +20,7 @@
 
 namespace {
 
+using platform::Money;
 using reports::Bar;
 
 // The values of a chart's bar set, in category order.
@@ -137,8 +138,12 @@ TEST(WholeTicks, TwoAxesMeetAtZero)
 
 TEST(LargestAndOthers, KeepsTheLargestInTheirOrderAndSumsTheRest)
 {
+    auto made = [](const char* label, double income, double expense) {
+        return Bar{QString::fromUtf8(label), Money::FromDouble(income), Money::FromDouble(expense)};
+    };
     const std::vector<Bar> bars = {
-        {"会费", 50, 0}, {"拨款", 900, 0}, {"器材", 0, 300}, {"活动费", 0, 20}, {"印刷", 0, 5.5}, {"交通", 0.5, 10},
+        made("会费", 50, 0), made("拨款", 900, 0), made("器材", 0, 300),
+        made("活动费", 0, 20), made("印刷", 0, 5.5), made("交通", 0.5, 10),
     };
     auto labels = [](const std::vector<Bar>& shown) {
         QStringList texts;
@@ -150,8 +155,8 @@ TEST(LargestAndOthers, KeepsTheLargestInTheirOrderAndSumsTheRest)
     const reports::ChartBars three = reports::LargestAndOthers(bars, 3);
     EXPECT_EQ(labels(three.shown), (QStringList{"会费", "拨款", "器材"}));
     EXPECT_EQ(three.othersCount, 3);
-    EXPECT_DOUBLE_EQ(three.others.income, 0.5);
-    EXPECT_DOUBLE_EQ(three.others.expense, 35.5);
+    EXPECT_EQ(three.others.income, Money::FromDouble(0.5));
+    EXPECT_EQ(three.others.expense, Money::FromDouble(35.5));
     EXPECT_EQ(reports::OthersCaption(three, QStringLiteral("科目")),
               QStringLiteral("其他 3 个科目未画出（见表）：收入 0.50，支出 35.50"));
 

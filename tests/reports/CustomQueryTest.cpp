@@ -48,7 +48,7 @@ protected:
     }
 
     // The cash-flow grid's column of the given title, as shown.
-    static QStringList Column(const platform::db::DataGrid* grid, const QString& title)
+    static QStringList Column(const platform::DataGrid* grid, const QString& title)
     {
         int column = 0;
         while (column < grid->model()->columnCount() && grid->ColumnTitle(column) != title)
@@ -109,8 +109,7 @@ TEST_F(CustomQueryTest, SubjectAssociationAndDatesNarrowTheCashFlowEntries)
 
 TEST_F(CustomQueryTest, ResultsPutTheFinanceWindowInSearchMode)
 {
-    frmDeptInfo->DeptID = QString::number(choir);
-    frmDeptInfo->LoadDept();
+    frmDeptInfo->ShowDept(choir);
     Search([](TfrmCustomQuery& query) {
         query.cbo_range->setCurrentIndex(1);
         query.cb_Money->setChecked(true);
@@ -122,15 +121,14 @@ TEST_F(CustomQueryTest, ResultsPutTheFinanceWindowInSearchMode)
     EXPECT_EQ(frmDeptInfo->PC_date->currentIndex(), 0);
     // No association is shown any more, so no editing command can act on a
     // result row as if it belonged to the association shown before.
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_TRUE(frmDeptInfo->GP_dept->isHidden());
     EXPECT_EQ(frmMain->PC->currentIndex(), 1);
 }
 
 TEST_F(CustomQueryTest, BadAmountIsRefusedAndTheGridsStayAsTheyWere)
 {
-    frmDeptInfo->DeptID = QString::number(drama);
-    frmDeptInfo->LoadDept();
+    frmDeptInfo->ShowDept(drama);
     const int rowsBefore = frmDeptInfo->DBG->RowCount();
     for (const QString& high : {QStringLiteral(""), QStringLiteral("1,000")}) {
         Desktop().Clear();
@@ -145,7 +143,7 @@ TEST_F(CustomQueryTest, BadAmountIsRefusedAndTheGridsStayAsTheyWere)
         EXPECT_EQ(Desktop().Boxes()[0].caption, "提示");
         EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Warning);
         EXPECT_EQ(frmDeptInfo->DBG->RowCount(), rowsBefore);
-        EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+        EXPECT_EQ(frmDeptInfo->ShownDeptId(), drama);
     }
 }
 

@@ -321,8 +321,7 @@ TEST_F(ReportTest, ReportsOverOneTypeSumItsAssociations)
 TEST_F(ReportTest, EveryFigureAgreesWithTheFinanceWindow)
 {
     for (const int dept : {choir, drama, chess}) {
-        frmDeptInfo->DeptID = QString::number(dept);
-        frmDeptInfo->LoadDept();
+        frmDeptInfo->ShowDept(dept);
         const QString income = platform::MoneyToStr(frmDeptInfo->Lab_Waste_in->text().toDouble());
         const QString expense = platform::MoneyToStr(frmDeptInfo->Lab_Waste_out->text().toDouble());
         const QString balance = platform::MoneyToStr(frmDeptInfo->Lab_Waste->text().toDouble());

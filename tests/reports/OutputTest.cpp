@@ -115,9 +115,8 @@ TEST_F(ReportTest, ReportsMenuIsThereForEveryUserWhateverTheEditRights)
 TEST_F(ReportTest, BookGridExportsWhatItShowsAsCsv)
 {
     AddEntry(drama, fees, 12.5, QStringLiteral("2006-05-01"), QStringLiteral("逗号,引号\"和\r\n换行"));
-    frmDeptInfo->DeptID = QString::number(drama);
-    frmDeptInfo->LoadDept();
-    const platform::db::DataGrid* grid = frmDeptInfo->DBG;
+    frmDeptInfo->ShowDept(drama);
+    const platform::DataGrid* grid = frmDeptInfo->DBG;
     ASSERT_EQ(grid->RowCount(), 3);
 
     Desktop().AnswerSaveFileName(Dir() + QStringLiteral("/流水帐.csv"));
@@ -209,8 +208,7 @@ TEST_F(ReportTest, BooksOfAnAssociationPrintOnAsManyPagesAsTheyNeed)
         AddEntry(chess, day % 2 ? fees : activity, day + 0.5, platform::DateToIso(QDate(2006, 1, 1).addDays(day)),
                  QStringLiteral("第%1笔").arg(day + 1));
     Sql(QStringLiteral("COMMIT"));
-    frmDeptInfo->DeptID = QString::number(chess);
-    frmDeptInfo->LoadDept();
+    frmDeptInfo->ShowDept(chess);
 
     Desktop().OnModal([](platform::Form&) {
         frmPrintPeriod->DTP_begin->setDate(QDate(2006, 1, 1));

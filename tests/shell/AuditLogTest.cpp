@@ -19,12 +19,12 @@ protected:
         drama = AddDept(QStringLiteral("话剧社"), type);
         const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
         WriteOn(1, QStringLiteral("ADMIN"), [&] {
-            Account->AddWasteEntry(QString::number(choir), QStringLiteral("2024-03-01"), QString::number(subject),
-                                   QStringLiteral("50"), QStringLiteral("会费"));
+            Account->AddWasteEntry(EntryOf(choir, QStringLiteral("2024-03-01"), subject, QStringLiteral("50"),
+                                           QStringLiteral("会费")));
         });
         WriteOn(2, QStringLiteral("LI"), [&] {
-            Account->AddFixedAsset(QString::number(drama), QStringLiteral("灯"), QStringLiteral("新品"), QStringLiteral("300"),
-                                   QString(), QStringLiteral("2024-03-02"));
+            Account->AddFixedAsset(AssetOf(drama, QStringLiteral("灯"), QStringLiteral("新品"), QStringLiteral("300"),
+                                           QString(), QStringLiteral("2024-03-02")));
         });
         WriteOn(3, QStringLiteral("LI"), [] { FinanceItem->AddSubject(QStringLiteral("拨款"), QStringLiteral("收入")); });
         // The login's first showing makes the writers anew.
@@ -131,10 +131,10 @@ TEST_F(AuditLog, ShowsEachChangeInWordsAndExportsTheWholeRecord)
     const int grant = AddSubject(QStringLiteral("赞助"), QStringLiteral("收入"));
     Account = new TAccount;
     FinanceItem = new TFinanceItem;
-    const QString entry = Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK")).toString();
+    const int entry = Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK")).toInt();
     WriteOn(4, QStringLiteral("ADMIN"), [&] {
-        Account->ModifyWasteEntry(entry, QString::number(choir), QStringLiteral("2024-03-05"), QString::number(grant),
-                                  QStringLiteral("80"), QStringLiteral("会费"));
+        Account->ModifyWasteEntry(EntryOf(choir, QStringLiteral("2024-03-05"), grant, QStringLiteral("80"),
+                                          QStringLiteral("会费"), entry));
     });
     WriteOn(5, QStringLiteral("ADMIN"), [&] { Account->DeleteWasteEntry(entry); });
     platform::Clock::Set(QDateTime(QDate(2024, 3, 10), QTime(8, 0)));

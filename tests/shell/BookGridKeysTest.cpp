@@ -4,7 +4,7 @@
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
 
-using platform::db::DataGrid;
+using platform::DataGrid;
 
 // The books' grids driven as a user does, in the shown main window: whatever
 // moved the highlight, the commands act on the highlighted row.

@@ -2,11 +2,13 @@
 // sound backup, and the books open read-only.
 #include "ShellFixture.h"
 
+#include "data/Ledger.h"
 #include "data/dbmodule.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Clock.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
+#include "ui/uPublic.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,8 +141,8 @@ TEST_F(DamagedDatabase, TheBooksOpenReadOnly)
     frmMain->PC->setCurrentIndex(0);
     EXPECT_FALSE(frmMain->NnewDept->isEnabled());
 
-    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-05"), QString::number(m_subject),
-                           QStringLiteral("1"), QStringLiteral("不该写入"));
+    TellRefusal(Ledger::AddEntry(*DM->DB, EntryOf(m_dept, QStringLiteral("2024-03-05"), m_subject, QStringLiteral("1"),
+                                                  QStringLiteral("不该写入"))));
     ASSERT_EQ(Desktop().Boxes().size(), 1u);
     EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("无法写入数据库"))) << Desktop().Boxes()[0].text.toStdString();
     EXPECT_TRUE(DM->DB->ReadOnly());

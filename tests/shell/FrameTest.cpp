@@ -2,7 +2,7 @@
 
 #include "catalogue/uDeptList.h"
 #include "data/DeptTreeModel.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -233,7 +233,9 @@ TEST_F(Frame, ReadOnlyUserStillBrowsesListsNavigatesReadsAboutAndCloses)
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
     Desktop().Clear();
 
-    frmDeptInfo->DeptID = QString::number(dept);
+    // The association is chosen, its books not yet read.
+    frmDeptInfo->ShowDept(dept);
+    frmDeptInfo->CloseBooks();
     M().tb_search->click();
     EXPECT_TRUE(frmDeptInfo->qryFixed->Active());
     frmDeptInfo->PC_date->setCurrentIndex(0);

@@ -99,7 +99,7 @@ TEST_F(MainWindow, FirstShowingLogsInCreatesTheWritersAndPresetsTheSearch)
     EXPECT_EQ(frmMain->DTP_End->dateTime(), kNow);
     EXPECT_EQ(frmMain->DTP_begin->text(), QStringLiteral("2003-12-08"));
     EXPECT_EQ(frmMain->TreeDeptModel->rowCount(), 1);
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
 }
 
 TEST_F(MainWindow, CancelledLoginEndsTheProgramWithoutShowingTheWindow)
@@ -178,7 +178,7 @@ TEST_F(MainWindow, EveryOtherRightIsReadOnlyAndWritesNothing)
 
         frmDeptInfo->ShowDept(dept);
         for (Book book : {Book::FixedAssets, Book::CashFlow})
-            frmDeptInfo->Grid(book)->MoveCurrent(platform::db::DataGrid::Step::First);
+            frmDeptInfo->Grid(book)->MoveCurrent(platform::DataGrid::Step::First);
         for (int tab : {1, 0}) {
             frmMain->PC->setCurrentIndex(tab);
             for (QAction* action : SwitchedActions()) {
@@ -204,7 +204,10 @@ TEST_F(MainWindow, ViewFinancesRereadsOnlyWhenAnAssociationIsShown)
     const int type = AddType(QStringLiteral("文化类"));
     const int dept = AddDept(QStringLiteral("合唱团"), type);
     AddFixed(dept, QStringLiteral("钢琴"), 1000, QStringLiteral("2003-12-01"));
-    frmDeptInfo->DeptID = QString::number(dept);
+    // The association is chosen, its books and totals not yet read.
+    frmDeptInfo->ShowDept(dept);
+    frmDeptInfo->CloseBooks();
+    frmDeptInfo->ClearTotals();
     frmMain->tb_search->click();
     EXPECT_TRUE(frmDeptInfo->qryFixed->Active());
     EXPECT_EQ(frmDeptInfo->lab_fixed->text(), QStringLiteral("1000"));
@@ -221,8 +224,7 @@ TEST_F(MainWindow, RecordNavigationMovesTheGridOfTheActivePageOnly)
         AddFixed(dept, QStringLiteral("物%1").arg(i), 10 + i, QStringLiteral("2003-12-01"));
         AddEntry(dept, subject, 5 + i, QStringLiteral("2003-12-01"));
     }
-    frmDeptInfo->DeptID = QString::number(dept);
-    frmDeptInfo->LoadDept();
+    frmDeptInfo->ShowDept(dept);
     frmDeptInfo->PC_date->setCurrentIndex(0);
     frmMain->tb_nextClick();
     EXPECT_EQ(frmDeptInfo->qryFixed->RecNo(), 1);

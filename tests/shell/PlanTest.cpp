@@ -10,10 +10,12 @@
 #include "catalogue/uDeptList.h"
 #include "data/Audit.h"
 #include "data/BookStatements.h"
+#include "data/Catalogue.h"
+#include "data/Ledger.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "data/Users.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
@@ -23,7 +25,8 @@
 #include "subjects/uDicSubject.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
 
 #include <functional>
 #include <set>
@@ -43,11 +46,14 @@ const QStringList kBooks = {QStringLiteral("T_WASTE_BOOK"), QStringLiteral("T_FI
 // The engine's plan of a statement, one line per step.
 QStringList PlanOf(const QString& statement)
 {
-    QSqlQuery explain(DM->DB->Database());
-    EXPECT_TRUE(explain.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement)) << statement.toStdString();
     QStringList steps;
-    while (explain.next())
-        steps << explain.value(3).toString();
+    try {
+        const auto explain = DM->DB->GetEngine().Prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+        while (explain->Next())
+            steps << explain->Text(3);
+    } catch (const platform::DbError& error) {
+        ADD_FAILURE() << statement.toStdString() << ": " << error.what();
+    }
     return steps;
 }
 
@@ -122,7 +128,7 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
         {"association types", [] { FillIdNameList(QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID=0"),
                                                   *frmDeptEdit->cbo_DeptType); },
          {"IX_DEPT_UPID"}, false},
-        {"association editor", [this] { frmDeptEdit->ReadDept(QString::number(dept)); }, {}, false},
+        {"association editor", [this] { frmDeptEdit->ReadDept(dept); }, {}, false},
         {"association list", [] { frmDeptList->ShowModal(); }, {}, false},
         {"association shown", [this] { frmDeptInfo->ShowDept(dept); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
@@ -169,14 +175,15 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
          {"IX_WASTE_DATE_SUM", "IX_WASTE_DEPT_SUM"}, false},
         {"entry changed and deleted",
          [&] {
-             Account->ModifyWasteEntry(entryId, QString::number(dept), QStringLiteral("2004-01-02"),
-                                       QString::number(income), QStringLiteral("1"), QString());
-             Account->DeleteWasteEntry(entryId);
+             Ledger::ModifyEntry(*DM->DB, EntryOf(dept, QStringLiteral("2004-01-02"), income, QStringLiteral("1"),
+                                                  QString(), entry));
+             Ledger::DeleteEntry(*DM->DB, entry);
          },
          {}, false},
         {"what an association's deletion takes", [this] { OpenQuery(DM->temQry, DeptBooksSizeStatement(dept)); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
-        {"association deleted with its books", [this] { FinanceItem->DeleteDept(QString::number(dept)); },
+        {"type kept while it holds associations", [this] { Catalogue::DeleteType(*DM->DB, type); }, {"IX_DEPT_UPID"}, false},
+        {"association deleted with its books", [this] { Catalogue::DeleteDept(*DM->DB, dept); },
          {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
         {"users", [] { Users::List(*DM->DB); }, {}, false},
         {"operation log of a period",
@@ -212,9 +219,9 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
     EXPECT_TRUE(Desktop().Boxes().empty());
 
     std::set<std::string> made;
-    QSqlQuery schema(DM->DB->Database());
-    schema.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
-    while (schema.next())
-        made.insert(schema.value(0).toString().toStdString());
+    const auto schema = DM->DB->GetEngine().Prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+    while (schema->Next())
+        made.insert(schema->Text(0).toStdString());
     EXPECT_EQ(made, used) << "an index that no plan uses, or a plan that uses an index the schema does not make";
 }

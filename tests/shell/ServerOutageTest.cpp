@@ -82,7 +82,7 @@ protected:
     // when it is the current node already.
     static void ClickDept(int id)
     {
-        const QModelIndex node = frmMain->TreeDeptFilter->IndexOfID(QString::number(id));
+        const QModelIndex node = frmMain->TreeDeptFilter->IndexOfID(id);
         if (frmMain->TreeDept->currentIndex() != node)
             frmMain->TreeDept->setCurrentIndex(node);
         else

@@ -54,8 +54,8 @@ protected:
 TEST_F(Session, SwitchingUsersReturnsToTheLoginAndStartsAFreshSession)
 {
     ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
-    frmMain->TreeDept->setCurrentIndex(frmMain->TreeDeptFilter->IndexOfID(QString::number(dept)));
-    ASSERT_EQ(frmDeptInfo->DeptID, QString::number(dept));
+    frmMain->TreeDept->setCurrentIndex(frmMain->TreeDeptFilter->IndexOfID(dept));
+    ASSERT_EQ(frmDeptInfo->ShownDeptId(), dept);
     ASSERT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("50"));
     frmMain->PC->setCurrentIndex(1);
     frmMain->cb_Money->setChecked(true);
@@ -74,7 +74,7 @@ TEST_F(Session, SwitchingUsersReturnsToTheLoginAndStartsAFreshSession)
     EXPECT_FALSE(frmMain->NAuditLog->isEnabled());
     EXPECT_FALSE(frmMain->NnewDept->isEnabled());
     EXPECT_TRUE(frmMain->NSwitchUser->isEnabled());
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_FALSE(frmMain->TreeDept->currentIndex().isValid());
     EXPECT_EQ(frmDeptInfo->Grid(Book::CashFlow)->RowCount(), 0);
     for (QLabel* total : {frmDeptInfo->lab_fixed, frmDeptInfo->Lab_Waste_in, frmDeptInfo->Lab_Waste_out,
@@ -92,7 +92,7 @@ TEST_F(Session, SwitchingUsersReturnsToTheLoginAndStartsAFreshSession)
     EXPECT_TRUE(frmMain->NAuditLog->isEnabled());
     EXPECT_TRUE(frmMain->NnewDept->isEnabled());
     ASSERT_NE(Account, nullptr);
-    Account->DeleteWasteEntry(Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK")).toString());
+    Account->DeleteWasteEntry(Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK")).toInt());
     EXPECT_EQ(AuditedWrites(QStringLiteral("LI")), 1);
     EXPECT_EQ(AuditedWrites(QStringLiteral("ADMIN")), 0);
 }

@@ -2,7 +2,7 @@
 
 #include "data/BookStatements.h"
 #include "data/DeptTreeModel.h"
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Errors.h"
@@ -21,11 +21,18 @@ namespace {
 
 const QString kTreeStatement = DeptTreeStatement();
 
-// One node as the view meets it: depth, and the record's fields.
-QString NodeLine(int depth, const pTreeRec& rec)
+// One node as the view meets it: depth, and the record's fields (a parent's ID
+// empty when the row names none).
+QString NodeLine(int depth, const QString& id, const QString& name, const QString& upId, bool root)
 {
     return QStringLiteral("%1%2|%3|%4|%5")
-        .arg(QString(depth * 2, QLatin1Char(' ')), rec.ID, rec.Name, rec.UpID, QLatin1String(rec.Root ? "root" : "-"));
+        .arg(QString(depth * 2, QLatin1Char(' ')), id, name, upId, QLatin1String(root ? "root" : "-"));
+}
+
+QString NodeLine(int depth, const pTreeRec& rec)
+{
+    return NodeLine(depth, QString::number(rec.ID), rec.Name, rec.UpID ? QString::number(*rec.UpID) : QString(),
+                    rec.Root);
 }
 
 // Walks the model as a view does, through index() and rowCount(), checking that
@@ -92,12 +99,8 @@ QStringList DescribedBuild(const QString& file, const QString& statement)
     QStringList lines;
     std::function<void(Rec&, int)> place = [&](Rec& rec, int depth) {
         rec.placed = true;
-        pTreeRec shown;
-        shown.ID = rec.id;
-        shown.Name = rec.name;
-        shown.UpID = rec.upId;
-        shown.Root = rec.root;
-        lines << NodeLine(depth, shown);
+        // The model keeps the parent's ID as the number the text names.
+        lines << NodeLine(depth, rec.id, rec.name, rec.upId.trimmed(), rec.root);
         for (Rec& child : list) {
             if (!child.placed && child.upId == rec.id)
                 place(child, depth + 1);
@@ -184,14 +187,14 @@ TEST_F(DeptTree, TypesAndTheirAssociationsInTheOrderReturned)
 
     const pTreeRec* type = Tree()->Record(Tree()->index(1, 0));
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->ID, QString::number(culture));
-    EXPECT_EQ(type->UpID, QStringLiteral("0"));
+    EXPECT_EQ(type->ID, culture);
+    EXPECT_EQ(type->UpID, kNoRow);
     EXPECT_TRUE(type->Root);
     const pTreeRec* association = Tree()->Record(Tree()->index(1, 0, Tree()->index(1, 0)));
     ASSERT_NE(association, nullptr);
-    EXPECT_EQ(association->ID, QString::number(drama));
+    EXPECT_EQ(association->ID, drama);
     EXPECT_EQ(association->Name, QStringLiteral(" 话剧社 "));
-    EXPECT_EQ(association->UpID, QString::number(culture));
+    EXPECT_EQ(association->UpID, culture);
     EXPECT_FALSE(association->Root);
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
@@ -262,17 +265,18 @@ TEST_F(DeptTree, RootColumnMakesTopLevelRecordsAndEveryRecordIsPlacedOnce)
 
 TEST_F(DeptTree, EmptyCatalogueGivesAnEmptyTreeAndResetsTheFinanceWindow)
 {
-    frmDeptInfo->DeptID = QStringLiteral("5");
+    frmDeptInfo->ShowDept(5);  // gone: its box is not this test's
+    Desktop().Clear();
     frmDeptInfo->Edt_name->setText(QStringLiteral("旧"));
 
     frmMain->LoadDeptTree();
 
     EXPECT_EQ(Tree()->rowCount(), 0);
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
     EXPECT_TRUE(Desktop().Boxes().empty());
     frmMain->TreeDeptClick();
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
 }
 
 TEST_F(DeptTree, FailedStatementLeavesTheTreeEmptyAndTheFinanceWindowAsItWas)
@@ -285,7 +289,7 @@ TEST_F(DeptTree, FailedStatementLeavesTheTreeEmptyAndTheFinanceWindowAsItWas)
     EXPECT_THROW(frmMain->LoadDeptTree(), platform::DbError);
 
     EXPECT_EQ(Tree()->NodeCount(), 0);
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
 }
 
@@ -298,19 +302,19 @@ TEST_F(DeptTree, ClickingAnAssociationLoadsItAndATypeChangesNothing)
     frmMain->LoadDeptTree();
 
     frmMain->TreeDeptClick();  // nothing selected yet
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     View()->selectionModel()->setCurrentIndex(Node(QStringLiteral("合唱团")), QItemSelectionModel::NoUpdate);
     frmMain->TreeDeptClick();  // current but not selected
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
 
     Click(Node(QStringLiteral("合唱团")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
     EXPECT_EQ(frmDeptInfo->DBG->RowCount(), 1);
     EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("12.5"));
 
     Click(Node(QStringLiteral("文化类")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
     EXPECT_EQ(frmDeptInfo->DBG->RowCount(), 1);
     EXPECT_TRUE(Desktop().Boxes().empty());
@@ -337,19 +341,19 @@ TEST_F(DeptTree, RebuildKeepsExpandedStateCurrentNodeAndAssociationShown)
     EXPECT_EQ(Expanded(), QStringList({"文化类", "音乐类"}));
     EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("合唱团")));
     EXPECT_TRUE(View()->selectionModel()->isSelected(Node(QStringLiteral("合唱团"))));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_Manager->text(), QStringLiteral("新负责人"));
 
     // On a type node, the association shown before stays shown.
     Click(Node(QStringLiteral("音乐类")));
     frmMain->LoadDeptTree();
     EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("音乐类")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("合唱团"));
 
     Sql(QStringLiteral("DELETE FROM T_DEPT WHERE ID=%1").arg(choir));
     frmMain->LoadDeptTree();
-    EXPECT_TRUE(frmDeptInfo->DeptID.isEmpty());
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), kNoRow);
     EXPECT_TRUE(frmDeptInfo->Edt_name->text().isEmpty());
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
@@ -365,30 +369,30 @@ TEST_F(DeptTree, ArrowKeysChangeTheAssociationShown)
     const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     frmMain->LoadDeptTree();
     Click(Node(QStringLiteral("合唱团")));
-    ASSERT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    ASSERT_EQ(frmDeptInfo->ShownDeptId(), choir);
 
     QTest::keyClick(View(), Qt::Key_Down);
     EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("话剧社")));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), drama);
     EXPECT_EQ(frmDeptInfo->Edt_name->text(), QStringLiteral("话剧社"));
 
     Desktop().OnModal([&](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptWasteEdit&>(form);
-        edit.WasteDate = QStringLiteral("2004-02-03");
-        edit.WasteTypeID = QString::number(subject);
-        edit.WasteAmount = QStringLiteral("8");
-        edit.SetModalResult(platform::mrOk);
+        edit.dtp_date->setDate(QDate(2004, 2, 3));
+        edit.cbo_Waste_type->SelectId(subject);
+        edit.Edt_AMOUNT->setText(QStringLiteral("8"));
+        edit.btn_OKClick();
     });
     frmMain->N4Click();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DEPTID FROM T_WASTE_BOOK")).toInt(), drama);
 
     // A type node reached by the keys leaves the association shown.
     QTest::keyClick(View(), Qt::Key_Down);
-    EXPECT_EQ(Shown()->Record(View()->currentIndex())->ID, QString::number(sport));
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(drama));
+    EXPECT_EQ(Shown()->Record(View()->currentIndex())->ID, sport);
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), drama);
     QTest::keyClick(View(), Qt::Key_Up);
     QTest::keyClick(View(), Qt::Key_Up);
-    EXPECT_EQ(frmDeptInfo->DeptID, QString::number(choir));
+    EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 

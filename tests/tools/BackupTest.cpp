@@ -55,8 +55,7 @@ protected:
         RunBackup();
         EXPECT_EQ(AutomaticBackups().size(), 1);
 
-        Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
-                               QStringLiteral("5"), QStringLiteral("新"));
+        Account->AddWasteEntry(EntryOf(m_dept, QStringLiteral("2024-03-06"), m_subject, QStringLiteral("5"), QStringLiteral("新")));
         RunBackup();
         EXPECT_EQ(AutomaticBackups(),
                   QStringList({"DB-20240306-090000-auto.mdb", "DB-20240305-140709-auto.mdb"}));
@@ -307,8 +306,7 @@ TEST_F(BackupTest, ASecondStartInTheSameSecondKeepsBothCopies)
 {
     RunBackup();
     // Something written since, so that the second start makes a copy too.
-    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-05"), QString::number(m_subject),
-                           QStringLiteral("5"), QStringLiteral("新"));
+    Account->AddWasteEntry(EntryOf(m_dept, QStringLiteral("2024-03-05"), m_subject, QStringLiteral("5"), QStringLiteral("新")));
     RunBackup();
 
     EXPECT_TRUE(Desktop().Boxes().empty());
@@ -363,8 +361,7 @@ TEST_F(BackupTest, BackupAtStartRunsBesideTheProgramAndStopsWithIt)
     TAutomaticBackup backup;
     backup.Start();
     EXPECT_TRUE(backup.Busy());
-    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-06"), QString::number(m_subject),
-                           QStringLiteral("5"), QStringLiteral("备份时写入"));
+    Account->AddWasteEntry(EntryOf(m_dept, QStringLiteral("2024-03-06"), m_subject, QStringLiteral("5"), QStringLiteral("备份时写入")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='备份时写入'")).toInt(), 1);
 
     backup.Stop();

@@ -127,8 +127,7 @@ TEST_F(RefusedTargetTest, NoWriterWritesOverTheBooksOrAnyDatabase)
     EXPECT_EQ(QDir(Dir()).entryList({QStringLiteral("*.part"), QStringLiteral("*.csv.*"), QStringLiteral("*.pdf.*")},
                                     QDir::Files),
               QStringList());
-    Account->AddWasteEntry(QString::number(m_dept), QStringLiteral("2024-03-02"), QString::number(m_subject),
-                           QStringLiteral("5"), QStringLiteral("之后的记录"));
+    Account->AddWasteEntry(EntryOf(m_dept, QStringLiteral("2024-03-02"), m_subject, QStringLiteral("5"), QStringLiteral("之后的记录")));
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK")).toInt(), 2);
 }

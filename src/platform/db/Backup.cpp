@@ -2,19 +2,12 @@
 
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
-#include "platform/db/EngineError.h"
 #include "platform/db/OutputFile.h"
+#include "platform/db/SqliteEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
-#include <QUuid>
-
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,56 +16,12 @@ namespace platform::db {
 
 namespace {
 
-QString SqlText(const QString& text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''"))
-           + QLatin1Char('\'');
-}
-
 void Verify(const QString& path, const std::atomic<bool>* stop)
 {
     const QStringList problems = IntegrityProblems(path, CheckDepth::Quick, stop);
     if (!problems.isEmpty())
         throw DbError(QStringLiteral("The copy '%1' does not pass the integrity check: %2")
                           .arg(path, problems.join(QStringLiteral("; "))));
-}
-
-// While it lives, the engine asks `stop` now and then during a statement on
-// the connection, and ends the statement ("interrupted") once it is set.
-class StopOnRequest {
-public:
-    StopOnRequest(const QSqlDatabase& db, const std::atomic<bool>* stop)
-        : m_engine(stop ? EngineHandle(db) : nullptr)
-    {
-        if (m_engine)
-            sqlite3_progress_handler(m_engine, 1000, &Requested, const_cast<std::atomic<bool>*>(stop));
-    }
-    ~StopOnRequest()
-    {
-        if (m_engine)
-            sqlite3_progress_handler(m_engine, 0, nullptr, nullptr);
-    }
-    StopOnRequest(const StopOnRequest&) = delete;
-    StopOnRequest& operator=(const StopOnRequest&) = delete;
-
-private:
-    static int Requested(void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }
-
-    sqlite3* m_engine;
-};
-
-// The findings of the engine's check of an open database, empty when it is
-// sound; a check the engine cannot finish is a finding too.
-QStringList CheckFindings(const QSqlDatabase& db, CheckDepth depth)
-{
-    QSqlQuery check(db);
-    if (!check.exec(depth == CheckDepth::Full ? QStringLiteral("PRAGMA integrity_check")
-                                              : QStringLiteral("PRAGMA quick_check")))
-        return {EngineMessage(check.lastError())};
-    QStringList problems;
-    while (check.next())
-        problems << check.value(0).toString();
-    return problems == QStringList{QStringLiteral("ok")} ? QStringList() : problems;
 }
 
 void MoveInPlace(const QString& from, const QString& to)
@@ -144,13 +93,7 @@ void WriteBackup(Connection& connection, const QString& targetPath, const std::a
 {
     WriteCheckedFile(
         targetPath,
-        [&connection, stop](const QString& partial) {
-            const QSqlDatabase db = connection.Database();
-            const StopOnRequest stopper(db, stop);
-            QSqlQuery vacuum(db);
-            if (!vacuum.exec(QStringLiteral("VACUUM INTO ") + SqlText(partial)))
-                throw EngineError(vacuum.lastError());
-        },
+        [&connection, stop](const QString& partial) { connection.GetEngine().CopyInto(partial, stop); },
         stop);
 }
 
@@ -178,34 +121,31 @@ QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const s
 {
     if (!QFileInfo(filePath).isFile())
         return {QStringLiteral("'%1' is not a file.").arg(filePath)};
-    const QString name = QStringLiteral("integrity-") + QUuid::createUuid().toString();
-    QStringList problems;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath())
-                               .toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?mode=rw"));
-        if (db.open()) {
-            QSqlQuery pragma(db);
-            // Read as the program's own connection reads: on a large book the
-            // check runs several times faster through the memory map.
-            for (const QString& setting : Connection::ReadingSettings())
-                pragma.exec(setting);
-            const StopOnRequest stopper(db, stop);
-            problems = CheckFindings(db, depth);
-        } else {
-            problems << EngineMessage(db.lastError());
-        }
-        db.close();
+    sqlite3* db = nullptr;
+    try {
+        db = OpenDatabaseFile(filePath, "rw");
+    } catch (const DbError& e) {
+        return {e.message()};
     }
-    QSqlDatabase::removeDatabase(name);
+    QStringList problems;
+    try {
+        // Read as the program's own connection reads: on a large book the
+        // check runs several times faster through the memory map.
+        ExecOn(db, SqliteEngine::ReadingSettings());
+    } catch (const DbError&) {
+        // The check itself says what is wrong with the file.
+    }
+    {
+        const StopOnRequest stopper(db, stop);
+        problems = CheckFindings(db, depth == CheckDepth::Full);
+    }
+    CloseDatabaseFile(db);
     return problems;
 }
 
 QStringList QuickCheckProblems(Connection& connection)
 {
-    return CheckFindings(connection.Database(), CheckDepth::Quick);
+    return connection.GetEngine().QuickCheck();
 }
 
 void KeepNewest(const QString& justMade, const QString& pattern, int keep)

@@ -1,31 +1,24 @@
 #pragma once
 
-#include "platform/db/Server.h"
+#include "platform/db/Engine.h"
 
 #include <QObject>
-#include <QSqlDatabase>
 #include <QStringList>
 
-struct sqlite3;
+#include <memory>
 
 namespace platform::db {
 
-// The engine's own handle behind a Qt connection; raises a DbError for a
-// connection to another engine.
-sqlite3* EngineHandle(const QSqlDatabase& db);
-
-// The one connection to the database file. It takes a connection string of
-// "key=value" settings separated by ";"; "Data Source" names the file,
-// resolved against the current directory when connecting. The file is opened
-// read-write (or read-only, when set so) and never created: a missing file, a file that is not a database or
-// one without the required tables fails to connect. Any use while not connected
-// tries to connect again. SUM on the connection adds exactly (ExactSum).
+// The one connection to the books. It takes a connection string of
+// "key=value" settings separated by ";"; "Data Source" names the database
+// file, resolved against the current directory when connecting (see
+// SqliteEngine). Any use while not connected tries to connect again.
 //
-// With a server set, the books are on a PostgreSQL server instead: the
-// connection string's file is not used, and a lost connection is made again at
-// the next use. The server's SUM of amounts is exact by itself (they are decimals).
-// A statement that finds the server gone or silent drops the connection and
-// says so (ServerLost) before its ServerOutage goes on.
+// With a server set, the books are on a PostgreSQL server instead (see
+// PgEngine): the connection string's file is not used, and a lost connection
+// is made again at the next use. A statement that finds the server gone or
+// silent drops the connection and says so (ServerLost) before its
+// ServerOutage goes on.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -33,52 +26,52 @@ public:
     ~Connection() override;
 
     void SetConnectionString(const QString& text);
-    QString ConnectionString() const { return m_connectionString; }
+    QString ConnectionString() const { return m_settings.connectionString; }
     // The value of one setting of the connection string ("" if absent).
     QString Setting(const QString& key) const;
 
     // The connection URI of a PostgreSQL server (postgresql://user@host:port/dbname)
     // that holds the books; empty for the file of the connection string.
-    void SetServer(const QString& uri) { m_server = uri; }
-    const QString& Server() const { return m_server; }
-    bool OnServer() const { return !m_server.isEmpty(); }
+    void SetServer(const QString& uri);
+    const QString& Server() const { return m_settings.server; }
+    bool OnServer() const { return !m_settings.server.isEmpty(); }
 
-    // Tables that must exist for a file to count as one of our databases.
-    void SetRequiredTables(const QStringList& tables) { m_requiredTables = tables; }
+    // Tables that must exist for a database to count as one of ours.
+    void SetRequiredTables(const QStringList& tables) { m_settings.requiredTables = tables; }
 
     // Opens the file read-only from the next connection on, so that nothing can
     // be written into it (a damaged file).
-    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_settings.readOnly = readOnly; }
+    bool ReadOnly() const { return m_settings.readOnly; }
 
     void Open();
     void Close();
-    bool Connected() const { return m_connected; }
+    bool Connected() const { return m_engine && m_engine->Connected(); }
     void EnsureConnected();
-    // Absolute path of the database file of the current or last connection.
-    QString FilePath() const { return m_filePath; }
+    // Where the books are: the absolute path of the file, or the server's URI.
+    QString Place() const { return m_engine ? m_engine->Place() : QString(); }
+    // Absolute path of the database file of the current or last connection;
+    // empty for books on a server.
+    QString FilePath() const { return m_engine ? m_engine->FilePath() : QString(); }
     // The database files of every connection open now, in any thread.
     static QStringList OpenFiles();
 
-    bool InTransaction() const { return m_inTransaction; }
+    bool InTransaction() const { return m_engine && m_engine->InTransaction(); }
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
 
-    // The connected engine database of the file; connects first if needed.
-    // Raises a DbError for books on a server.
-    QSqlDatabase Database();
-    // The connection to the server; connects first if needed.
-    PGconn* ServerHandle();
-    // Runs one statement on the server (ServerExec), connecting first if needed.
-    ServerResult ExecOnServer(const QString& statement, const QVariantList& values = {});
+    // The connected engine; connects first if needed.
+    Engine& GetEngine();
+    // The engine chosen for the books, connected or not: for what it says of
+    // itself (its dialect, what it can do).
+    const Engine& Dialect() { return TheEngine(); }
     // The longest LIKE pattern, in bytes, that the engine accepts.
-    int LikePatternLimit();
+    int LikePatternLimit() { return GetEngine().LikePatternLimit(); }
 
-    // The engine settings made on every connection to the database.
+    // The engine settings made on every connection to a database file, and the
+    // part of them that only reading needs (see SqliteEngine).
     static QStringList EngineSettings();
-    // The part of them that only reading needs, for files that are only read
-    // or checked (a backup), whose journal mode must stay as it is.
     static QStringList ReadingSettings();
 
 signals:
@@ -87,20 +80,10 @@ signals:
     void ServerLost();
 
 private:
-    void CheckRequiredTables(QSqlDatabase& db) const;
-    void OpenServer();
-    void CloseServer();
-    void ServerCommand(const char* command);
+    Engine& TheEngine();
 
-    QString m_name;
-    QString m_connectionString;
-    QStringList m_requiredTables;
-    QString m_filePath;
-    QString m_server;
-    PGconn* m_serverHandle = nullptr;
-    bool m_readOnly = false;
-    bool m_connected = false;
-    bool m_inTransaction = false;
+    ConnectionSettings m_settings;
+    std::unique_ptr<Engine> m_engine;
 };
 
 } // namespace platform::db

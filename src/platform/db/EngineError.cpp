@@ -1,19 +1,13 @@
 #include "platform/db/EngineError.h"
 
-#include <QSqlError>
-
 #include <sqlite3.h>
 
 namespace platform::db {
 
-QString EngineMessage(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
 DbFailure FailureOf(int engineCode, const QString& message)
 {
-    switch (engineCode) {
+    // An extended result code says more of the same failure.
+    switch (engineCode & 0xff) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
         return DbFailure::ReadOnly;
@@ -33,10 +27,10 @@ DbFailure FailureOf(int engineCode, const QString& message)
     return DbFailure::Other;
 }
 
-DbError EngineError(const QSqlError& error)
+DbError EngineError(sqlite3* db)
 {
-    const QString message = EngineMessage(error);
-    return DbError(message, FailureOf(error.nativeErrorCode().toInt(), message));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    return DbError(message, FailureOf(sqlite3_errcode(db), message));
 }
 
 } // namespace platform::db

@@ -4,18 +4,15 @@
 
 #include <QString>
 
-class QSqlError;
+struct sqlite3;
 
 namespace platform::db {
 
-// The engine's own message of a failure (the driver's when the engine gave none).
-QString EngineMessage(const QSqlError& error);
-
-// What made the engine fail, from its result code and message.
+// What made the file's engine fail, from its result code and message.
 DbFailure FailureOf(int engineCode, const QString& message);
 
-// The failure as the database layer raises it: the engine's message and what
-// made it fail.
-DbError EngineError(const QSqlError& error);
+// The last failure on a file's connection as the database layer raises it: the
+// engine's message and what made it fail.
+DbError EngineError(sqlite3* db);
 
 } // namespace platform::db

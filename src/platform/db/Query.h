@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/db/Engine.h"
 #include "platform/db/Snapshot.h"
 
 namespace platform::db {
@@ -88,8 +89,6 @@ protected:
 
 private:
     void SetRow(int row, bool eof, bool bof);
-    void OpenOnServer();
-    void TakeResult(QStringList columns, Snapshot snapshot);
 
     Connection* m_connection;
     QString m_sql;
@@ -128,8 +127,7 @@ public:
     int AsInteger(int column) const;
 
 private:
-    struct Engine;
-    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<Statement> m_statement;
     QStringList m_columns;
 };
 

@@ -5,9 +5,11 @@
 
 #include <functional>
 
-namespace platform::db {
+namespace platform {
 
+namespace db {
 class Query;
+}
 class QueryModel;
 
 // A read-only grid over a Query: columns bound by field name with a title each.
@@ -22,12 +24,12 @@ class QueryModel;
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
-    using RowColor = std::function<QColor(const Query& query, int row)>;
+    using RowColor = std::function<QColor(const db::Query& query, int row)>;
 
     explicit DataGrid(QWidget* parent = nullptr);
 
-    void SetQuery(Query* query);
-    Query* GetQuery() const;
+    void SetQuery(db::Query* query);
+    db::Query* GetQuery() const;
     // Numbers (amounts, values) are aligned to the right.
     void AddColumn(const QString& fieldName, const QString& title,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
@@ -63,4 +65,4 @@ private:
     QueryModel* m_model;
 };
 
-} // namespace platform::db
+} // namespace platform

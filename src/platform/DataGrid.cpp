@@ -1,4 +1,4 @@
-#include "platform/db/DataGrid.h"
+#include "platform/DataGrid.h"
 
 #include "platform/Background.h"
 #include "platform/db/Query.h"
@@ -11,7 +11,10 @@
 #include <numeric>
 #include <vector>
 
-namespace platform::db {
+namespace platform {
+
+using db::Field;
+using db::Query;
 
 // The query's rows as the grid shows them: in the result's order, or sorted by
 // one column. Rows of the model are rows as shown; SourceRow and ViewRow turn
@@ -311,4 +314,4 @@ QString DataGrid::ColumnTitle(int column) const
     return m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
-} // namespace platform::db
+} // namespace platform

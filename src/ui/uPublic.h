@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/SqlText.h"
+#include "data/Write.h"
 
 #include <QString>
 
-#include <vector>
+#include <exception>
 
 class QWidget;
+class TDM;
 
 namespace Audit {
 struct Change;
@@ -19,7 +21,8 @@ class Query;
 }
 } // namespace platform
 
-// The query and transaction functions every window uses.
+// The query and transaction functions every window uses, and the boxes that
+// tell the user what the data layer refused or failed to do.
 
 // Transactions on the shared connection; there is at most one, never nested.
 void DBBeginTrans();   // begins one unless one is open
@@ -50,3 +53,16 @@ void ShowNotice(const QString& text, QWidget* field = nullptr);
 // No declines. What the question is about, if given, stands beneath it; with
 // noByDefault a stray Enter answers No.
 bool Confirmed(const QString& question, const QString& about = QString(), bool noByDefault = false);
+
+// The box of a data module that could not connect, with the engine's or the
+// server's reason as its detail; nothing when it is connected.
+void ReportConnection(const TDM& module);
+
+// The box of a statement that failed, as OpenQuery and ExecQuery show it: the
+// notice of a text with a NUL character, a server's refusal that another desk
+// caused, a failure of the file or the machine in plain words, or the SQL
+// error box with the statement.
+void ShowStatementFailure(const QString& statement, std::exception_ptr error);
+// Tells why a service refused a write; nothing for a write that was done. A
+// failed statement gets ShowStatementFailure's box.
+void TellRefusal(const Outcome& outcome);

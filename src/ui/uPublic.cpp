@@ -1,8 +1,9 @@
-#include "data/uPublic.h"
+#include "ui/uPublic.h"
 
 #include "data/Audit.h"
 #include "data/RowStamps.h"
 #include "data/ServerSchema.h"
+#include "data/Write.h"
 #include "data/dbmodule.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
@@ -98,15 +99,17 @@ void ShowServerRefusal(const QString& statement, const platform::db::ServerError
                                             platform::Buttons::Ok, error.message());
 }
 
-// A paste can bring a NUL character into a field; the engine would take it for
-// the end of the statement. Such a text is refused before the engine sees it.
+// A statement with a NUL character is refused with a notice before the engine
+// sees it.
 bool RefusedForNul(const QString& statement)
 {
-    if (!statement.contains(QChar(0)))
+    try {
+        RefuseNul(statement);
         return false;
-    ShowNotice(QStringLiteral("输入的文字中含有不可见的空字符（NUL，多半来自粘贴），无法保存或查询。"
-                              "请删除该字符后重新输入。"));
-    return true;
+    } catch (const NulInText& refusal) {
+        ShowNotice(refusal.message());
+        return true;
+    }
 }
 } // namespace
 
@@ -133,27 +136,64 @@ bool OpenQuery(Query* query, const QString& statement)
 
 bool ExecQuery(Query* query, const QString& statement, const Audit::Change& change, QString* addedId)
 {
-    if (RefusedForNul(statement))
-        return false;
     try {
-        query->Close();
-        query->SetSQL(statement);
+        // Its own transaction guard, begun unless one is open and committed at
+        // once, as the callers of ExecQuery have always had it.
         platform::db::Transaction transaction(*DM->DB);
-        Audit::Trail trail(*DM->DB, change);
-        query->ExecSQL();
-        const QString added = trail.Record();
+        const QString added = RunWrite(query, statement, change);
         transaction.Commit();
         if (addedId)
             *addedId = added;
         return true;
     } catch (const platform::ServerOutage&) {
         throw;
-    } catch (const platform::db::ServerError& error) {
-        ShowServerRefusal(statement, error);
+    } catch (const std::exception&) {
+        ShowStatementFailure(statement, std::current_exception());
         return false;
-    } catch (const std::exception& error) {
-        ShowSqlError(statement, error);
-        return false;
+    }
+}
+
+void ShowStatementFailure(const QString& statement, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NulInText& refusal) {
+        ShowNotice(refusal.message());
+    } catch (const platform::ServerOutage&) {
+        throw;
+    } catch (const platform::db::ServerError& refusal) {
+        ShowServerRefusal(statement, refusal);
+    } catch (const std::exception& failure) {
+        ShowSqlError(statement, failure);
+    }
+}
+
+void ReportConnection(const TDM& module)
+{
+    if (module.OpenFailure().isEmpty())
+        return;
+    platform::Desktop::Current().MessageBox(QStringLiteral("数据库连接错误！请检查数据环境！"),
+                                            QStringLiteral("数据库错误！"), platform::Icon::Error,
+                                            platform::Buttons::Ok, module.OpenFailure());
+}
+
+void TellRefusal(const Outcome& outcome)
+{
+    switch (outcome.refusal) {
+    case Refusal::None:
+        break;
+    case Refusal::ReadOnly:
+        ShowNotice(QStringLiteral("当前用户只有查看权限，不能修改账目。如需修改，请用有修改权限的用户登录。"));
+        break;
+    case Refusal::ChangedElsewhere:
+        ShowNotice(RowStamps::kChangedElsewhere);
+        break;
+    case Refusal::TypeHasDepts:
+        ShowNotice(QStringLiteral("该类型含有社团信息，不能删除！"));
+        break;
+    case Refusal::Failed:
+        ShowStatementFailure(outcome.statement, outcome.error);
+        break;
     }
 }
 

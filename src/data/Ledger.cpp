@@ -1,0 +1,60 @@
+#include "data/Ledger.h"
+
+#include "data/RowStamps.h"
+#include "data/uClassData.h"
+
+namespace Ledger {
+
+namespace {
+const QString kFixed = QStringLiteral("T_FIXED_ASSETS");
+const QString kWaste = QStringLiteral("T_WASTE_BOOK");
+
+// A write of one row that this desk read: refused when the row changed since.
+Outcome OnRow(platform::db::Connection& db, const QString& table, RowId id, const std::function<void()>& write)
+{
+    return Decide(db, Account->SQLText, [&](RowId&) {
+        if (!RowStamps::Unchanged(table, QString::number(id)))
+            return Refusal::ChangedElsewhere;
+        write();
+        return Refusal::None;
+    });
+}
+} // namespace
+
+Outcome AddEntry(platform::db::Connection& db, const CashEntry& entry)
+{
+    return Decide(db, Account->SQLText, [&](RowId& added) {
+        added = Account->AddWasteEntry(entry);
+        return Refusal::None;
+    });
+}
+
+Outcome ModifyEntry(platform::db::Connection& db, const CashEntry& entry)
+{
+    return OnRow(db, kWaste, entry.id, [&] { Account->ModifyWasteEntry(entry); });
+}
+
+Outcome DeleteEntry(platform::db::Connection& db, RowId id)
+{
+    return OnRow(db, kWaste, id, [&] { Account->DeleteWasteEntry(id); });
+}
+
+Outcome AddAsset(platform::db::Connection& db, const Asset& asset)
+{
+    return Decide(db, Account->SQLText, [&](RowId& added) {
+        added = Account->AddFixedAsset(asset);
+        return Refusal::None;
+    });
+}
+
+Outcome ModifyAsset(platform::db::Connection& db, const Asset& asset)
+{
+    return OnRow(db, kFixed, asset.id, [&] { Account->ModifyFixedAsset(asset); });
+}
+
+Outcome DeleteAsset(platform::db::Connection& db, RowId id)
+{
+    return OnRow(db, kFixed, id, [&] { Account->DeleteFixedAsset(id); });
+}
+
+} // namespace Ledger

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/RowId.h"
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QString>
+
+// The rows of the books and of the catalogue as the editors hand them back and
+// the services write them: IDs as numbers, amounts as Money, dates as dates.
+// They become text only where the writers build their statements.
+
+// An entry of an association's cash-flow book.
+struct CashEntry {
+    RowId id = kNoRow;
+    RowId deptId = kNoRow;
+    QDate date;
+    RowId typeId = kNoRow;  // its subject
+    platform::Money amount;
+    QString memo;
+};
+
+// A fixed asset of an association.
+struct Asset {
+    RowId id = kNoRow;
+    RowId deptId = kNoRow;
+    QString name;
+    QString status;
+    platform::Money value;
+    QString memo;
+    QDate date;  // put into use
+};
+
+// An association of the catalogue.
+struct Association {
+    RowId id = kNoRow;
+    QString name;
+    RowId typeId = kNoRow;
+    QString manager;
+    QString managerTel;
+    QString basicThing;
+    QDate foundDate;
+};

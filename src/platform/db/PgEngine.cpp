@@ -1,0 +1,197 @@
+#include "platform/db/PgEngine.h"
+
+#include "platform/db/PgDialect.h"
+#include "platform/db/Snapshot.h"
+
+#include <libpq-fe.h>
+
+#include <limits>
+
+namespace platform::db {
+
+namespace {
+
+// A result the server has handed over whole: rows are read from it in turn,
+// or all at once into a snapshot.
+class PgStatement : public Statement {
+public:
+    explicit PgStatement(ServerResult result) : m_result(std::move(result)) {}
+
+    QStringList Columns() const override
+    {
+        QStringList columns;
+        if (PQresultStatus(m_result.get()) == PGRES_TUPLES_OK) {
+            for (int i = 0; i < PQnfields(m_result.get()); ++i)
+                columns << QString::fromUtf8(PQfname(m_result.get(), i));
+        }
+        return columns;
+    }
+
+    // The server ran it as it was sent.
+    void Run() override {}
+
+    bool Next() override
+    {
+        if (m_row < 0) {
+            m_rows = Snapshot(PQnfields(m_result.get()));
+            m_rows.AddServerRows(m_result.get());
+        }
+        return ++m_row < m_rows.Rows();
+    }
+
+    void ReadAll(Snapshot& snapshot) override { snapshot.AddServerRows(m_result.get()); }
+
+    // Outside the rows and columns, NULL, as the file's engine answers.
+    QVariant Value(int column) const override
+    {
+        const bool inside = m_row >= 0 && m_row < m_rows.Rows() && column >= 0 && column < PQnfields(m_result.get());
+        return inside ? m_rows.Value(m_row, column) : QVariant(QMetaType::fromType<QString>());
+    }
+
+private:
+    ServerResult m_result;
+    Snapshot m_rows;
+    int m_row = -1;
+};
+
+} // namespace
+
+PgEngine::PgEngine(const ConnectionSettings& settings, std::function<void()> lost)
+    : m_settings(settings), m_lost(std::move(lost))
+{
+}
+
+PgEngine::~PgEngine() { Close(); }
+
+QString PgEngine::Place() const { return m_settings.server; }
+
+void PgEngine::Open()
+{
+    if (m_server)
+        return;
+    PGconn* handle = ConnectToServer(m_settings.server);
+    try {
+        // A table is "ours" by its name as the server schema creates it; all
+        // are looked up in one round trip.
+        const QStringList& required = m_settings.requiredTables;
+        QStringList lookups;
+        for (const QString& table : required)
+            lookups << QStringLiteral("to_regclass('\"%1\"')").arg(table.toUpper());
+        if (!lookups.isEmpty()) {
+            const ServerResult found = ServerExec(handle, QStringLiteral("SELECT ") + lookups.join(QLatin1Char(',')));
+            for (int i = 0; i < required.size(); ++i) {
+                if (PQgetisnull(found.get(), 0, i))
+                    throw DbError(QStringLiteral("The database has no table '%1'.").arg(required.at(i)));
+            }
+        }
+    } catch (...) {
+        DisconnectFromServer(handle);
+        throw;
+    }
+    m_server = handle;
+    m_inTransaction = false;
+}
+
+void PgEngine::Close()
+{
+    if (!m_server)
+        return;
+    DisconnectFromServer(m_server);
+    m_server = nullptr;
+    m_inTransaction = false;
+}
+
+// A connection the server has dropped is made again, unless a transaction was
+// open on it: its work is lost, and saying so is the caller's business.
+void PgEngine::EnsureConnected()
+{
+    if (m_server && !ServerConnectionOk(m_server) && !m_inTransaction)
+        Close();
+    Open();
+}
+
+ServerResult PgEngine::Exec(const QString& statement, const QVariantList& values)
+{
+    EnsureConnected();
+    try {
+        return ServerExec(m_server, statement, values);
+    } catch (const ServerOutage&) {
+        Close();
+        m_lost();
+        throw;
+    }
+}
+
+QString PgEngine::ToEngine(const QString& statement) const { return PgDialect::ToServer(statement); }
+
+std::unique_ptr<Statement> PgEngine::Prepare(const QString& statement, const QVariantList& values)
+{
+    return std::make_unique<PgStatement>(Exec(statement, values));
+}
+
+void PgEngine::Begin()
+{
+    Exec(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void PgEngine::Commit()
+{
+    Exec(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void PgEngine::Rollback()
+{
+    m_inTransaction = false;
+    Exec(QStringLiteral("ROLLBACK"));
+}
+
+void PgEngine::ReadOneState() { Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")); }
+
+// A server takes patterns of any length.
+int PgEngine::LikePatternLimit() { return std::numeric_limits<int>::max(); }
+
+// The value the connection last drew from the table's own sequence: a trigger
+// of the insert (the audit trail's) may have drawn keys of other tables since.
+qint64 PgEngine::LastInsertedKey(const QString& table)
+{
+    const ServerResult key = Exec(QStringLiteral("SELECT currval($1)"), {SequenceOf(table)});
+    return QByteArray(PQgetvalue(key.get(), 0, 0)).toLongLong();
+}
+
+// The sequence that numbers a table's keys; the server schema names tables in
+// upper case.
+QString PgEngine::SequenceOf(const QString& table)
+{
+    const ServerResult name =
+        Exec(QStringLiteral("SELECT pg_get_serial_sequence('\"%1\"', 'ID')").arg(table.toUpper()));
+    return QString::fromUtf8(PQgetvalue(name.get(), 0, 0));
+}
+
+qint64 PgEngine::LastKeyGiven(const QString& table)
+{
+    const ServerResult last =
+        Exec(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %1").arg(SequenceOf(table)));
+    return QByteArray(PQgetvalue(last.get(), 0, 0)).toLongLong();
+}
+
+void PgEngine::SetLastKeyGiven(const QString& table, qint64 key)
+{
+    Exec(QStringLiteral("SELECT setval('%1', %2, %3)")
+             .arg(SequenceOf(table))
+             .arg(qMax<qint64>(key, 1))
+             .arg(key > 0 ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void PgEngine::SetSchemaVersion(int)
+{
+    throw DbError(QStringLiteral("The server keeps no schema version; its schema is the one it was made with."));
+}
+
+void PgEngine::CopyInto(const QString&, const std::atomic<bool>*)
+{
+    throw DbError(QStringLiteral("This works on a database file only; the books are on a server."));
+}
+
+} // namespace platform::db
