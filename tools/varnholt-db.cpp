@@ -1,6 +1,7 @@
 // The command-line companion of the program: creates, checks and restores
 // databases, and keeps their users.
 #include "data/Audit.h"
+#include "data/AuditChain.h"
 #include "data/BookCopy.h"
 #include "data/DatabaseChoice.h"
 #include "data/Migration.h"
@@ -13,6 +14,7 @@
 #include "platform/db/Backup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Server.h"
 #include "tools/DemoData.h"
 #include "tools/Maintenance.h"
 #include "tools/ScaleData.h"
@@ -266,6 +268,12 @@ std::unique_ptr<platform::db::Connection> OpenDatabase(const QCommandLineParser&
     db->SetRequiredTables(Schema::TableNames());
     db->Open();
     Audit::SetActor(QString(), platform::SystemUserName());
+    if (!db->Server().isEmpty()) {
+        const QString problem = ServerSchema::VersionProblem(*db);
+        if (!problem.isEmpty())
+            throw platform::Error(problem);
+        return db;
+    }
     if (Migration::NeedsUpgrade(*db)) {
         const QDir folder(QFileInfo(file).dir().filePath(QStringLiteral("backup")));
         if (!QDir().mkpath(folder.path()))
@@ -307,6 +315,58 @@ QString UserId(platform::db::Connection& db, const QString& name)
     return QString();
 }
 
+// The tool's own connection to the server of the books, for the login roles,
+// which belong to the whole server and to no transaction of the books.
+class RoleKeeper {
+public:
+    explicit RoleKeeper(const QString& uri) : m_server(platform::db::ConnectToServer(uri)) {}
+    ~RoleKeeper() { platform::db::DisconnectFromServer(m_server); }
+    RoleKeeper(const RoleKeeper&) = delete;
+    RoleKeeper& operator=(const RoleKeeper&) = delete;
+    PGconn* Server() const { return m_server; }
+
+private:
+    PGconn* m_server;
+};
+
+// On a server each user is also a login role of the server's own (see
+// ServerSchema::AddLoginRole), made before the user's row and dropped again
+// when the row is refused.
+int AddUser(platform::db::Connection& db, const QString& name, const QString& password, const QString& right)
+{
+    const QString role = Users::NormalName(name);
+    if (db.Server().isEmpty())
+        return Refused(Users::Add(db, name, password, right));
+    const RoleKeeper roles(db.Server());
+    ServerSchema::AddLoginRole(roles.Server(), role, password, right);
+    Users::Refusal refusal = Users::Refusal::None;
+    try {
+        refusal = Users::Add(db, name, password, right);
+    } catch (...) {
+        ServerSchema::DropLoginRole(roles.Server(), role);
+        throw;
+    }
+    if (refusal != Users::Refusal::None)
+        ServerSchema::DropLoginRole(roles.Server(), role);
+    return Refused(refusal);
+}
+
+int ResetPassword(platform::db::Connection& db, const QString& id, const QString& name, const QString& password)
+{
+    const Users::Refusal refusal = Users::ResetPassword(db, id, password);
+    if (refusal == Users::Refusal::None && !db.Server().isEmpty())
+        ServerSchema::SetLoginPassword(RoleKeeper(db.Server()).Server(), Users::NormalName(name), password);
+    return Refused(refusal);
+}
+
+int RemoveUser(platform::db::Connection& db, const QString& id, const QString& name)
+{
+    const Users::Refusal refusal = Users::Remove(db, id, QString());
+    if (refusal == Users::Refusal::None && !db.Server().isEmpty())
+        ServerSchema::DropLoginRole(RoleKeeper(db.Server()).Server(), Users::NormalName(name));
+    return Refused(refusal);
+}
+
 int User(const QCommandLineParser& parser, const QStringList& args)
 {
     const QString command = args.value(1);
@@ -325,21 +385,41 @@ int User(const QCommandLineParser& parser, const QStringList& args)
             return Refused(refusal);
         if (const Users::Refusal refusal = Users::CheckRight(right); refusal != Users::Refusal::None)
             return Refused(refusal);
-        return Refused(Users::Add(*db, name, NewPassword(parser, Users::NormalName(name)), right));
+        return AddUser(*db, name, NewPassword(parser, Users::NormalName(name)), right);
     }
     const QString id = UserId(*db, name);
     if (args.size() == 3 && id.isEmpty() && (command == QLatin1String("passwd") || command == QLatin1String("remove")))
         return Refused(Users::Refusal::NoSuchUser);
     if (command == QLatin1String("passwd") && args.size() == 3)
-        return Refused(Users::ResetPassword(*db, id, NewPassword(parser, Users::NormalName(name))));
+        return ResetPassword(*db, id, name, NewPassword(parser, Users::NormalName(name)));
     if (command == QLatin1String("remove") && args.size() == 3)
-        return Refused(Users::Remove(*db, id, QString()));
+        return RemoveUser(*db, id, name);
     throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list or remove NAME."));
+}
+
+// Walks the audit trail's chain: exit 0 and its head when every record follows
+// the one before, 1 and the first record that does not otherwise.
+int VerifyAuditTrail(const QCommandLineParser& parser)
+{
+    const std::unique_ptr<platform::db::Connection> db = OpenDatabase(parser);
+    const AuditChain::Verdict verdict = AuditChain::Verify(*db);
+    if (!verdict.sound) {
+        QTextStream(stderr) << "varnholt-db: " << verdict.problem << '\n'
+                            << QStringLiteral("在它之前的 %1 条记录完好。").arg(verdict.records) << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << QStringLiteral("审计记录完好：共 %1 条，环环相扣；最新一条的校验值为 %2。")
+                               .arg(verdict.records)
+                               .arg(verdict.head.isEmpty() ? QStringLiteral("（无）") : verdict.head)
+                        << '\n';
+    return 0;
 }
 
 // Prints the audit trail, newest first, one record a line.
 int AuditTrail(const QCommandLineParser& parser)
 {
+    if (parser.isSet(QStringLiteral("verify")))
+        return VerifyAuditTrail(parser);
     Audit::Filter filter;
     if (parser.isSet(QStringLiteral("since"))) {
         filter.from = QDate::fromString(parser.value(QStringLiteral("since")), Qt::ISODate);
@@ -366,6 +446,40 @@ int AuditTrail(const QCommandLineParser& parser)
     return 0;
 }
 
+// Books on a server made by an earlier version brought to the current one.
+int UpgradeServer(const QCommandLineParser& parser)
+{
+    const QString server = Server(parser);
+    if (server.isEmpty())
+        throw platform::Error(QStringLiteral("upgrade 只用于服务器上的账目（--database URL）；数据库文件在打开时自动升级。"));
+    if (ServerSchema::Upgrade(server, platform::SystemUserName()))
+        QTextStream(stdout) << QStringLiteral("服务器上的账目已升级到格式版本 %1。").arg(ServerSchema::kVersion) << '\n';
+    else
+        QTextStream(stdout) << QStringLiteral("服务器上的账目已是格式版本 %1，无需升级。").arg(ServerSchema::kVersion) << '\n';
+    return 0;
+}
+
+// The login roles of the users the copy brought to a server. Passwords cannot
+// be carried over from their hashes: each new role gets a one-time password,
+// printed here once, which the person replaces with "user passwd".
+void MakeLoginRoles(const QString& uri)
+{
+    platform::db::Connection db;
+    db.SetServer(uri);
+    QTextStream out(stdout);
+    out << QStringLiteral("各用户在服务器上的登录角色及一次性密码（只显示这一次，%1 天内有效；"
+                          "请用 varnholt-db user passwd 用户名 --database 服务器地址 设定各自的密码）：")
+               .arg(ServerSchema::kOneTimeDays)
+        << '\n';
+    const RoleKeeper roles(uri);
+    for (const Users::User& user : Users::List(db)) {
+        if (ServerSchema::RoleExists(roles.Server(), user.name))
+            out << user.name << '\t' << QStringLiteral("（服务器上已有这个登录角色，未改动）") << '\n';
+        else
+            out << user.name << '\t' << ServerSchema::AddOneTimeLoginRole(roles.Server(), user.name, user.right) << '\n';
+    }
+}
+
 // Books from a file to a server, or from a server to a new file.
 int Copy(const QCommandLineParser& parser)
 {
@@ -376,6 +490,8 @@ int Copy(const QCommandLineParser& parser)
     BookCopy::Copy(from, to);
     QTextStream(stdout) << "Copied the books of " << from << " to " << to
                         << "; row counts and sums agree.\n";
+    if (BookCopy::IsServer(to))
+        MakeLoginRoles(to);
     return 0;
 }
 
@@ -409,6 +525,13 @@ int main(int argc, char* argv[])
         "          with --password-stdin\n"
         "  audit [--since YYYY-MM-DD] [--user NAME]\n"
         "          print the audit trail, newest first, tab-separated\n"
+        "  audit --verify\n"
+        "          walk the trail's chain of SHA-256 values; exit 1 and name the\n"
+        "          first record changed, removed or inserted out of order\n"
+        "  upgrade --database URL\n"
+        "          bring books on a server made by an earlier version to this\n"
+        "          one, in one transaction; the program refuses books of another\n"
+        "          version until then\n"
         "  copy --from FILE|URL --to URL|FILE\n"
         "          copy the books with their keys, in one transaction, from a file to\n"
         "          a new server database or from a server to a new file; the row\n"
@@ -421,7 +544,7 @@ int main(int argc, char* argv[])
         "operating-system account. A database of an earlier version is upgraded\n"
         "first, after a backup in the folder \"backup\" beside it."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | copy"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | copy | upgrade"));
     parser.addOption({QStringLiteral("file"), QStringLiteral("Database file (default DB.mdb)."),
                       QStringLiteral("path"), QStringLiteral("DB.mdb")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN); audit: that user's records only."),
@@ -442,6 +565,7 @@ int main(int argc, char* argv[])
                       QStringLiteral("place")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("copy: the new file or server URI to copy to."),
                       QStringLiteral("place")});
+    parser.addOption({QStringLiteral("verify"), QStringLiteral("audit: check the chain of the trail's records.")});
     parser.addOption({QStringLiteral("since"), QStringLiteral("audit: records from this day on."), QStringLiteral("date")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M or L."),
                       QStringLiteral("size")});
@@ -463,6 +587,8 @@ int main(int argc, char* argv[])
             return AuditTrail(parser);
         if (args.value(0) == QLatin1String("copy") && args.size() == 1)
             return Copy(parser);
+        if (args.value(0) == QLatin1String("upgrade") && args.size() == 1)
+            return UpgradeServer(parser);
     } catch (const platform::Error& e) {
         QTextStream(stderr) << "varnholt-db: " << e.message() << '\n';
         return 1;

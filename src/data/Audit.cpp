@@ -1,5 +1,6 @@
 #include "data/Audit.h"
 
+#include "data/AuditChain.h"
 #include "data/SqlText.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
@@ -35,19 +36,33 @@ QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVarian
 
 // Inserts records, many rows to a statement: the deletion of a large
 // association records thousands, and a statement each would cost more than the
-// deletion itself (on a server, a round trip each).
+// deletion itself (on a server, a round trip each). On the file each record
+// gets its key and its link in the chain here, after the newest record; a
+// server links the records itself when the write commits.
 class RecordWriter {
 public:
-    explicit RecordWriter(platform::db::Connection& connection) : m_insert(&connection)
+    explicit RecordWriter(platform::db::Connection& connection)
+        : m_insert(&connection), m_chained(!connection.GetEngine().KeepsAuditTrail())
     {
         m_time = platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (m_chained)
+            ReadNewest(connection);
     }
 
     void Add(const QString& action, const QString& table, const QString& rowId, const QString& deptId,
              const QString& before, const QString& after)
     {
-        m_values << m_time << IdValue(s_actorId) << s_actorName << action << table << IdValue(rowId)
-                 << IdValue(deptId) << before << after;
+        QVariantList values{m_time, IdValue(s_actorId), s_actorName, action, table, IdValue(rowId), IdValue(deptId),
+                            before, after};
+        if (m_chained) {
+            values.prepend(++m_lastId);
+            QStringList texts;
+            for (const QVariant& value : values)
+                texts << value.toString();
+            m_lastHash = AuditChain::Link(m_lastHash, texts);
+            values << m_lastHash;
+        }
+        m_values << values;
         if (m_values.size() >= kRowsPerStatement * kColumns)
             Write();
     }
@@ -57,9 +72,14 @@ public:
     {
         if (m_values.isEmpty())
             return;
-        QStringList rows(m_values.size() / kColumns, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        m_insert.SetSQL(QStringLiteral("INSERT INTO T_AUDIT (AUDIT_TIME, USER_ID, USER_NAME, ACTION, TABLE_NAME,"
-                                       " ROW_ID, DEPTID, BEFORE_VALUES, AFTER_VALUES) VALUES ")
+        const int columns = m_chained ? kColumns : kColumns - 2;
+        const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QStringLiteral(", "))
+                            + QLatin1Char(')');
+        const QStringList rows(m_values.size() / columns, row);
+        m_insert.SetSQL(QStringLiteral("INSERT INTO T_AUDIT (") + (m_chained ? QStringLiteral("ID, ") : QString())
+                        + QStringLiteral("AUDIT_TIME, USER_ID, USER_NAME, ACTION, TABLE_NAME,"
+                                         " ROW_ID, DEPTID, BEFORE_VALUES, AFTER_VALUES")
+                        + (m_chained ? QStringLiteral(", HASH") : QString()) + QStringLiteral(") VALUES ")
                         + rows.join(QStringLiteral(", ")));
         m_insert.SetParameters(std::move(m_values));
         m_values.clear();
@@ -67,12 +87,26 @@ public:
     }
 
 private:
-    static constexpr int kColumns = 9;
+    static constexpr int kColumns = 11;
     static constexpr int kRowsPerStatement = platform::db::kPlaceholdersPerStatement / kColumns;
 
+    void ReadNewest(platform::db::Connection& connection)
+    {
+        platform::db::Query newest(&connection);
+        newest.SetSQL(QStringLiteral("SELECT ID, HASH FROM T_AUDIT ORDER BY ID DESC LIMIT 1"));
+        newest.Open();
+        if (newest.Eof())
+            return;
+        m_lastId = newest.Fields(0).AsString().toLongLong();
+        m_lastHash = newest.Fields(1).AsString();
+    }
+
     platform::db::Query m_insert;
+    bool m_chained;
     QString m_time;
     QVariantList m_values;
+    qint64 m_lastId = 0;
+    QString m_lastHash;
 };
 
 } // namespace
@@ -86,8 +120,26 @@ void SetActor(const QString& userId, const QString& userName)
 Trail::Trail(platform::db::Connection& connection, Change change)
     : m_connection(connection), m_change(std::move(change))
 {
-    if (!m_change.condition.isEmpty())
+    if (m_connection.GetEngine().KeepsAuditTrail())
+        TellServer();
+    else if (!m_change.condition.isEmpty())
         m_before = Rows(m_change.condition);
+}
+
+// On a server the audited tables' triggers write the records, with the name
+// the desk logged in as and the server's clock. What the program tells them
+// here, for this transaction only, is the action's own word (a password change
+// is an UPDATE too) and, for the owner's connection (the administrator's tool),
+// whom it acts for and when; the triggers ignore the latter two from a desk.
+void Trail::TellServer()
+{
+    m_connection.GetEngine()
+        .Prepare(QStringLiteral("SELECT set_config('varnholt.action', $1, true),"
+                                " set_config('varnholt.actor', $2, true),"
+                                " set_config('varnholt.audit_time', $3, true)"),
+                 {m_change.action, s_actorId + QChar(0x1f) + s_actorName,
+                  platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
+        ->Run();
 }
 
 std::vector<Trail::Row> Trail::Rows(const QString& condition) const
@@ -109,17 +161,20 @@ std::vector<Trail::Row> Trail::Rows(const QString& condition) const
     return rows;
 }
 
-// The row this write added: the key this connection drew last (on a server
-// other desks add rows at the same time and may commit a higher ID first),
+// The row this write added: the key this connection drew last for the table,
 // read first as a number, so that the row is found through its key (a
 // condition calling a function would be checked against every row).
-QString Trail::AddedRowCondition() const
+QString Trail::AddedRowCondition() const { return QStringLiteral("ID=") + AddedKey(); }
+
+QString Trail::AddedKey() const
 {
-    return QStringLiteral("ID=") + QString::number(m_connection.GetEngine().LastInsertedKey());
+    return QString::number(m_connection.GetEngine().LastInsertedKey(m_change.table));
 }
 
 QString Trail::Record()
 {
+    if (m_connection.GetEngine().KeepsAuditTrail())
+        return m_change.condition.isEmpty() ? AddedKey() : QString();
     const QString condition = m_change.condition.isEmpty() ? AddedRowCondition() : m_change.condition;
     const std::vector<Row> after = Rows(condition);
     RecordWriter records(m_connection);

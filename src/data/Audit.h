@@ -48,7 +48,9 @@ inline Change Deleted(const QString& table, const QString& condition) { return {
 // write, it reads the rows the write will change; Record(), after the write,
 // reads them again (a new row as the one this connection added) and inserts one
 // record per row; it returns the ID of the row a write added, "" for other
-// writes. Fails with a DbError, which must fail the write too.
+// writes. On a server the server's triggers write the records instead (see
+// ServerSchema); the trail only tells them the action. Fails with a DbError,
+// which must fail the write too.
 class Trail {
 public:
     Trail(platform::db::Connection& connection, Change change);
@@ -62,6 +64,8 @@ private:
     };
     std::vector<Row> Rows(const QString& condition) const;
     QString AddedRowCondition() const;
+    void TellServer();
+    QString AddedKey() const;
 
     platform::db::Connection& m_connection;
     Change m_change;

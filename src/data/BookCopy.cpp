@@ -164,13 +164,27 @@ void CopyTables(Connection& from, Connection& to, const std::atomic<bool>* stop 
 // Reads of the source within one transaction see one state of the books.
 void ReadOneSnapshot(Connection& from) { from.GetEngine().ReadOneState(); }
 
+// The copied rows are no writes of anyone's: the server's audit triggers stay
+// out of the copy, which brings the source's own trail. New tables are given
+// to the group roles once they hold the books.
+void CopyIntoServerBooks(Connection& from, Connection& to)
+{
+    if (ServerSchema::HasTables(to)) {
+        ServerSchema::SetAuditing(to, false);
+        CopyTables(from, to);
+        ServerSchema::SetAuditing(to, true);
+        return;
+    }
+    ServerSchema::CreateTables(to);
+    CopyTables(from, to);
+    ServerSchema::Protect(to);
+}
+
 void CopyToServer(Connection& from, const QString& uri)
 {
     const std::unique_ptr<Connection> to = ConnectionTo(uri);
     platform::db::Transaction transaction(*to);
-    if (!ServerSchema::HasTables(*to))
-        ServerSchema::CreateTables(*to);
-    CopyTables(from, *to);
+    CopyIntoServerBooks(from, *to);
     transaction.Commit();
 }
 

@@ -1,8 +1,10 @@
 #include "data/Migration.h"
 
 #include "data/Audit.h"
+#include "data/AuditChain.h"
 #include "data/Schema.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 namespace Migration {
@@ -16,12 +18,34 @@ QStringList ChangesAfter(int version)
 {
     switch (version) {
     case 0: return Schema::AuditTableStatements();
+    case 1: return Schema::AuditChainStatements();
     default: return {};
     }
 }
 
 // The statements are written for the file's engine, as they stand.
 void Exec(platform::db::Engine& engine, const QString& statement) { engine.Prepare(statement)->Run(); }
+
+// Records written before the trail was chained get their links in the order
+// of their keys, so that the chain covers the whole trail from the upgrade on.
+void ChainEarlierRecords(platform::db::Connection& db)
+{
+    platform::db::Query records(&db);
+    records.SetSQL(QStringLiteral("SELECT ") + AuditChain::Columns().join(QLatin1Char(','))
+                   + QStringLiteral(" FROM T_AUDIT ORDER BY ID"));
+    records.Open();
+    platform::db::Query link(&db);
+    link.SetSQL(QStringLiteral("UPDATE T_AUDIT SET HASH=? WHERE ID=?"));
+    QString previous;
+    for (records.First(); !records.Eof(); records.Next()) {
+        QStringList values;
+        for (int column = 0; column < records.FieldCount(); ++column)
+            values << records.Fields(column).AsString();
+        previous = AuditChain::Link(previous, values);
+        link.SetParameters({previous, values.first().toLongLong()});
+        link.ExecSQL();
+    }
+}
 
 QString VersionText(int version) { return QStringLiteral("版本 %1").arg(version); }
 
@@ -61,6 +85,8 @@ void Upgrade(platform::db::Connection& db)
     }
     for (const QString& statement : Schema::IndexStatements() + Schema::RetiredIndexStatements())
         Exec(engine, statement);
+    if (from < 2)
+        ChainEarlierRecords(db);
     engine.SetSchemaVersion(Schema::kVersion);
     Audit::RecordEvent(db, Audit::kUpgrade, VersionText(from), VersionText(Schema::kVersion));
     transaction.Commit();

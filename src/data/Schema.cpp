@@ -63,6 +63,8 @@ void Exec(platform::db::Engine& engine, const QString& statement, const QVariant
 
 QStringList AuditTableStatements() { return {QString::fromUtf8(kAuditTable)}; }
 
+QStringList AuditChainStatements() { return {QStringLiteral("ALTER TABLE T_AUDIT ADD COLUMN HASH TEXT")}; }
+
 QStringList IndexStatements()
 {
     QStringList texts;
@@ -106,7 +108,7 @@ void Create(const QString& filePath, const FirstUser* user)
         platform::db::Engine& engine = db.GetEngine();
         for (const char* statement : kTables)
             Exec(engine, QString::fromUtf8(statement));
-        for (const QString& statement : AuditTableStatements() + IndexStatements())
+        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + IndexStatements())
             Exec(engine, statement);
         engine.SetSchemaVersion(kVersion);
         if (user)

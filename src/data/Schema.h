@@ -8,12 +8,15 @@ namespace Schema {
 
 // The version of the schema this program writes, kept in the file's
 // PRAGMA user_version. Files made before versions were recorded read 0.
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 // The tables every file of ours holds, whatever its version.
 QStringList TableNames();
 // The statements creating the audit trail T_AUDIT (since version 1).
 QStringList AuditTableStatements();
+// The column HASH of T_AUDIT that chains its records (since version 2; see
+// AuditChain).
+QStringList AuditChainStatements();
 // Every index of the current schema, each created only where it is missing.
 QStringList IndexStatements();
 // Drops the indexes earlier versions made that no statement's plan uses any

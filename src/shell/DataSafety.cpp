@@ -1,10 +1,12 @@
 #include "shell/DataSafety.h"
 
 #include "data/Audit.h"
+#include "data/AuditChain.h"
 #include "data/BookCopy.h"
 #include "data/DatabaseChoice.h"
 #include "data/Migration.h"
 #include "data/Schema.h"
+#include "data/ServerSchema.h"
 #include "data/dbmodule.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
@@ -163,26 +165,32 @@ void WriteBackupOf(const QString& place, const QString& target, const std::atomi
 
 namespace {
 
-// The key of the newest record of the audit trail of the books at `place`: a
-// file, opened only to be read, or a server.
-QString NewestAuditRecord(const QString& place)
+// What tells one state of the books at `place` (a file, opened only to be
+// read, or a server) from another: the head of the audit trail's chain, and
+// each table's row count and sum of keys.
+QStringList Fingerprint(const QString& place)
 {
     const std::unique_ptr<platform::db::Connection> connection = BookCopy::ConnectionTo(place);
     connection->SetReadOnly(true);
-    platform::db::Query newest(connection.get());
-    newest.SetSQL(QStringLiteral("SELECT MAX(ID) FROM T_AUDIT"));
-    newest.Open();
-    return newest.Fields(0).AsString();
+    QStringList figures{AuditChain::Head(*connection)};
+    for (const QString& table : Schema::TableNames()) {
+        platform::db::Query sums(connection.get());
+        sums.SetSQL(QStringLiteral("SELECT COUNT(*), SUM(ID) FROM ") + table);
+        sums.Open();
+        figures << sums.Fields(0).AsString() + QLatin1Char('/') + sums.Fields(1).AsString();
+    }
+    return figures;
 }
 
-// Every write leaves its record in the audit trail, in the write's own
-// transaction: books on a server are as in a copy of them when the copy's
-// newest record is the server's newest. A copy that cannot tell (one made
-// before the books had a trail) proves nothing.
+// Every write of a desk leaves its record in the chained audit trail, and
+// rows added or removed without one (by the tables' owner) change a table's
+// count or sum of keys: books on a server are as in a copy of them when these
+// agree. A copy that cannot tell (one made before the trail was chained)
+// proves nothing.
 bool ServerChangedSince(const QString& uri, const QString& copy)
 {
     try {
-        return NewestAuditRecord(uri) != NewestAuditRecord(copy);
+        return Fingerprint(uri) != Fingerprint(copy);
     } catch (const platform::Error&) {
         return true;
     }
@@ -324,10 +332,33 @@ void ShowStartRefusal(const QString& text)
 }
 } // namespace
 
+namespace {
+
+// Books on a server are upgraded by their administrator (varnholt-db
+// upgrade), never by a desk: a schema of another version is refused.
+bool ServerSchemaFits()
+{
+    try {
+        const QString problem = ServerSchema::VersionProblem(*DM->DB);
+        if (problem.isEmpty())
+            return true;
+        ShowStartRefusal(problem);
+    } catch (const platform::Error& e) {
+        ShowStartRefusal(QStringLiteral("无法读取服务器上账目的格式版本：") + e.message());
+    }
+    return false;
+}
+
+} // namespace
+
 bool UpgradeAtStart()
 {
     if (!DM->DB->Connected())
         return true;
+    // An engine that keeps no schema version of its own holds books on a
+    // server, which keep theirs in a table of their own.
+    if (!DM->DB->GetEngine().SchemaVersion())
+        return ServerSchemaFits();
     try {
         if (!Migration::NeedsUpgrade(*DM->DB))
             return true;

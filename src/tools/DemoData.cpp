@@ -14,6 +14,7 @@ class Writer {
 public:
     explicit Writer(platform::db::Engine& engine) : m_engine(engine) {}
 
+    // Adds a row by an "INSERT INTO table ..." statement and returns its key.
     int Insert(const QString& statement, QVariantList values)
     {
         for (QVariant& value : values) {
@@ -21,7 +22,7 @@ public:
                 value = QVariant();
         }
         m_engine.Prepare(statement, values)->Run();
-        return int(m_engine.LastInsertedKey());
+        return int(m_engine.LastInsertedKey(statement.section(QLatin1Char(' '), 2, 2)));
     }
 
 private:

@@ -149,7 +149,8 @@ private:
     // The statements are written for the file's engine, as they stand.
     void Exec(const QString& statement) { m_engine.Prepare(statement)->Run(); }
 
-    // Adds a row and returns its key; a null text is NULL.
+    // Adds a row by an "INSERT INTO table ..." statement and returns its key;
+    // a null text is NULL.
     int Insert(const QString& statement, QVariantList values)
     {
         for (QVariant& value : values) {
@@ -157,7 +158,7 @@ private:
                 value = QVariant();
         }
         m_engine.Prepare(statement, values)->Run();
-        return int(m_engine.LastInsertedKey());
+        return int(m_engine.LastInsertedKey(statement.section(QLatin1Char(' '), 2, 2)));
     }
 
     // Drops every index made by a statement and returns those statements.

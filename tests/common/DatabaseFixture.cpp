@@ -30,8 +30,10 @@ void DatabaseTest::SetUp()
     if (TestsOnServer()) {
         m_serverUri = TestServer::Instance().NewBooksUri();
         ServerSchema::Create(m_serverUri, QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("1"));
+        // The direct access writes as the file's does: beside the server's
+        // audit triggers, which record the program's writes only.
         m_server = std::make_unique<platform::db::Connection>();
-        m_server->SetServer(m_serverUri);
+        m_server->SetServer(m_serverUri + QStringLiteral("%20-csession_replication_role%3Dreplica"));
     } else {
         Schema::CreateDatabase(m_dir.filePath(QStringLiteral("DB.mdb")), QStringLiteral("ADMIN"),
                                QStringLiteral("admin"), QStringLiteral("1"));

@@ -43,9 +43,9 @@ TEST_F(EngineTest, EveryKindOfValueRoundTrips)
     const QString insert =
         QStringLiteral("INSERT INTO T_WASTE_BOOK (DEPTID, [DATE], TYPEID, AMOUNT, MEMO1) VALUES (?, ?, ?, ?, ?)");
     Exec(insert, {m_dept, QStringLiteral("2024-03-05"), qlonglong(m_subject), 1234567.89, memo});
-    const int key = int(DM->DB->GetEngine().LastInsertedKey());
+    const int key = int(DM->DB->GetEngine().LastInsertedKey(QStringLiteral("T_WASTE_BOOK")));
     Exec(insert, {m_dept, QStringLiteral("2024-03-06"), m_subject, 0.01, QVariant()});
-    EXPECT_EQ(DM->DB->GetEngine().LastInsertedKey(), key + 1);
+    EXPECT_EQ(DM->DB->GetEngine().LastInsertedKey(QStringLiteral("T_WASTE_BOOK")), key + 1);
 
     Query query(DM->DB);
     query.SetSQL(QStringLiteral("SELECT DEPTID, TYPEID, AMOUNT, MEMO1 FROM T_WASTE_BOOK WHERE ID=?"));

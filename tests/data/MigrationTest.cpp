@@ -1,3 +1,4 @@
+#include "data/AuditChain.h"
 #include "data/Migration.h"
 
 #include "data/Schema.h"
@@ -93,13 +94,33 @@ TEST_F(MigrationTest, AFileOfThePreviousVersionGetsTheAuditTrailAndEveryIndexOnc
     EXPECT_FALSE(Migration::NeedsUpgrade(m_db));
     EXPECT_EQ(Indexes(), SchemaIndexes());
     EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT")).toString(),
-              QStringLiteral("升级数据库: 版本 0 -> 版本 1"));
+              QStringLiteral("升级数据库: 版本 0 -> 版本 2"));
     // The books and the user are as they were; the password waits for its owner's login.
     EXPECT_EQ(Exec(QStringLiteral("SELECT SUM(AMOUNT) FROM T_WASTE_BOOK")).toDouble(), 1200.0);
     EXPECT_EQ(Exec(QStringLiteral("SELECT PASSWORD FROM T_user")).toString(), QStringLiteral("admin"));
 
     Migration::Upgrade(m_db);  // nothing left to do
     EXPECT_EQ(Exec(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).toInt(), 1);
+}
+
+// Records written before the trail was chained are linked by the upgrade, in
+// the order of their keys, and the chain goes on from them.
+TEST_F(MigrationTest, AnUpgradeChainsTheRecordsOfAnEarlierTrail)
+{
+    for (const QString& statement : Schema::AuditTableStatements())
+        Exec(statement);
+    Exec(QStringLiteral("PRAGMA user_version=1"));
+    Exec(QStringLiteral("INSERT INTO T_AUDIT (AUDIT_TIME, USER_NAME, ACTION, TABLE_NAME, ROW_ID) VALUES "
+                        "('2024-01-02 10:00:00', 'ADMIN', '新增', 'T_DEPT', 1), "
+                        "('2024-01-03 10:00:00', 'ADMIN', '修改', 'T_DEPT', 1)"));
+    Migration::Upgrade(m_db);
+    const AuditChain::Verdict verdict = AuditChain::Verify(m_db);
+    EXPECT_TRUE(verdict.sound) << verdict.problem.toStdString();
+    EXPECT_EQ(verdict.records, 3);
+    EXPECT_EQ(verdict.head, AuditChain::Head(m_db));
+    EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT "
+                                  "ORDER BY ID DESC LIMIT 1")).toString(),
+              QStringLiteral("升级数据库: 版本 1 -> 版本 2"));
 }
 
 TEST_F(MigrationTest, ANewFileIsOfTheCurrentVersionWithTheSameIndexes)

@@ -272,7 +272,8 @@ TEST_F(ServerDesks, ManyWritersAtOnceLoseNothing)
 }
 
 // A desk adds an entry while another desk adds one and commits first, with a
-// higher key: the first desk's audit record names its own row.
+// higher key: the server records both writes, each naming its own row, in the
+// order they were committed.
 TEST_F(ServerDesks, AnAuditRecordNamesTheRowItsOwnDeskAdded)
 {
     Desk other(ServerUri());
@@ -293,6 +294,6 @@ TEST_F(ServerDesks, AnAuditRecordNamesTheRowItsOwnDeskAdded)
         transaction.Commit();
     }
     EXPECT_EQ(Texts(QStringLiteral("SELECT W.MEMO1 FROM T_AUDIT A INNER JOIN T_WASTE_BOOK W ON W.ID=A.ROW_ID "
-                                   "WHERE A.TABLE_NAME='T_WASTE_BOOK'")),
-              QStringList{QStringLiteral("desk A")});
+                                   "WHERE A.TABLE_NAME='T_WASTE_BOOK' ORDER BY A.ID")),
+              (QStringList{QStringLiteral("desk B"), QStringLiteral("desk A")}));
 }

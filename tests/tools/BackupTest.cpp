@@ -4,6 +4,7 @@
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "platform/Clock.h"
+#include "platform/db/Server.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
@@ -229,6 +230,34 @@ TEST_F(ServerBackup, BackupAtStartIsSkippedUntilAWriteIsRecorded)
     platform::Clock::Set(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
     RunBackup();
     EXPECT_EQ(AutomaticBackups().size(), 2);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// A change made beside the program is backed up too: rows the tables' owner
+// added without a record (their count and keys differ), and a desk's change
+// of a row through its own connection (the server recorded it).
+TEST_F(ServerBackup, AChangeMadeOutsideTheProgramTriggersTheNextBackup)
+{
+    RunBackup();
+    ASSERT_EQ(AutomaticBackups().size(), 1);
+
+    platform::Clock::Set(QDateTime(QDate(2024, 3, 6), QTime(9, 0)));
+    AddEntry(m_dept, m_subject, 7, QStringLiteral("2024-03-06"), QStringLiteral("外来"));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups().size(), 2);
+
+    PGconn* owner = platform::db::ConnectToServer(ServerUri());
+    platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                                                   "'clerk') THEN CREATE ROLE clerk LOGIN IN ROLE varnholt_edit; END IF; END $$"));
+    platform::db::DisconnectFromServer(owner);
+    QString uri = ServerUri();
+    uri.replace(QStringLiteral("//varnholt@"), QStringLiteral("//clerk@"));
+    PGconn* clerk = platform::db::ConnectToServer(uri);
+    platform::db::ServerExec(clerk, QStringLiteral("UPDATE \"T_WASTE_BOOK\" SET \"MEMO1\" = '改过'"));
+    platform::db::DisconnectFromServer(clerk);
+    platform::Clock::Set(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
+    RunBackup();
+    EXPECT_EQ(AutomaticBackups().size(), 3);
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 

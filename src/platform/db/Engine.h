@@ -87,8 +87,9 @@ public:
 
     // The longest LIKE pattern, in bytes, that the engine accepts.
     virtual int LikePatternLimit() = 0;
-    // The key the connection's last insert drew for its row.
-    virtual qint64 LastInsertedKey() = 0;
+    // The key the connection's last insert into the table drew for its row
+    // (keys drawn meanwhile for other tables, as by a trigger, do not count).
+    virtual qint64 LastInsertedKey(const QString& table) = 0;
     // The last key an AUTOINCREMENT (serial) column ID of the table has given
     // out, deleted rows included (0 for none), and setting it, so that the
     // next row gets key + 1.
@@ -110,6 +111,10 @@ public:
     // Whether the engine writes a consistent copy of the whole database into a
     // file of its own (CopyInto); otherwise copies go row by row.
     virtual bool CopiesIntoFile() const = 0;
+    // Whether the database writes the audit trail of every write itself (a
+    // server's triggers, under the name the desk logged in as and with the
+    // server's clock), so that the program must not write those records.
+    virtual bool KeepsAuditTrail() const = 0;
     // Writes that copy into the existing empty file at `path`; a stop
     // requested through `stop` ends it with a DbError.
     virtual void CopyInto(const QString& path, const std::atomic<bool>* stop) = 0;

@@ -152,10 +152,11 @@ void PgEngine::ReadOneState() { Exec(QStringLiteral("SET TRANSACTION ISOLATION L
 // A server takes patterns of any length.
 int PgEngine::LikePatternLimit() { return std::numeric_limits<int>::max(); }
 
-// The value the connection last drew from a sequence: the key of its last insert.
-qint64 PgEngine::LastInsertedKey()
+// The value the connection last drew from the table's own sequence: a trigger
+// of the insert (the audit trail's) may have drawn keys of other tables since.
+qint64 PgEngine::LastInsertedKey(const QString& table)
 {
-    const ServerResult key = Exec(QStringLiteral("SELECT lastval()"));
+    const ServerResult key = Exec(QStringLiteral("SELECT currval($1)"), {SequenceOf(table)});
     return QByteArray(PQgetvalue(key.get(), 0, 0)).toLongLong();
 }
 

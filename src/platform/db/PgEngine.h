@@ -34,7 +34,7 @@ public:
     void ReadOneState() override;
 
     int LikePatternLimit() override;
-    qint64 LastInsertedKey() override;
+    qint64 LastInsertedKey(const QString& table) override;
     qint64 LastKeyGiven(const QString& table) override;
     void SetLastKeyGiven(const QString& table, qint64 key) override;
     QString RowVersion() const override { return QStringLiteral("xmin::text"); }
@@ -43,6 +43,7 @@ public:
     void SetSchemaVersion(int version) override;
     QStringList QuickCheck() override { return {}; }
     bool CopiesIntoFile() const override { return false; }
+    bool KeepsAuditTrail() const override { return true; }
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
 
 private:

@@ -365,7 +365,9 @@ void SqliteEngine::Rollback()
 
 int SqliteEngine::LikePatternLimit() { return sqlite3_limit(Handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1); }
 
-qint64 SqliteEngine::LastInsertedKey() { return sqlite3_last_insert_rowid(Handle()); }
+// Changes made by triggers are undone for the rowid once they end: the last
+// insert is the statement's own.
+qint64 SqliteEngine::LastInsertedKey(const QString&) { return sqlite3_last_insert_rowid(Handle()); }
 
 qint64 SqliteEngine::LastKeyGiven(const QString& table)
 {

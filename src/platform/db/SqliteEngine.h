@@ -35,7 +35,7 @@ public:
     void ReadOneState() override {}
 
     int LikePatternLimit() override;
-    qint64 LastInsertedKey() override;
+    qint64 LastInsertedKey(const QString& table) override;
     qint64 LastKeyGiven(const QString& table) override;
     void SetLastKeyGiven(const QString& table, qint64 key) override;
     QString RowVersion() const override { return QString(); }
@@ -44,6 +44,7 @@ public:
     void SetSchemaVersion(int version) override;
     QStringList QuickCheck() override;
     bool CopiesIntoFile() const override { return true; }
+    bool KeepsAuditTrail() const override { return false; }
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
 
     // The files of every engine open now, in any thread.

@@ -1,0 +1,78 @@
+// Books on a server made by the previous version: the same tables without the
+// trail's chain and the version table, owned by the role every desk logged in
+// as, with no grants and a trail the program wrote itself. These run on the
+// test server only.
+#include "DatabaseFixture.h"
+
+#include "data/AuditChain.h"
+#include "data/ServerSchema.h"
+#include "data/dbmodule.h"
+#include "platform/db/Server.h"
+
+#include <libpq-fe.h>
+
+class ServerUpgrade : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        owner = platform::db::ConnectToServer(ServerUri());
+        for (const char* statement : {"DROP TRIGGER \"TR_AUDIT_DEPT\" ON \"T_DEPT\"",
+                                      "DROP TRIGGER \"TR_AUDIT_SUBJECT\" ON \"T_WASTE_BOOK_TYPE\"",
+                                      "DROP TRIGGER \"TR_AUDIT_FIXED\" ON \"T_FIXED_ASSETS\"",
+                                      "DROP TRIGGER \"TR_AUDIT_WASTE\" ON \"T_WASTE_BOOK\"",
+                                      "DROP TRIGGER \"TR_AUDIT_USER\" ON \"T_USER\"",
+                                      "DROP TRIGGER \"TR_AUDIT_CHAIN\" ON \"T_AUDIT\"",
+                                      "DROP FUNCTION \"VARNHOLT_AUDIT_ROW\", \"VARNHOLT_AUDIT_CHAIN\", \"VARNHOLT_AUDIT_LINK\","
+                                      " \"VARNHOLT_AUDIT_VALUES\"",
+                                      "DROP TABLE \"T_VERSION\"", "ALTER TABLE \"T_AUDIT\" DROP COLUMN \"HASH\"",
+                                      "INSERT INTO \"T_DEPT\" (\"NAME\", \"UPID\") VALUES ('文化类', 0)",
+                                      "INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"TABLE_NAME\","
+                                      " \"ROW_ID\") VALUES ('2024-01-02 10:00:00', 'ADMIN', '新增', 'T_DEPT', 1),"
+                                      " ('2024-01-03 10:00:00', 'ADMIN', '修改', 'T_DEPT', 1)"})
+            platform::db::ServerExec(owner, QString::fromUtf8(statement));
+        for (const char* group : {"varnholt_read", "varnholt_edit", "varnholt_admin"})
+            platform::db::ServerExec(owner, QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2")
+                                                .arg(ServerUri().section(QStringLiteral("%3D"), -1), QString::fromLatin1(group)));
+    }
+    void TearDown() override
+    {
+        platform::db::DisconnectFromServer(owner);
+        DataTest::TearDown();
+    }
+
+    PGconn* owner = nullptr;
+};
+
+TEST_F(ServerUpgrade, BooksOfThePreviousVersionAreRefusedUntilUpgradedInOneGo)
+{
+    EXPECT_EQ(ServerSchema::Version(*DM->DB), 1);
+    EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), ServerSchema::OlderText(1));
+    EXPECT_TRUE(ServerSchema::VersionProblem(*DM->DB).contains(QStringLiteral("varnholt-db upgrade")));
+
+    EXPECT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion);
+    EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), QString());
+    EXPECT_FALSE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+
+    // The earlier records are chained, followed by the upgrade's own.
+    const AuditChain::Verdict verdict = AuditChain::Verify(*DM->DB);
+    EXPECT_TRUE(verdict.sound) << verdict.problem.toStdString();
+    EXPECT_EQ(verdict.records, 3);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT USER_NAME || ' ' || ACTION || ' ' || AFTER_VALUES FROM T_AUDIT ORDER BY ID DESC")).value(0),
+              QStringLiteral("admin-os 升级数据库 版本 2"));
+    // From now on the server keeps the trail and the rights.
+    EXPECT_EQ(ServerSchema::RightOf(owner, QStringLiteral("varnholt_edit")), QStringLiteral("1"));
+    platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_DEPT\" SET \"NAME\" = '文艺类'"));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT ACTION FROM T_AUDIT ORDER BY ID DESC")).value(0), QStringLiteral("修改"));
+    EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
+}
+
+TEST_F(ServerUpgrade, BooksOfANewerVersionAreRefusedUntouched)
+{
+    ASSERT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(ServerSchema::kVersion + 1));
+    EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), ServerSchema::NewerText(ServerSchema::kVersion + 1));
+    EXPECT_THROW(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")), platform::Error);
+    EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion + 1);
+}
