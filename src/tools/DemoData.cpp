@@ -2,8 +2,11 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
+#include "tools/InsertRow.h"
 
 #include <QVariantList>
+
+#include <utility>
 
 namespace DemoData {
 
@@ -14,15 +17,9 @@ class Writer {
 public:
     explicit Writer(platform::db::Engine& engine) : m_engine(engine) {}
 
-    // Adds a row by an "INSERT INTO table ..." statement and returns its key.
     int Insert(const QString& statement, QVariantList values)
     {
-        for (QVariant& value : values) {
-            if (value.typeId() == QMetaType::QString && value.toString().isNull())
-                value = QVariant();
-        }
-        m_engine.Prepare(statement, values)->Run();
-        return int(m_engine.LastInsertedKey(statement.section(QLatin1Char(' '), 2, 2)));
+        return InsertRow(m_engine, statement, std::move(values));
     }
 
 private:

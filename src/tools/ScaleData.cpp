@@ -2,11 +2,13 @@
 
 #include "platform/Conversions.h"
 #include "platform/db/Connection.h"
+#include "tools/InsertRow.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ScaleData {
@@ -149,16 +151,9 @@ private:
     // The statements are written for the file's engine, as they stand.
     void Exec(const QString& statement) { m_engine.Prepare(statement)->Run(); }
 
-    // Adds a row by an "INSERT INTO table ..." statement and returns its key;
-    // a null text is NULL.
     int Insert(const QString& statement, QVariantList values)
     {
-        for (QVariant& value : values) {
-            if (value.typeId() == QMetaType::QString && value.toString().isNull())
-                value = QVariant();
-        }
-        m_engine.Prepare(statement, values)->Run();
-        return int(m_engine.LastInsertedKey(statement.section(QLatin1Char(' '), 2, 2)));
+        return InsertRow(m_engine, statement, std::move(values));
     }
 
     // Drops every index made by a statement and returns those statements.
