@@ -343,6 +343,8 @@ void Protect(platform::db::Connection& server)
     Run(server, kGroupRoles);
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
     Exec(server, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO varnholt_read").arg(schema));
+    // Reading a sequence's last key is part of every desk's backup.
+    Exec(server, QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO varnholt_read").arg(schema));
     Exec(server, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO varnholt_edit").arg(schema));
     for (const char* statement : kGrants)
         Run(server, statement);

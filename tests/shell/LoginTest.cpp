@@ -7,10 +7,12 @@
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
 #include "platform/db/Server.h"
+#include "shell/DataSafety.h"
 #include "shell/Program.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -189,6 +191,10 @@ TEST_F(ServerLogin, TheNameAndPasswordAreTheConnectionsOwnLoginAndTheRightIsTheS
     EXPECT_EQ(SessionUser(), QStringLiteral("READER"));
     EXPECT_EQ(CurUserID, QString::number(reader));
     EXPECT_EQ(CurUserRight, QStringLiteral("2"));  // the row's "1" counts for nothing
+    // The reader's own login makes the backup: the books, and no password.
+    const QString copy = QDir(Dir()).filePath(QStringLiteral("reader.mdb"));
+    WriteBackupOf(BooksPlace(), copy);
+    EXPECT_TRUE(QFile::exists(copy));
 
     // The next person's login takes the connection's place.
     ASSERT_TRUE(Attempt(QStringLiteral("admin"), QStringLiteral("admin")));
