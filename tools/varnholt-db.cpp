@@ -134,6 +134,16 @@ QString Server(const QCommandLineParser& parser)
     return DatabaseChoice::Server(parser.value(DatabaseChoice::kOption));
 }
 
+// The ID of the first user with the name, without regard to case; "" if none.
+QString UserId(platform::db::Connection& db, const QString& name)
+{
+    for (const Users::User& user : Users::List(db)) {
+        if (Users::NormalName(user.name).compare(Users::NormalName(name), Qt::CaseInsensitive) == 0)
+            return user.id;
+    }
+    return QString();
+}
+
 // Books made in a file of their own, as for the file, then copied to the
 // server, which must not hold books yet.
 template <typename Fill>
@@ -146,6 +156,11 @@ void FillServerThroughFile(const QCommandLineParser& parser, const QString& pass
     Schema::CreateDatabase(file, parser.value(QStringLiteral("user")), password, parser.value(QStringLiteral("right")));
     fill(file);
     BookCopy::Copy(file, server);
+    // The copy brings no password: the first user's login takes the one given.
+    platform::db::Connection books;
+    books.SetServer(server);
+    Users::KeepServerLogin(books, Users::NormalName(parser.value(QStringLiteral("user"))), password,
+                            parser.value(QStringLiteral("right")));
 }
 
 // How to log in to new books; a password read from standard input is not shown.
@@ -305,15 +320,6 @@ QString RequiredValue(const QCommandLineParser& parser, const QString& option)
     return parser.value(option);
 }
 
-// The ID of the first user with the name, without regard to case; "" if none.
-QString UserId(platform::db::Connection& db, const QString& name)
-{
-    for (const Users::User& user : Users::List(db)) {
-        if (Users::NormalName(user.name).compare(Users::NormalName(name), Qt::CaseInsensitive) == 0)
-            return user.id;
-    }
-    return QString();
-}
 
 // The tool's own connection to the server of the books, for the login roles,
 // which belong to the whole server and to no transaction of the books.
@@ -329,42 +335,21 @@ private:
     PGconn* m_server;
 };
 
-// On a server each user is also a login role of the server's own (see
-// ServerSchema::AddLoginRole), made before the user's row and dropped again
-// when the row is refused.
+// On a server each user is also a login role of the server's own, which the
+// users' rules keep beside the user's row (see Users).
 int AddUser(platform::db::Connection& db, const QString& name, const QString& password, const QString& right)
 {
-    const QString role = Users::NormalName(name);
-    if (db.Server().isEmpty())
-        return Refused(Users::Add(db, name, password, right));
-    const RoleKeeper roles(db.Server());
-    ServerSchema::AddLoginRole(roles.Server(), role, password, right);
-    Users::Refusal refusal = Users::Refusal::None;
-    try {
-        refusal = Users::Add(db, name, password, right);
-    } catch (...) {
-        ServerSchema::DropLoginRole(roles.Server(), role);
-        throw;
-    }
-    if (refusal != Users::Refusal::None)
-        ServerSchema::DropLoginRole(roles.Server(), role);
-    return Refused(refusal);
+    return Refused(Users::Add(db, name, password, right));
 }
 
-int ResetPassword(platform::db::Connection& db, const QString& id, const QString& name, const QString& password)
+int ResetPassword(platform::db::Connection& db, const QString& id, const QString& password)
 {
-    const Users::Refusal refusal = Users::ResetPassword(db, id, password);
-    if (refusal == Users::Refusal::None && !db.Server().isEmpty())
-        ServerSchema::SetLoginPassword(RoleKeeper(db.Server()).Server(), Users::NormalName(name), password);
-    return Refused(refusal);
+    return Refused(Users::ResetPassword(db, id, password));
 }
 
-int RemoveUser(platform::db::Connection& db, const QString& id, const QString& name)
+int RemoveUser(platform::db::Connection& db, const QString& id)
 {
-    const Users::Refusal refusal = Users::Remove(db, id, QString());
-    if (refusal == Users::Refusal::None && !db.Server().isEmpty())
-        ServerSchema::DropLoginRole(RoleKeeper(db.Server()).Server(), Users::NormalName(name));
-    return Refused(refusal);
+    return Refused(Users::Remove(db, id, QString()));
 }
 
 int User(const QCommandLineParser& parser, const QStringList& args)
@@ -391,9 +376,9 @@ int User(const QCommandLineParser& parser, const QStringList& args)
     if (args.size() == 3 && id.isEmpty() && (command == QLatin1String("passwd") || command == QLatin1String("remove")))
         return Refused(Users::Refusal::NoSuchUser);
     if (command == QLatin1String("passwd") && args.size() == 3)
-        return ResetPassword(*db, id, name, NewPassword(parser, Users::NormalName(name)));
+        return ResetPassword(*db, id, NewPassword(parser, Users::NormalName(name)));
     if (command == QLatin1String("remove") && args.size() == 3)
-        return RemoveUser(*db, id, name);
+        return RemoveUser(*db, id);
     throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list or remove NAME."));
 }
 
@@ -446,19 +431,6 @@ int AuditTrail(const QCommandLineParser& parser)
     return 0;
 }
 
-// Books on a server made by an earlier version brought to the current one.
-int UpgradeServer(const QCommandLineParser& parser)
-{
-    const QString server = Server(parser);
-    if (server.isEmpty())
-        throw platform::Error(QStringLiteral("upgrade 只用于服务器上的账目（--database URL）；数据库文件在打开时自动升级。"));
-    if (ServerSchema::Upgrade(server, platform::SystemUserName()))
-        QTextStream(stdout) << QStringLiteral("服务器上的账目已升级到格式版本 %1。").arg(ServerSchema::kVersion) << '\n';
-    else
-        QTextStream(stdout) << QStringLiteral("服务器上的账目已是格式版本 %1，无需升级。").arg(ServerSchema::kVersion) << '\n';
-    return 0;
-}
-
 // The login roles of the users the copy brought to a server. Passwords cannot
 // be carried over from their hashes: each new role gets a one-time password,
 // printed here once, which the person replaces with "user passwd".
@@ -478,6 +450,20 @@ void MakeLoginRoles(const QString& uri)
         else
             out << user.name << '\t' << ServerSchema::AddOneTimeLoginRole(roles.Server(), user.name, user.right) << '\n';
     }
+}
+
+// Books on a server made by an earlier version brought to the current one.
+int UpgradeServer(const QCommandLineParser& parser)
+{
+    const QString server = Server(parser);
+    if (server.isEmpty())
+        throw platform::Error(QStringLiteral("upgrade 只用于服务器上的账目（--database URL）；数据库文件在打开时自动升级。"));
+    if (ServerSchema::Upgrade(server, platform::SystemUserName())) {
+        QTextStream(stdout) << QStringLiteral("服务器上的账目已升级到格式版本 %1。").arg(ServerSchema::kVersion) << '\n';
+        MakeLoginRoles(server);
+    } else
+        QTextStream(stdout) << QStringLiteral("服务器上的账目已是格式版本 %1，无需升级。").arg(ServerSchema::kVersion) << '\n';
+    return 0;
 }
 
 // Books from a file to a server, or from a server to a new file.

@@ -100,10 +100,22 @@ void StopIfRequested(const std::atomic<bool>* stop)
         throw platform::Error(QStringLiteral("The copy was stopped on request."));
 }
 
+// The columns of a table that go into the copy. Books on a server keep no
+// password (each person logs in with the server's own login), so none goes to
+// or comes from a server: a desk could not even read the column there.
+QString CopiedColumns(Connection& from, Connection& to, const Table& table)
+{
+    const bool withPasswords = !from.Dialect().ChecksLogins() && !to.Dialect().ChecksLogins();
+    if (Name(table) == QLatin1String("T_user") && !withPasswords)
+        return QStringLiteral("ID, NAME, [RIGHT]");
+    return QStringLiteral("*");
+}
+
 void CopyRows(Connection& from, Connection& to, const Table& table, const std::atomic<bool>* stop)
 {
     Query source(&from);
-    source.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(Name(table), QString::fromLatin1(table.order)));
+    source.SetSQL(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                      .arg(CopiedColumns(from, to, table), Name(table), QString::fromLatin1(table.order)));
     source.Open();
     const int columns = source.FieldCount();
     QStringList names;

@@ -182,6 +182,81 @@ const char* const kAuditFunctions[] = {
        END $$)",
 };
 
+// The people's logins, kept by the server's own password method. A desk
+// cannot make or change a login itself (that needs the owner's CREATEROLE):
+// these functions do it with the owner's rights, for the logins of the books'
+// people only (members of varnholt_read, never the owner nor a superuser).
+// Keeping the users is for whoever may write T_USER (varnholt_admin, and the
+// owner's tool); changing one's own password is for every person, and clears
+// the end of a one-time password. Each leaves its record in the trail through
+// the user's row.
+const char* const kLoginFunctions[] = {
+    R"(CREATE FUNCTION "VARNHOLT_PERSON_LOGIN"(person text) RETURNS boolean LANGUAGE sql STABLE AS $$
+       SELECT NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = person)
+           OR (pg_has_role(person, 'varnholt_read', 'MEMBER')
+               AND (SELECT rolcanlogin AND NOT rolsuper FROM pg_roles WHERE rolname = person)
+               AND person NOT IN ('varnholt_read', 'varnholt_edit', 'varnholt_admin')
+               AND person <> (SELECT tableowner FROM pg_tables WHERE tablename = 'T_USER'
+                                AND schemaname = current_schema())) $$)",
+    R"(CREATE FUNCTION "VARNHOLT_KEEP_LOGIN"(person text, verifier text, person_right text) RETURNS void
+       LANGUAGE plpgsql SECURITY DEFINER AS $$
+       DECLARE
+         held_group text;
+       BEGIN
+         IF NOT has_table_privilege(session_user, '"T_USER"', 'INSERT') THEN
+           RAISE EXCEPTION 'permission denied to keep the users' USING ERRCODE = '42501';
+         END IF;
+         IF NOT "VARNHOLT_PERSON_LOGIN"(person) THEN
+           RAISE EXCEPTION 'role % is not a login of the books', person USING ERRCODE = '42501';
+         END IF;
+         IF verifier IS NOT NULL AND verifier !~ '^SCRAM-SHA-256\$' THEN
+           RAISE EXCEPTION 'a password verifier is expected' USING ERRCODE = '22023';
+         END IF;
+         IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = person) THEN
+           EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L VALID UNTIL %L', person, verifier, 'infinity');
+         ELSIF verifier IS NOT NULL THEN
+           EXECUTE format('ALTER ROLE %I PASSWORD %L VALID UNTIL %L', person, verifier, 'infinity');
+         END IF;
+         IF person_right IS NOT NULL THEN
+           FOR held_group IN SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                             WHERE m.member = (SELECT oid FROM pg_roles WHERE rolname = person)
+                               AND g.rolname IN ('varnholt_read', 'varnholt_edit', 'varnholt_admin') LOOP
+             EXECUTE format('REVOKE %I FROM %I', held_group, person);
+           END LOOP;
+           EXECUTE format('GRANT %I TO %I', CASE person_right WHEN '1' THEN 'varnholt_admin'
+                                                              ELSE 'varnholt_read' END, person);
+         END IF;
+       END $$)",
+    R"(CREATE FUNCTION "VARNHOLT_DROP_LOGIN"(person text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER AS $$
+       BEGIN
+         IF NOT has_table_privilege(session_user, '"T_USER"', 'DELETE') THEN
+           RAISE EXCEPTION 'permission denied to keep the users' USING ERRCODE = '42501';
+         END IF;
+         IF NOT "VARNHOLT_PERSON_LOGIN"(person) THEN
+           RAISE EXCEPTION 'role % is not a login of the books', person USING ERRCODE = '42501';
+         END IF;
+         EXECUTE format('DROP ROLE IF EXISTS %I', person);
+       END $$)",
+    R"(CREATE FUNCTION "VARNHOLT_SET_OWN_PASSWORD"(verifier text) RETURNS void
+       LANGUAGE plpgsql SECURITY DEFINER AS $$
+       BEGIN
+         IF NOT pg_has_role(session_user, 'varnholt_read', 'MEMBER') OR NOT "VARNHOLT_PERSON_LOGIN"(session_user) THEN
+           RAISE EXCEPTION 'role % is not a login of the books', session_user USING ERRCODE = '42501';
+         END IF;
+         IF verifier !~ '^SCRAM-SHA-256\$' THEN
+           RAISE EXCEPTION 'a password verifier is expected' USING ERRCODE = '22023';
+         END IF;
+         EXECUTE format('ALTER ROLE %I PASSWORD %L VALID UNTIL %L', session_user, verifier, 'infinity');
+         PERFORM set_config('varnholt.action', '修改密码', true);
+         UPDATE "T_USER" SET "PASSWORD" = NULL WHERE upper("NAME") = upper(session_user);
+       END $$)",
+    R"(REVOKE EXECUTE ON FUNCTION "VARNHOLT_KEEP_LOGIN"(text, text, text), "VARNHOLT_DROP_LOGIN"(text),
+       "VARNHOLT_SET_OWN_PASSWORD"(text) FROM PUBLIC)",
+    R"(GRANT EXECUTE ON FUNCTION "VARNHOLT_SET_OWN_PASSWORD"(text) TO varnholt_read)",
+    R"(GRANT EXECUTE ON FUNCTION "VARNHOLT_KEEP_LOGIN"(text, text, text), "VARNHOLT_DROP_LOGIN"(text)
+       TO varnholt_admin)",
+};
+
 const char* const kAuditTriggers[] = {
     R"(CREATE CONSTRAINT TRIGGER "TR_AUDIT_CHAIN" AFTER INSERT ON "T_AUDIT" DEFERRABLE INITIALLY DEFERRED
        FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_CHAIN"())",
@@ -221,15 +296,30 @@ void PinOwnersFunctions(platform::db::Connection& server)
 {
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
     const QString zone = Text(server, QStringLiteral("SELECT quote_literal(current_setting('TimeZone'))"));
-    for (const char* function : {"VARNHOLT_AUDIT_ROW", "VARNHOLT_AUDIT_LINK", "VARNHOLT_AUDIT_CHAIN"}) {
-        Exec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET search_path = %2, pg_temp")
+    for (const char* function :
+         {"\"VARNHOLT_AUDIT_ROW\"()", "\"VARNHOLT_AUDIT_LINK\"()", "\"VARNHOLT_AUDIT_CHAIN\"()",
+          "\"VARNHOLT_PERSON_LOGIN\"(text)", "\"VARNHOLT_KEEP_LOGIN\"(text, text, text)",
+          "\"VARNHOLT_DROP_LOGIN\"(text)", "\"VARNHOLT_SET_OWN_PASSWORD\"(text)"}) {
+        Exec(server, QStringLiteral("ALTER FUNCTION %1 SET search_path = %2, pg_temp")
                          .arg(QString::fromLatin1(function), schema));
-        Exec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET \"TimeZone\" = %2")
+        Exec(server, QStringLiteral("ALTER FUNCTION %1 SET \"TimeZone\" = %2")
                          .arg(QString::fromLatin1(function), zone));
     }
 }
 
 } // namespace
+
+std::optional<LoggedIn> LoggedInUser(platform::db::Connection& server)
+{
+    const auto found = server.GetEngine().Prepare(QStringLiteral(
+        "SELECT \"ID\", \"NAME\", CASE WHEN pg_has_role(session_user, 'varnholt_edit', 'MEMBER') THEN '1'"
+        " WHEN pg_has_role(session_user, 'varnholt_read', 'MEMBER') THEN '2' ELSE '' END,"
+        " (SELECT CASE WHEN rolvaliduntil <> 'infinity' THEN 1 ELSE 0 END FROM pg_roles WHERE rolname = session_user)"
+        " FROM \"T_USER\" WHERE upper(\"NAME\") = upper(session_user) ORDER BY \"ID\" LIMIT 1"));
+    if (!found->Next())
+        return std::nullopt;
+    return LoggedIn{{found->Text(0), found->Text(1), found->Text(2)}, found->Integer(3) != 0};
+}
 
 bool HasTables(platform::db::Connection& server)
 {
@@ -253,10 +343,14 @@ void Protect(platform::db::Connection& server)
     Run(server, kGroupRoles);
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
     Exec(server, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO varnholt_read").arg(schema));
+    // Reading a sequence's last key is part of every desk's backup.
+    Exec(server, QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO varnholt_read").arg(schema));
     Exec(server, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO varnholt_edit").arg(schema));
     for (const char* statement : kGrants)
         Run(server, statement);
     for (const char* statement : kAuditFunctions)
+        Run(server, statement);
+    for (const char* statement : kLoginFunctions)
         Run(server, statement);
     PinOwnersFunctions(server);
     for (const char* statement : kAuditTriggers)
@@ -278,6 +372,9 @@ void UpgradeFromVersion1(platform::db::Connection& server, const QString& actorN
     Exec(server, QStringLiteral("ALTER TABLE \"T_AUDIT\" ADD COLUMN \"HASH\" text"));
     Exec(server, QStringLiteral("CREATE TABLE \"T_VERSION\" (\"VERSION\" integer NOT NULL)"));
     Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (1)"));
+    // Each person logs in with a login role of the server's own now (made by
+    // the tool after the upgrade): the hashes go.
+    Exec(server, QStringLiteral("UPDATE \"T_USER\" SET \"PASSWORD\" = NULL"));
     Protect(server);
     Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_LINK\"()"));
     Exec(server,
@@ -442,10 +539,13 @@ void Create(const QString& uri, const QString& userName, const QString& password
         throw platform::Error(QStringLiteral("The database holds the books' tables already; it is left as it is."));
     CreateTables(server);
     // The first user comes with the books, as in a new file: no one's write.
-    Exec(server,
-         server.Dialect().ToEngine(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, [RIGHT]) VALUES (?, ?, ?)")),
-         {Users::NormalName(userName), Users::StoredPassword(password), right});
+    const QString name = Users::NormalName(userName);
+    Exec(server, server.Dialect().ToEngine(QStringLiteral("INSERT INTO T_user (NAME, [RIGHT]) VALUES (?, ?)")),
+         {name, right});
     Protect(server);
+    // The user's login, a server-wide role: one of that name already there
+    // takes this password and right.
+    Users::KeepServerLogin(server, name, password, right);
     transaction.Commit();
 }
 

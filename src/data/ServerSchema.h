@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/Users.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace platform::db {
 class Connection;
@@ -25,6 +29,17 @@ inline const QString kTypeInUse = QStringLiteral("23V01");
 // already.
 void Create(const QString& uri, const QString& userName, const QString& password,
             const QString& right);
+
+// The user of the books whose login the connection is, as the server knows
+// them: the user's row named as the login, the right from the login's groups
+// ("1" for varnholt_edit or varnholt_admin, "2" for varnholt_read alone, ""
+// for none), and whether the login's password is a one-time one (valid for a
+// while only), which the person must replace with their own.
+struct LoggedIn {
+    Users::User user;
+    bool oneTimePassword = false;
+};
+std::optional<LoggedIn> LoggedInUser(platform::db::Connection& server);
 
 // Whether the server database holds the books' tables.
 bool HasTables(platform::db::Connection& server);

@@ -117,12 +117,33 @@ bool IsLastEditor(const std::vector<User>& users, const User& user)
            && std::count_if(users.begin(), users.end(), [](const User& u) { return u.right == kEditRight; }) == 1;
 }
 
-// Stores a password hash for a user, with its record, in one transaction.
-void StorePassword(platform::db::Connection& db, const QString& id, const QString& hash, const QString& action)
+// Books on a server keep no password: each user is a login of the server's
+// own, named as the user is kept, which the server checks (see ServerSchema).
+bool ServerKeepsLogins(platform::db::Connection& db) { return db.Dialect().ChecksLogins(); }
+
+// Runs one of the server's functions for the logins, in the server's words.
+void CallServer(platform::db::Connection& db, const QString& function, const QVariantList& values)
+{
+    QStringList placeholders;
+    for (int i = 1; i <= values.size(); ++i)
+        placeholders << QStringLiteral("$%1").arg(i);
+    db.GetEngine()
+        .Prepare(QStringLiteral("SELECT \"%1\"(%2)").arg(function, placeholders.join(QLatin1Char(','))), values)
+        ->Run();
+}
+
+// Stores a user's password, with its record, in one transaction: its hash in
+// the file; on a server the login's new password, and no hash.
+void StorePassword(platform::db::Connection& db, const User& user, const QString& password, const QString& action)
 {
     platform::db::Transaction transaction(db);
-    Audit::Trail trail(db, Audit::Modified(kTable, id, action));
-    Run(db, QStringLiteral("UPDATE T_user SET PASSWORD=? WHERE ID=?"), {hash, id.toLongLong()});
+    Audit::Trail trail(db, Audit::Modified(kTable, user.id, action));
+    QVariant hash = StoredPassword(password);
+    if (ServerKeepsLogins(db)) {
+        KeepServerLogin(db, user.name, password, user.right);
+        hash = QVariant();
+    }
+    Run(db, QStringLiteral("UPDATE T_user SET PASSWORD=? WHERE ID=?"), {hash, user.id.toLongLong()});
     trail.Record();
     transaction.Commit();
 }
@@ -131,9 +152,11 @@ Refusal SetPassword(platform::db::Connection& db, const QString& id, const QStri
 {
     if (const Refusal refusal = CheckPassword(password); refusal != Refusal::None)
         return refusal;
-    if (!Find(List(db), id))
+    const std::vector<User> users = List(db);
+    const User* user = Find(users, id);
+    if (!user)
         return Refusal::NoSuchUser;
-    StorePassword(db, id, StoredPassword(password), action);
+    StorePassword(db, *user, password, action);
     return Refusal::None;
 }
 
@@ -240,6 +263,11 @@ bool NameTaken(platform::db::Connection& db, const QString& name)
 
 bool IsPasswordOf(platform::db::Connection& db, const QString& id, const QString& typed)
 {
+    if (ServerKeepsLogins(db)) {
+        const std::vector<User> users = List(db);
+        const User* user = Find(users, id);
+        return user && db.GetEngine().LoginAccepted(user->name, typed);
+    }
     const auto query = Select(db, QStringLiteral("SELECT PASSWORD FROM T_user WHERE ID=?"), {id.toLongLong()});
     return !query->Eof() && PasswordMatches(query->Fields(0).AsString(), typed);
 }
@@ -254,7 +282,10 @@ Refusal Add(platform::db::Connection& db, const QString& name, const QString& pa
     if (NameTaken(db, kept))
         return Refusal::DuplicateName;
     Audit::Trail trail(db, Audit::Added(kTable));
-    Run(db, QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES (?, ?, ?)"), {kept, hash, right});
+    if (ServerKeepsLogins(db))
+        KeepServerLogin(db, kept, password, right);
+    Run(db, QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES (?, ?, ?)"),
+        {kept, ServerKeepsLogins(db) ? QVariant() : QVariant(hash), right});
     trail.Record();
     transaction.Commit();
     return Refusal::None;
@@ -272,6 +303,8 @@ Refusal SetRight(platform::db::Connection& db, const QString& id, const QString&
     if (right != kEditRight && IsLastEditor(users, *user))
         return Refusal::LastEditor;
     Audit::Trail trail(db, Audit::Modified(kTable, id));
+    if (ServerKeepsLogins(db))
+        KeepServerLogin(db, user->name, QString(), right);
     Run(db, QStringLiteral("UPDATE T_user SET \"RIGHT\"=? WHERE ID=?"), {right, id.toLongLong()});
     trail.Record();
     transaction.Commit();
@@ -283,9 +316,22 @@ Refusal ResetPassword(platform::db::Connection& db, const QString& id, const QSt
     return SetPassword(db, id, password, Audit::kResetPassword);
 }
 
+// On a server a person may not write the users' table: the server's own
+// function changes the login's password and records the change.
 Refusal ChangeOwnPassword(platform::db::Connection& db, const QString& id, const QString& password)
 {
-    return SetPassword(db, id, password, Audit::kChangePassword);
+    if (!ServerKeepsLogins(db))
+        return SetPassword(db, id, password, Audit::kChangePassword);
+    if (const Refusal refusal = CheckPassword(password); refusal != Refusal::None)
+        return refusal;
+    const std::vector<User> users = List(db);
+    const User* user = Find(users, id);
+    if (!user)
+        return Refusal::NoSuchUser;
+    platform::db::Transaction transaction(db);
+    CallServer(db, QStringLiteral("VARNHOLT_SET_OWN_PASSWORD"), {db.GetEngine().LoginVerifier(user->name, password)});
+    transaction.Commit();
+    return Refusal::None;
 }
 
 Refusal CheckRemove(platform::db::Connection& db, const QString& id, const QString& currentUserId)
@@ -307,15 +353,30 @@ Refusal Remove(platform::db::Connection& db, const QString& id, const QString& c
     if (const Refusal refusal = CheckRemove(db, id, currentUserId); refusal != Refusal::None)
         return refusal;
     Audit::Trail trail(db, Audit::Deleted(kTable, QStringLiteral("ID=") + id));
+    if (ServerKeepsLogins(db)) {
+        const std::vector<User> users = List(db);
+        CallServer(db, QStringLiteral("VARNHOLT_DROP_LOGIN"), {Find(users, id)->name});
+    }
     Run(db, QStringLiteral("DELETE FROM T_user WHERE ID=?"), {id.toLongLong()});
     trail.Record();
     transaction.Commit();
     return Refusal::None;
 }
 
+void KeepServerLogin(platform::db::Connection& server, const QString& name, const QString& password, const QString& right)
+{
+    platform::db::Engine& engine = server.GetEngine();
+    const QVariant verifier = password.isNull() ? QVariant() : QVariant(engine.LoginVerifier(name, password));
+    engine.Prepare(QStringLiteral("SELECT \"VARNHOLT_KEEP_LOGIN\"($1, $2, $3)"),
+                   {name, verifier, right.isNull() ? QVariant() : QVariant(right)})
+        ->Run();
+}
+
 void HashPlainPassword(platform::db::Connection& db, const QString& id, const QString& typed)
 {
-    StorePassword(db, id, StoredPassword(typed), Audit::kHashPassword);
+    const std::vector<User> users = List(db);
+    if (const User* user = Find(users, id))
+        StorePassword(db, *user, typed, Audit::kHashPassword);
 }
 
 } // namespace Users

@@ -93,6 +93,12 @@ Refusal ChangeOwnPassword(platform::db::Connection& db, const QString& id, const
 // logged in ("" for none).
 Refusal CheckRemove(platform::db::Connection& db, const QString& id, const QString& currentUserId);
 Refusal Remove(platform::db::Connection& db, const QString& id, const QString& currentUserId);
+// On a server, the user's login, made where missing, with a new password (a
+// null one: as it is) and the group of the right (a null one: as it is),
+// through the owner's function, in the caller's transaction; it writes no
+// record of its own.
+void KeepServerLogin(platform::db::Connection& server, const QString& name, const QString& password,
+                     const QString& right);
 // Stores the hash of a password that the user's row still keeps as typed; the
 // login calls it after the password matched.
 void HashPlainPassword(platform::db::Connection& db, const QString& id, const QString& typed);

@@ -39,6 +39,10 @@ void TDM::DataModuleCreate()
                                          + QStringLiteral("DB.mdb;Persist Security Info=False;")
                                          + QStringLiteral("Jet OLEDB:Database Password=365074");
         DB->SetConnectionString(connectionString);
+        // Books on a server are reached with the login of the person logging
+        // in: the login window connects.
+        if (DB->Dialect().ChecksLogins())
+            return;
         DB->Open();
     } catch (const std::exception& error) {
         m_openFailure = QString::fromUtf8(error.what());

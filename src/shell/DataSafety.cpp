@@ -231,10 +231,10 @@ TAutomaticBackup::TAutomaticBackup(QObject* parent) : QObject(parent)
 
 TAutomaticBackup::~TAutomaticBackup() { Stop(); }
 
-void TAutomaticBackup::Start()
+bool TAutomaticBackup::Start()
 {
     if (!DM->DB->Connected())
-        return;
+        return false;
     const QString place = BooksPlace();
     const QString folder = BackupFolder();
     const QString target = NewAutomaticBackupPath(folder);
@@ -249,6 +249,7 @@ void TAutomaticBackup::Start()
             *made = true;
         },
         [this, target, made] { BackupEnded(*made ? target : QString()); });
+    return true;
 }
 
 void TAutomaticBackup::Stop()
@@ -332,8 +333,6 @@ void ShowStartRefusal(const QString& text)
 }
 } // namespace
 
-namespace {
-
 // Books on a server are upgraded by their administrator (varnholt-db
 // upgrade), never by a desk: a schema of another version is refused.
 bool ServerSchemaFits()
@@ -348,8 +347,6 @@ bool ServerSchemaFits()
     }
     return false;
 }
-
-} // namespace
 
 bool UpgradeAtStart()
 {

@@ -78,8 +78,9 @@ public:
     explicit TAutomaticBackup(QObject* parent = nullptr);
     ~TAutomaticBackup() override;
 
-    // Starts the backup; does nothing while the database is not connected.
-    void Start();
+    // Starts the backup; does nothing, and returns false, while the database
+    // is not connected (books on a server before the login).
+    bool Start();
     // Stops the backup or check that runs (what it wrote goes) and waits for it.
     void Stop();
     // Whether the backup, or the check of its copy, runs or waits for the
@@ -110,3 +111,6 @@ private:
 // the upgrade failed (and was rolled back): the program then ends. Does nothing
 // while the database is not connected.
 bool UpgradeAtStart();
+// Whether the books on the server the program is connected to are of this
+// program's version; otherwise, after telling the user, the program ends.
+bool ServerSchemaFits();

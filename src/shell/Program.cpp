@@ -127,13 +127,16 @@ int RunProgram()
         DestroyInstances();
         return 1;
     }
-    // The backup of this start is made while the user logs in and works.
+    // The backup of this start is made while the user logs in and works;
+    // books on a server are reached with the login of the person logged in,
+    // so their backup starts after the login.
     TAutomaticBackup backup;
-    if (sound)
-        backup.Start();
+    const bool backingUp = sound && backup.Start();
     // Fill the screen also where no window manager maximises the window.
     frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());
     frmMain->showMaximized();
+    if (sound && !backingUp && !platform::Application::Terminated())
+        backup.Start();
     const int result = QApplication::exec();
     backup.Stop();
     DestroyInstances();

@@ -1,6 +1,7 @@
 #include "shell/uLog.h"
 
 #include "data/Audit.h"
+#include "data/ServerSchema.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "platform/Application.h"
@@ -8,6 +9,10 @@
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
+#include "platform/db/Server.h"
+#include "shell/DataSafety.h"
+#include "shell/uSetPassword.h"
+#include "ui/uPublic.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -84,23 +89,98 @@ TfrmLog::TfrmLog(QWidget* parent)
 
 void TfrmLog::btn_okClick()
 {
+    const QString name = platform::Trim(Edt_username->text());
+    if (DM->DB->Dialect().ChecksLogins()) {
+        LogInToServer(name, Edt_password->text());
+        return;
+    }
     if (!tab_user->Active() && !OpenUserTable())
         return;
-    const QString name = platform::Trim(Edt_username->text());
     if (LocateUser(name, Edt_password->text())) {
-        CurUserID = tab_user->FieldByName(QStringLiteral("ID")).AsString();
-        CurUserRight = tab_user->FieldByName(QStringLiteral("RIGHT")).AsString();
-        CurUserName = tab_user->FieldByName(QStringLiteral("NAME")).AsString();
-        Audit::SetActor(CurUserID, CurUserName);
-        Users::SetSessionRight(CurUserRight);
+        SetCurrentUser({tab_user->FieldByName(QStringLiteral("ID")).AsString(),
+                        tab_user->FieldByName(QStringLiteral("NAME")).AsString(),
+                        tab_user->FieldByName(QStringLiteral("RIGHT")).AsString()});
         if (!platform::IsPasswordHash(tab_user->FieldByName(QStringLiteral("PASSWORD")).AsString()))
             StoreHashOfPlainPassword();
         SetModalResult(platform::mrOk);
         return;
     }
-    platform::Desktop::Current().MessageBox(QStringLiteral("输入的密码不正确！"), QStringLiteral("登录失败"),
-                                            platform::Icon::Error, platform::Buttons::Ok);
+    RefuseLogin(QStringLiteral("输入的密码不正确！"));
+}
+
+void TfrmLog::SetCurrentUser(const Users::User& user)
+{
+    CurUserID = user.id;
+    CurUserName = user.name;
+    CurUserRight = user.right;
+    Audit::SetActor(CurUserID, CurUserName);
+    Users::SetSessionRight(CurUserRight);
+}
+
+void TfrmLog::RefuseLogin(const QString& why)
+{
+    platform::Desktop::Current().MessageBox(why, QStringLiteral("登录失败"), platform::Icon::Error,
+                                            platform::Buttons::Ok);
     Edt_password->setFocus();
+}
+
+// On a server the name and password are the connection's own login, which
+// the server checks; the right comes from the login's groups on the server,
+// not from a row a desk could write. A server that cannot be reached, or
+// refuses for another reason, goes on to the top-level report.
+void TfrmLog::LogInToServer(const QString& name, const QString& password)
+{
+    // No name would be the connection URI's own user.
+    if (Users::NormalName(name).isEmpty()) {
+        RefuseLogin(QStringLiteral("输入的密码不正确！"));
+        return;
+    }
+    platform::db::UseServerLogin({Users::NormalName(name), password});
+    DM->DB->Close();
+    try {
+        DM->DB->Open();
+    } catch (const platform::db::ServerError& refusal) {
+        platform::db::UseServerLogin({});
+        if (refusal.State() != platform::db::kWrongPassword)
+            throw;
+        RefuseLogin(QStringLiteral("输入的密码不正确！"));
+        return;
+    }
+    if (!ServerSchemaFits()) {
+        SetModalResult(platform::mrCancel);
+        return;
+    }
+    const std::optional<ServerSchema::LoggedIn> login = ServerSchema::LoggedInUser(*DM->DB);
+    if (!login) {
+        DM->DB->Close();
+        platform::db::UseServerLogin({});
+        RefuseLogin(QStringLiteral("服务器接受了这个登录，但账目中没有这个用户。请与管理员联系。"));
+        return;
+    }
+    if (login->oneTimePassword && !ReplaceOneTimePassword(login->user))
+        return;
+    SetCurrentUser(login->user);
+    SetModalResult(platform::mrOk);
+}
+
+// A password the administrator's tool gave out once is replaced by the
+// person's own before anything else.
+bool TfrmLog::ReplaceOneTimePassword(const Users::User& user)
+{
+    platform::Desktop::Current().MessageBox(
+        QStringLiteral("这是管理员发给您的一次性密码，请先设定您自己的密码，然后才能使用账目。"),
+        QStringLiteral("设定密码"), platform::Icon::Information, platform::Buttons::Ok);
+    frmSetPassword->SetFirstChange(user.name);
+    if (frmSetPassword->ShowModal() != platform::mrOk) {
+        Edt_password->setFocus();
+        return false;
+    }
+    const Users::Refusal refusal = Users::ChangeOwnPassword(*DM->DB, user.id, frmSetPassword->NewPassword);
+    if (refusal != Users::Refusal::None) {
+        ShowNotice(Users::RefusalText(refusal));
+        return false;
+    }
+    return true;
 }
 
 // A file that is missing, not ours, damaged or of a newer version is told in

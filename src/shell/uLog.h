@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Users.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/db/Query.h"
@@ -42,6 +43,12 @@ private:
     bool LocateUser(const QString& name, const QString& password);
     // A password still kept as typed is replaced by its hash.
     void StoreHashOfPlainPassword();
+    void SetCurrentUser(const Users::User& user);
+    // Tells why the login failed; the password field takes the focus.
+    void RefuseLogin(const QString& why);
+    void LogInToServer(const QString& name, const QString& password);
+    // Whether the person set their own password in place of a one-time one.
+    bool ReplaceOneTimePassword(const Users::User& user);
 };
 
 extern TfrmLog* frmLog;

@@ -73,6 +73,12 @@ void TfrmSetPassword::SetReset(const QString& userName)
     Edt_new->setFocus();
 }
 
+void TfrmSetPassword::SetFirstChange(const QString& userName)
+{
+    SetReset(userName);
+    setWindowTitle(QStringLiteral("设定自己的密码：") + userName);
+}
+
 void TfrmSetPassword::btn_OKClick()
 {
     if (!m_userId.isEmpty() && !Users::IsPasswordOf(*DM->DB, m_userId, Edt_old->text())) {

@@ -18,6 +18,9 @@ public:
     // reset of another's password (the user's name, shown in the caption).
     void SetOwnChange(const QString& userId);
     void SetReset(const QString& userName);
+    // For the first login with a one-time password: the new password only
+    // (the one-time one was just given).
+    void SetFirstChange(const QString& userName);
 
     void btn_OKClick();
     void btn_CancelClick();

@@ -25,6 +25,8 @@ void DatabaseTest::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     // Whoever logged in during an earlier test, the writes start as an editor's.
     Users::SetSessionRight(Users::kEditRight);
+    // Nor is anyone logged in to the test server: its administrator makes the books.
+    platform::db::UseServerLogin({});
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     if (TestsOnServer()) {
@@ -34,6 +36,8 @@ void DatabaseTest::SetUp()
         // audit triggers, which record the program's writes only.
         m_server = std::make_unique<platform::db::Connection>();
         m_server->SetServer(m_serverUri + QStringLiteral("%20-csession_replication_role%3Dreplica"));
+        // Always the server's administrator, whoever logged in to the program.
+        m_server->SetLogin({QStringLiteral("varnholt"), QString()});
     } else {
         Schema::CreateDatabase(m_dir.filePath(QStringLiteral("DB.mdb")), QStringLiteral("ADMIN"),
                                QStringLiteral("admin"), QStringLiteral("1"));
@@ -65,6 +69,13 @@ void DatabaseTest::TearDown()
     platform::Desktop::Install(std::make_unique<platform::QtDesktop>());
     platform::Clock::Reset();
     QDir::setCurrent(m_previousDir);
+}
+
+void DatabaseTest::GiveLogin(const QString& name, const QString& password, const QString& right)
+{
+    if (!OnServer())
+        return;
+    Users::KeepServerLogin(*m_server, Users::NormalName(name), password, right);
 }
 
 namespace {

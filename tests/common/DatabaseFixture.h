@@ -48,6 +48,11 @@ protected:
     // the file alone holds everything written, as when no program has it open.
     void ReleaseDatabase();
 
+    // On the server, the login of a user added with a row of T_user, as the
+    // program's user dictionary gives it: named as the name is kept, with the
+    // password and the right's group. Nothing on the file.
+    void GiveLogin(const QString& name, const QString& password, const QString& right);
+
     // Catalogue and books in one call each; return the new ID.
     int AddType(const QString& name);
     int AddDept(const QString& name, int typeId, const QString& foundDate = QStringLiteral("2003-01-01"));

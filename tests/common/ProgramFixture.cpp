@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "data/dbmodule.h"
 #include "data/uClassData.h"
 #include "shell/Program.h"
 #include "shell/uLog.h"
@@ -14,6 +15,10 @@ void ProgramTest::SetUp()
     CurUserRight.clear();
     CurUserName.clear();
     CreateInstances();
+    // A server is connected by the login; the tests that do not log in use
+    // the connection as the server's administrator.
+    if (OnServer())
+        DM->DB->Open();
     FinanceItem = new TFinanceItem;
     Account = new TAccount;
 }

@@ -59,6 +59,12 @@ TestServer::TestServer() : m_dir(QStringLiteral("/tmp/varnholt-pg-XXXXXX"))
                       QStringLiteral("varnholt"), QStringLiteral("-A"), QStringLiteral("trust"),
                       QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
                       QStringLiteral("--no-sync")}));
+    // The tests' own administrator comes in without a password; every other
+    // login, a person's above all, with the server's own password method, as
+    // a real server of books asks it.
+    Run(AsServerUser({QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("printf 'local all varnholt trust\\nlocal all all scram-sha-256\\n' > '%1'")
+                          .arg(QDir(data).filePath(QStringLiteral("pg_hba.conf")))}));
     Start();
 }
 

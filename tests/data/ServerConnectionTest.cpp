@@ -17,19 +17,23 @@
 
 class ServerConnection : public DataTest {};
 
-TEST_F(ServerConnection, FailedStartShowsTheBoxWithTheServersReasonAndRetriesOnNextUse)
+// The login connects to a server, with the person's own login: the start
+// does not, and a connection that fails says the server's reason.
+TEST_F(ServerConnection, TheStartDoesNotConnectAndAFailedConnectionGivesTheServersReason)
 {
     const QString uri = TestServer::Instance().NewBooksUri();
     TDM::SetServer(uri);
     Desktop().Clear();
     TDM module;
-    EXPECT_TRUE(Desktop().Boxes().empty()) << "the window layer reports it";
     ReportConnection(module);
-    ASSERT_EQ(Desktop().Boxes().size(), 1u);
-    EXPECT_EQ(Desktop().Boxes()[0].text, QStringLiteral("数据库连接错误！请检查数据环境！"));
-    EXPECT_EQ(Desktop().Boxes()[0].caption, QStringLiteral("数据库错误！"));
-    EXPECT_EQ(Desktop().Boxes()[0].icon, platform::Icon::Error);
-    EXPECT_EQ(Desktop().Boxes()[0].detail, QStringLiteral("The database has no table 'T_DEPT'."));
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    EXPECT_FALSE(module.DB->Connected());
+    try {
+        module.DB->Open();
+        ADD_FAILURE() << "books without tables were opened";
+    } catch (const platform::DbError& refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("The database has no table 'T_DEPT'."));
+    }
     EXPECT_FALSE(module.DB->Connected());
 
     ServerSchema::Create(uri, QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("1"));
@@ -37,18 +41,20 @@ TEST_F(ServerConnection, FailedStartShowsTheBoxWithTheServersReasonAndRetriesOnN
     query.SetSQL(QStringLiteral("SELECT NAME FROM T_user"));
     query.Open();
     EXPECT_EQ(query.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("ADMIN"));
-    EXPECT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_TRUE(Desktop().Boxes().empty());
 }
 
 TEST_F(ServerConnection, UnknownDatabaseIsNamedInTheDetail)
 {
     TDM::SetServer(TestServer::Instance().Uri().replace(QStringLiteral("/postgres?"), QStringLiteral("/nosuchbooks?")));
-    Desktop().Clear();
     TDM module;
-    ReportConnection(module);
-    ASSERT_EQ(Desktop().Boxes().size(), 1u);
-    EXPECT_TRUE(Desktop().Boxes()[0].detail.contains(QStringLiteral("database \"nosuchbooks\" does not exist")))
-        << Desktop().Boxes()[0].detail.toStdString();
+    try {
+        module.DB->Open();
+        ADD_FAILURE() << "a database that does not exist was opened";
+    } catch (const platform::DbError& refusal) {
+        EXPECT_TRUE(refusal.message().contains(QStringLiteral("database \"nosuchbooks\" does not exist")))
+            << refusal.message().toStdString();
+    }
 }
 
 TEST_F(ServerConnection, DroppedConnectionIsMadeAgainAtTheNextUse)

@@ -10,12 +10,14 @@
 
 namespace {
 
+const QString kDeskPassword = QStringLiteral("desk-pw");
+
 // A login role of the test server, made once, in one of the group roles.
 void MakeRole(PGconn* owner, const QString& role, const QString& group)
 {
     platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1')"
-                                                   " THEN CREATE ROLE %1 LOGIN IN ROLE %2; END IF; END $$")
-                                        .arg(role, group));
+                                                   " THEN CREATE ROLE %1 LOGIN PASSWORD '%3' IN ROLE %2; END IF; END $$")
+                                        .arg(role, group, kDeskPassword));
 }
 
 // The SQLSTATE of a statement run as a role: "" when the server ran it.
@@ -57,9 +59,7 @@ protected:
     // A desk logged in as the role, on these books.
     PGconn* As(const QString& role)
     {
-        QString uri = ServerUri();
-        uri.replace(QStringLiteral("//varnholt@"), QStringLiteral("//%1@").arg(role));
-        desks.push_back(platform::db::ConnectToServer(uri));
+        desks.push_back(platform::db::ConnectToServer(ServerUri(), {role, kDeskPassword}));
         return desks.back();
     }
 

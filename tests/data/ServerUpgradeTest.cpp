@@ -24,7 +24,8 @@ protected:
                                       "DROP TRIGGER \"TR_AUDIT_USER\" ON \"T_USER\"",
                                       "DROP TRIGGER \"TR_AUDIT_CHAIN\" ON \"T_AUDIT\"",
                                       "DROP FUNCTION \"VARNHOLT_AUDIT_ROW\", \"VARNHOLT_AUDIT_CHAIN\", \"VARNHOLT_AUDIT_LINK\","
-                                      " \"VARNHOLT_AUDIT_VALUES\"",
+                                      " \"VARNHOLT_AUDIT_VALUES\", \"VARNHOLT_KEEP_LOGIN\", \"VARNHOLT_DROP_LOGIN\","
+                                      " \"VARNHOLT_SET_OWN_PASSWORD\", \"VARNHOLT_PERSON_LOGIN\"",
                                       "DROP TABLE \"T_VERSION\"", "ALTER TABLE \"T_AUDIT\" DROP COLUMN \"HASH\"",
                                       "INSERT INTO \"T_DEPT\" (\"NAME\", \"UPID\") VALUES ('文化类', 0)",
                                       "INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"TABLE_NAME\","

@@ -226,6 +226,7 @@ TEST_F(Frame, ErrorDuringTheFirstShowingIsReportedAndTheWindowStillAppears)
 TEST_F(Frame, ReadOnlyUserStillBrowsesListsNavigatesReadsAboutAndCloses)
 {
     Sql(QStringLiteral("UPDATE T_user SET \"RIGHT\"='2'"));
+    GiveLogin(QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("2"));
     const int type = AddType(QStringLiteral("文化类"));
     const int dept = AddDept(QStringLiteral("合唱团"), type);
     for (int i = 0; i < 3; ++i)

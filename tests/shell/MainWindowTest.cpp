@@ -49,6 +49,7 @@ protected:
 
     void LogInWithRight(const QString& right)
     {
+        GiveLogin(QStringLiteral("U"), QStringLiteral("u"), right);
         Insert(QStringLiteral("INSERT INTO T_user (NAME,PASSWORD,\"RIGHT\") VALUES ('U','u','%1')").arg(right));
         LogInAs(QStringLiteral("U"), QStringLiteral("u"));
         ASSERT_EQ(CurUserRight, right);
@@ -90,7 +91,7 @@ TEST_F(MainWindow, FirstShowingLogsInCreatesTheWritersAndPresetsTheSearch)
     const int type = AddType(QStringLiteral("文化类"));
     AddDept(QStringLiteral("合唱团"), type);
     frmMain->cbo_range->setCurrentIndex(2);
-    LogInAs(QStringLiteral("admin"), QStringLiteral("ADMIN"));
+    LogInAs(QStringLiteral("admin"), QStringLiteral("admin"));
     EXPECT_FALSE(platform::Application::Terminated());
     EXPECT_NE(Account, nullptr);
     EXPECT_NE(FinanceItem, nullptr);

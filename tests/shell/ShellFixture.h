@@ -34,6 +34,7 @@ protected:
 
     int AddUser(const QString& name, const QString& password, const QString& right)
     {
+        GiveLogin(name, password, right);
         return Insert(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES ('%1', '%2', '%3')")
                           .arg(name, password, right));
     }

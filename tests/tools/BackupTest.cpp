@@ -248,11 +248,10 @@ TEST_F(ServerBackup, AChangeMadeOutsideTheProgramTriggersTheNextBackup)
 
     PGconn* owner = platform::db::ConnectToServer(ServerUri());
     platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
-                                                   "'clerk') THEN CREATE ROLE clerk LOGIN IN ROLE varnholt_edit; END IF; END $$"));
+                                                   "'clerk') THEN CREATE ROLE clerk LOGIN PASSWORD 'clerk-pw' IN ROLE varnholt_edit;"
+                                                   " END IF; END $$"));
     platform::db::DisconnectFromServer(owner);
-    QString uri = ServerUri();
-    uri.replace(QStringLiteral("//varnholt@"), QStringLiteral("//clerk@"));
-    PGconn* clerk = platform::db::ConnectToServer(uri);
+    PGconn* clerk = platform::db::ConnectToServer(ServerUri(), {QStringLiteral("clerk"), QStringLiteral("clerk-pw")});
     platform::db::ServerExec(clerk, QStringLiteral("UPDATE \"T_WASTE_BOOK\" SET \"MEMO1\" = '改过'"));
     platform::db::DisconnectFromServer(clerk);
     platform::Clock::Set(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));

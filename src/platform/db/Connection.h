@@ -35,6 +35,8 @@ public:
     void SetServer(const QString& uri);
     const QString& Server() const { return m_settings.server; }
     bool OnServer() const { return !m_settings.server.isEmpty(); }
+    // A login of the connection's own on the server, from the next connection on.
+    void SetLogin(const ServerLogin& login) { m_settings.login = login; }
 
     // Tables that must exist for a database to count as one of ours.
     void SetRequiredTables(const QStringList& tables) { m_settings.requiredTables = tables; }

@@ -14,11 +14,21 @@ class Snapshot;
 
 // What a connection is told before it connects: a connection string of
 // "key=value" settings separated by ";" ("Data Source" names the file), or
-// the URI of a server; the tables that must exist for a database to count as
+// the URI of a server, and the login there; the tables that must exist for a database to count as
 // one of ours; and whether a file is opened only to be read.
+// A login to a server: a user and password that take the place of the URI's
+// user and of libpq's own places for the password.
+struct ServerLogin {
+    QString user;
+    QString password;
+};
+
 struct ConnectionSettings {
     QString connectionString;
     QString server;
+    // The connection's own login on the server; none: the person logged in
+    // (see UseServerLogin), or else the URI's user.
+    ServerLogin login;
     QStringList requiredTables;
     bool readOnly = false;
 
@@ -115,6 +125,16 @@ public:
     // server's triggers, under the name the desk logged in as and with the
     // server's clock), so that the program must not write those records.
     virtual bool KeepsAuditTrail() const = 0;
+    // Whether the database itself checks who logs in: each person connects
+    // with a login of their own (see UseServerLogin), whose password the
+    // database keeps.
+    virtual bool ChecksLogins() const = 0;
+    // What the database keeps for a new password of the login `login`: a
+    // verifier made here, so that the password never travels as typed.
+    virtual QString LoginVerifier(const QString& login, const QString& password) = 0;
+    // Whether the database lets `login` in with `password`, tried on a
+    // connection of its own.
+    virtual bool LoginAccepted(const QString& login, const QString& password) = 0;
     // Writes that copy into the existing empty file at `path`; a stop
     // requested through `stop` ends it with a DbError.
     virtual void CopyInto(const QString& path, const std::atomic<bool>* stop) = 0;

@@ -69,7 +69,8 @@ void PgEngine::Open()
 {
     if (m_server)
         return;
-    PGconn* handle = ConnectToServer(m_settings.server);
+    PGconn* handle = m_settings.login.user.isEmpty() ? ConnectToServer(m_settings.server)
+                                                     : ConnectToServer(m_settings.server, m_settings.login);
     try {
         // A table is "ours" by its name as the server schema creates it; all
         // are looked up in one round trip.
@@ -187,6 +188,31 @@ void PgEngine::SetLastKeyGiven(const QString& table, qint64 key)
 void PgEngine::SetSchemaVersion(int)
 {
     throw DbError(QStringLiteral("The server keeps no schema version; its schema is the one it was made with."));
+}
+
+// The server's own password method, SCRAM, whatever the server's default.
+QString PgEngine::LoginVerifier(const QString& login, const QString& password)
+{
+    EnsureConnected();
+    char* verifier = PQencryptPasswordConn(m_server, password.toUtf8().constData(), login.toUtf8().constData(),
+                                           "scram-sha-256");
+    if (!verifier)
+        throw DbError(QString::fromUtf8(PQerrorMessage(m_server)).trimmed());
+    const QString text = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    return text;
+}
+
+bool PgEngine::LoginAccepted(const QString& login, const QString& password)
+{
+    try {
+        DisconnectFromServer(ConnectToServer(m_settings.server, {login, password}));
+        return true;
+    } catch (const ServerError& refusal) {
+        if (refusal.State() == kWrongPassword)
+            return false;
+        throw;
+    }
 }
 
 void PgEngine::CopyInto(const QString&, const std::atomic<bool>*)

@@ -44,6 +44,9 @@ public:
     QStringList QuickCheck() override { return {}; }
     bool CopiesIntoFile() const override { return false; }
     bool KeepsAuditTrail() const override { return true; }
+    bool ChecksLogins() const override { return true; }
+    QString LoginVerifier(const QString& login, const QString& password) override;
+    bool LoginAccepted(const QString& login, const QString& password) override;
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
 
 private:

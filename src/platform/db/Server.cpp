@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <unordered_map>
@@ -101,6 +102,30 @@ int ConnectTimeoutSeconds(PGconn* connection)
     return seconds;
 }
 
+QMutex loginMutex;
+ServerLogin sessionLogin;
+
+ServerLogin SessionLogin()
+{
+    const QMutexLocker locker(&loginMutex);
+    return sessionLogin;
+}
+
+// A server that answered and refused the login says why with its SQLSTATE,
+// which the connection's verbose messages carry ("FATAL:  28P01: ..."), in
+// whatever language the server speaks; a connection that never reached a
+// server has none and is an outage.
+[[noreturn]] void FailToConnect(PGconn* connection)
+{
+    const QString message = Trimmed(PQerrorMessage(connection));
+    // Five letters or digits, at least one a digit: not the severity's word.
+    static const QRegularExpression state(QStringLiteral(":\\s+((?=[0-9A-Z]{0,4}[0-9])[0-9A-Z]{5}):\\s"));
+    const QRegularExpressionMatch found = state.match(message);
+    if (found.hasMatch())
+        throw ServerError(message, found.captured(1));
+    throw ServerOutage(message, Unreachable());
+}
+
 // Connects step by step, waiting on the socket between the steps, so that the
 // windows go on painting while a server is slow to answer.
 void CompleteConnection(PGconn* connection)
@@ -112,7 +137,7 @@ void CompleteConnection(PGconn* connection)
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED)
-            throw ServerOutage(Trimmed(PQerrorMessage(connection)), Unreachable());
+            FailToConnect(connection);
         const SocketWait wait = state == PGRES_POLLING_WRITING ? SocketWait::ReadOrWrite : SocketWait::Read;
         if (!WaitForSocket(PQsocket(connection), wait, int(deadline.remainingTime())))
             throw ServerOutage(NoAnswerReason(seconds), Unreachable());
@@ -168,23 +193,35 @@ DbFailure ServerError::FailureOfState(const QString& state)
 void ServerResultDeleter::operator()(PGresult* result) const { PQclear(result); }
 
 // Keepalives find a connection whose server has gone while it was idle; the
-// URI may set other values. Texts travel as UTF-8 whatever the URI says.
-PGconn* ConnectToServer(const QString& uri)
+// URI may set other values, and a login given here takes the place of the
+// URI's user. Texts travel as UTF-8 whatever the URI says.
+PGconn* ConnectToServer(const QString& uri, const ServerLogin& login)
 {
     const Address address = ReadAddress(uri);
     const QByteArray timeout = QByteArray::number(address.timeoutSeconds);
-    const char* const keys[] = {"connect_timeout", "keepalives",      "keepalives_idle", "keepalives_interval",
-                                "keepalives_count", "dbname",         "client_encoding", nullptr};
-    const char* const values[] = {timeout.constData(), "1", "10", "5", "3", address.uri.constData(), "UTF8", nullptr};
-    PGconn* connection = PQconnectStartParams(keys, values, 1);
+    const QByteArray user = login.user.toUtf8();
+    const QByteArray password = login.password.toUtf8();
+    std::vector<const char*> keys = {"connect_timeout", "keepalives",      "keepalives_idle", "keepalives_interval",
+                                     "keepalives_count", "dbname",         "client_encoding"};
+    std::vector<const char*> values = {timeout.constData(), "1", "10", "5", "3", address.uri.constData(), "UTF8"};
+    // Later keys win over the URI's.
+    if (!login.user.isEmpty()) {
+        keys.insert(keys.end(), {"user", "password"});
+        values.insert(values.end(), {user.constData(), password.constData()});
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* connection = PQconnectStartParams(keys.data(), values.data(), 1);
     if (!connection)
         throw DbError(QStringLiteral("Out of memory while connecting to the server."));
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
     {
         const QMutexLocker locker(&timeoutsMutex);
         timeouts[connection] = address.timeoutSeconds;
     }
     try {
         CompleteConnection(connection);
+        PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
         if (PQsetnonblocking(connection, 1) != 0)
             FailConnection(connection);
         // The server gives up a statement after the same time as the program.
@@ -197,6 +234,14 @@ PGconn* ConnectToServer(const QString& uri)
         throw;
     }
     return connection;
+}
+
+PGconn* ConnectToServer(const QString& uri) { return ConnectToServer(uri, SessionLogin()); }
+
+void UseServerLogin(const ServerLogin& login)
+{
+    const QMutexLocker locker(&loginMutex);
+    sessionLogin = login;
 }
 
 void DisconnectFromServer(PGconn* connection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Errors.h"
+#include "platform/db/Engine.h"
 
 #include <QString>
 #include <QVariantList>
@@ -44,7 +45,19 @@ using ServerResult = std::unique_ptr<PGresult, ServerResultDeleter>;
 // URI sets its "connect_timeout". A server that cannot be reached raises a
 // ServerOutage, any other failure a DbError, with the server's or the
 // library's reason.
+// A refusal of the login itself (a wrong name or password, a login the server
+// does not let in) raises a ServerError with the server's SQLSTATE.
 PGconn* ConnectToServer(const QString& uri);
+// The same with a login of its own.
+PGconn* ConnectToServer(const QString& uri, const ServerLogin& login);
+// The person logged in: from now on every connection to a server that names no
+// login of its own (in any thread, the backup's too) logs in as them. An empty
+// user goes back to the URI's user.
+void UseServerLogin(const ServerLogin& login);
+// The SQLSTATEs of a refused login: the password (or the name) was wrong, or
+// the login may not connect.
+inline const QString kWrongPassword = QStringLiteral("28P01");
+inline const QString kLoginRefused = QStringLiteral("28000");
 void DisconnectFromServer(PGconn* connection);
 bool ServerConnectionOk(PGconn* connection);
 

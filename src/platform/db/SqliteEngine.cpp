@@ -396,6 +396,16 @@ void SqliteEngine::SetSchemaVersion(int version)
 QStringList SqliteEngine::QuickCheck() { return CheckFindings(Handle(), false); }
 
 // VACUUM INTO copies one snapshot of the file, never a half-written state.
+QString SqliteEngine::LoginVerifier(const QString&, const QString&)
+{
+    throw DbError(QStringLiteral("A database file keeps no logins of its own."));
+}
+
+bool SqliteEngine::LoginAccepted(const QString&, const QString&)
+{
+    throw DbError(QStringLiteral("A database file keeps no logins of its own."));
+}
+
 void SqliteEngine::CopyInto(const QString& path, const std::atomic<bool>* stop)
 {
     const StopOnRequest stopper(Handle(), stop);

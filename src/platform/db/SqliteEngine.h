@@ -45,6 +45,9 @@ public:
     QStringList QuickCheck() override;
     bool CopiesIntoFile() const override { return true; }
     bool KeepsAuditTrail() const override { return false; }
+    bool ChecksLogins() const override { return false; }
+    QString LoginVerifier(const QString& login, const QString& password) override;
+    bool LoginAccepted(const QString& login, const QString& password) override;
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
 
     // The files of every engine open now, in any thread.
