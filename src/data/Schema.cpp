@@ -65,6 +65,12 @@ QStringList AuditTableStatements() { return {QString::fromUtf8(kAuditTable)}; }
 
 QStringList AuditChainStatements() { return {QStringLiteral("ALTER TABLE T_AUDIT ADD COLUMN HASH TEXT")}; }
 
+QStringList UserDeptStatements()
+{
+    return {QStringLiteral("CREATE TABLE T_USER_DEPT (ID INTEGER PRIMARY KEY AUTOINCREMENT, USER_ID INTEGER NOT NULL,"
+                           " DEPTID INTEGER NOT NULL, UNIQUE (USER_ID, DEPTID))")};
+}
+
 QStringList IndexStatements()
 {
     QStringList texts;
@@ -108,7 +114,7 @@ void Create(const QString& filePath, const FirstUser* user)
         platform::db::Engine& engine = db.GetEngine();
         for (const char* statement : kTables)
             Exec(engine, QString::fromUtf8(statement));
-        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + IndexStatements())
+        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + UserDeptStatements() + IndexStatements())
             Exec(engine, statement);
         engine.SetSchemaVersion(kVersion);
         if (user)

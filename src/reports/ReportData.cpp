@@ -1,5 +1,6 @@
 #include "reports/ReportData.h"
 
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "ui/uPublic.h"
 #include "platform/Conversions.h"
@@ -23,7 +24,8 @@ QString CashFrom()
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C"
                           " WHERE A.TYPEID=B.ID AND A.DEPTID=C.ID AND B.IN_OUT IN (")
-           + QuotedStr(kIncome) + QLatin1Char(',') + QuotedStr(kExpense) + QLatin1Char(')');
+           + QuotedStr(kIncome) + QLatin1Char(',') + QuotedStr(kExpense) + QLatin1Char(')')
+           + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
 // The same entries of one kind, with subject and association as semi-joins:
@@ -32,7 +34,8 @@ QString CashFrom()
 QString KindFrom(const QString& kind)
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A WHERE A.TYPEID IN (SELECT ID FROM T_WASTE_BOOK_TYPE WHERE IN_OUT=")
-           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (SELECT ID FROM T_DEPT)");
+           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (SELECT ID FROM T_DEPT)")
+           + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
 QString DeptCondition(RowId deptId)
@@ -203,7 +206,8 @@ platform::Money FixedTotal(RowId deptId)
 {
     platform::Money total;
     ForEachRow(QStringLiteral("SELECT SUM(A.FIRST_PRICE) AS TOTAL FROM T_FIXED_ASSETS A WHERE A.DEPTID=%1")
-                   .arg(deptId),
+                       .arg(deptId)
+                   + Scope::Condition(QStringLiteral("A.DEPTID")),
                [&](const Query& row) { total = Amount(row); });
     return total;
 }
@@ -225,11 +229,13 @@ std::pair<QDate, QDate> BookPeriod(RowId deptId)
     };
     ForEachRow(QStringLiteral("SELECT MIN(A.BEGIN_USE_DATE) AS FIRSTDATE,MAX(A.BEGIN_USE_DATE) AS LASTDATE"
                               " FROM T_FIXED_ASSETS A WHERE A.DEPTID=%1")
-                   .arg(deptId),
+                       .arg(deptId)
+                   + Scope::Condition(QStringLiteral("A.DEPTID")),
                widen);
     ForEachRow(QStringLiteral("SELECT MIN(A.DATE) AS FIRSTDATE,MAX(A.DATE) AS LASTDATE"
                               " FROM T_WASTE_BOOK A WHERE A.DEPTID=%1")
-                   .arg(deptId),
+                       .arg(deptId)
+                   + Scope::Condition(QStringLiteral("A.DEPTID")),
                widen);
     return {first, last};
 }

@@ -1,6 +1,7 @@
 #include "shell/uLog.h"
 
 #include "data/Audit.h"
+#include "data/Scope.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "platform/Application.h"
@@ -93,6 +94,7 @@ void TfrmLog::btn_okClick()
         CurUserName = tab_user->FieldByName(QStringLiteral("NAME")).AsString();
         Audit::SetActor(CurUserID, CurUserName);
         Users::SetSessionRight(CurUserRight);
+        Scope::Load(*DM->DB, CurUserID);
         if (!platform::IsPasswordHash(tab_user->FieldByName(QStringLiteral("PASSWORD")).AsString()))
             StoreHashOfPlainPassword();
         SetModalResult(platform::mrOk);
