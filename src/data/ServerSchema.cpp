@@ -226,15 +226,15 @@ const char* const kScopeProtection[] = {
        FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_USER_DEPT'))",
     R"(ALTER TABLE "T_WASTE_BOOK" ENABLE ROW LEVEL SECURITY)",
     R"(CREATE POLICY "P_WASTE_SCOPE" ON "T_WASTE_BOOK"
-       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())))
-       WITH CHECK ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"()))))",
+       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())::integer[]))
+       WITH CHECK ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())::integer[])))",
     R"(ALTER TABLE "T_FIXED_ASSETS" ENABLE ROW LEVEL SECURITY)",
     R"(CREATE POLICY "P_FIXED_SCOPE" ON "T_FIXED_ASSETS"
-       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())))
-       WITH CHECK ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"()))))",
+       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())::integer[]))
+       WITH CHECK ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())::integer[])))",
     R"(ALTER TABLE "T_DEPT" ENABLE ROW LEVEL SECURITY)",
     R"(CREATE POLICY "P_DEPT_READ" ON "T_DEPT" FOR SELECT
-       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "ID" = ANY ((SELECT "VARNHOLT_SCOPE_TREE"()))))",
+       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "ID" = ANY ((SELECT "VARNHOLT_SCOPE_TREE"())::integer[])))",
     R"(CREATE POLICY "P_DEPT_ADD" ON "T_DEPT" FOR INSERT WITH CHECK ((SELECT "VARNHOLT_SCOPE"()) IS NULL))",
     R"(CREATE POLICY "P_DEPT_CHANGE" ON "T_DEPT" FOR UPDATE USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL))",
     R"(CREATE POLICY "P_DEPT_DELETE" ON "T_DEPT" FOR DELETE USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL))",
@@ -245,7 +245,7 @@ const char* const kScopeProtection[] = {
     R"(CREATE POLICY "P_SUBJECT_DELETE" ON "T_WASTE_BOOK_TYPE" FOR DELETE USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL))",
     R"(ALTER TABLE "T_AUDIT" ENABLE ROW LEVEL SECURITY)",
     R"(CREATE POLICY "P_AUDIT_READ" ON "T_AUDIT" FOR SELECT
-       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"()))))",
+       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())::integer[])))",
     // A scoped user reads and changes (his password) only his own row.
     R"(ALTER TABLE "T_USER" ENABLE ROW LEVEL SECURITY)",
     R"(CREATE POLICY "P_USER_READ" ON "T_USER" FOR SELECT
@@ -350,30 +350,20 @@ int Version(platform::db::Connection& server)
 
 // Version 1 had the tables, rules and indexes, owned by the one role every
 // desk logged in as, and a trail the program wrote itself.
-void UpgradeFromVersion1(platform::db::Connection& server, const QString& actorName)
+void UpgradeFromVersion1(platform::db::Connection& server)
 {
     Exec(server, QStringLiteral("ALTER TABLE \"T_AUDIT\" ADD COLUMN \"HASH\" text"));
     Exec(server, QStringLiteral("CREATE TABLE \"T_VERSION\" (\"VERSION\" integer NOT NULL)"));
     Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (1)"));
     Protect(server);
     Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_LINK\"()"));
-    Exec(server,
-         QStringLiteral("INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"BEFORE_VALUES\","
-                        " \"AFTER_VALUES\") VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), $1, '升级数据库',"
-                        " '版本 1', '版本 2')"),
-         {actorName});
 }
 
 // Version 2 had no scopes: every user kept the whole office.
-void UpgradeFromVersion2(platform::db::Connection& server, const QString& actorName)
+void UpgradeFromVersion2(platform::db::Connection& server)
 {
     Run(server, kUserDeptTable);
     ProtectScopes(server);
-    Exec(server,
-         QStringLiteral("INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"BEFORE_VALUES\","
-                        " \"AFTER_VALUES\") VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), $1, '升级数据库',"
-                        " '版本 2', '版本 3')"),
-         {actorName});
 }
 
 bool Upgrade(const QString& uri, const QString& actorName)
@@ -387,10 +377,16 @@ bool Upgrade(const QString& uri, const QString& actorName)
     if (version > kVersion)
         throw platform::Error(NewerText(version));
     if (version == 1)
-        UpgradeFromVersion1(server, actorName);
+        UpgradeFromVersion1(server);
     if (version <= 2)
-        UpgradeFromVersion2(server, actorName);
+        UpgradeFromVersion2(server);
     Exec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));
+    // One record of the whole upgrade, as a file's.
+    if (version < kVersion)
+        Exec(server,
+             QStringLiteral("INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"BEFORE_VALUES\","
+                            " \"AFTER_VALUES\") VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), $1, '升级数据库', $2, $3)"),
+             {actorName, QStringLiteral("版本 %1").arg(version), QStringLiteral("版本 %1").arg(kVersion)});
     transaction.Commit();
     return version < kVersion;
 }
