@@ -66,6 +66,20 @@ QString CashFlowTotalStatement(RowId deptId, const QString& inOut)
            + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
+QString EntryAuthorsStatement(RowId deptId)
+{
+    return QStringLiteral("SELECT DISTINCT USER_NAME FROM T_AUDIT WHERE TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增'"
+                          " AND DEPTID=")
+           + Id(deptId) + QStringLiteral(" ORDER BY USER_NAME");
+}
+
+QString EnteredByCondition(const QString& userName)
+{
+    return QStringLiteral(" AND A.ID IN (SELECT ROW_ID FROM T_AUDIT WHERE TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增'"
+                          " AND USER_NAME=")
+           + QuotedStr(userName) + QLatin1Char(')');
+}
+
 QString DeptBooksSizeStatement(RowId deptId)
 {
     return QStringLiteral("SELECT (SELECT COUNT(*) FROM T_WASTE_BOOK WHERE DEPTID=") + Id(deptId)

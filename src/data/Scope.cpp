@@ -98,19 +98,21 @@ QString StatusText(const QString& userName, const QStringList& deptNames)
     return text;
 }
 
-QStringList SessionDeptNames(platform::db::Connection& db)
+QStringList DeptNames(platform::db::Connection& db, const std::vector<RowId>& depts)
 {
     QStringList names;
-    if (!s_scoped)
+    if (depts.empty())
         return names;
     platform::db::Query query(&db);
-    query.SetSQL(QStringLiteral("SELECT NAME FROM T_DEPT WHERE UPID>0 AND ID IN (") + IdList(s_depts)
+    query.SetSQL(QStringLiteral("SELECT NAME FROM T_DEPT WHERE UPID>0 AND ID IN (") + IdList(depts)
                  + QStringLiteral(") ORDER BY ID"));
     query.Open();
     for (query.First(); !query.Eof(); query.Next())
         names << query.Fields(0).AsString();
     return names;
 }
+
+QStringList SessionDeptNames(platform::db::Connection& db) { return DeptNames(db, s_depts); }
 
 QString RefusalText(Refusal refusal)
 {

@@ -53,7 +53,10 @@ QString TreeCondition(const QString& alias);
 // The status bar's user part: "当前用户：NAME", and for a scoped user
 // "当前用户：NAME（社团：合唱团）" or "当前用户：NAME（社团：合唱团 等N个）".
 QString StatusText(const QString& userName, const QStringList& deptNames);
-// The names of the session's associations, in the order of their IDs.
+// The names of the associations, in the order of their IDs; one that is gone
+// has none.
+QStringList DeptNames(platform::db::Connection& db, const std::vector<RowId>& depts);
+// The names of the session's associations.
 QStringList SessionDeptNames(platform::db::Connection& db);
 
 // Why a change of a user's scope is refused.

@@ -202,6 +202,40 @@ std::vector<Entry> LargestEntries(const QDate& from, const QDate& to, int count)
     return entries;
 }
 
+std::vector<TreasurerWork> TreasurersWork(const QDate& from, const QDate& to)
+{
+    QString period;
+    if (from.isValid())
+        period += QStringLiteral(" AND A.AUDIT_TIME>=") + QuotedStr(platform::DateToIso(from));
+    if (to.isValid())
+        period += QStringLiteral(" AND A.AUDIT_TIME<") + QuotedStr(platform::DateToIso(to.addDays(1)));
+    const QString statement =
+        QStringLiteral("SELECT C.ID,C.NAME,COUNT(W.ID) AS ENTRIES,"
+                       "SUM(CASE WHEN B.IN_OUT=%1 THEN W.AMOUNT END) AS INCOME,"
+                       "SUM(CASE WHEN B.IN_OUT=%2 THEN W.AMOUNT END) AS EXPENSE,"
+                       "MAX(CASE WHEN W.ID IS NOT NULL THEN A.AUDIT_TIME END) AS LASTTIME"
+                       " FROM T_DEPT C LEFT JOIN T_AUDIT A ON A.DEPTID=C.ID AND A.TABLE_NAME='T_WASTE_BOOK'"
+                       " AND A.ACTION='新增'%3"
+                       " AND A.USER_ID IN (SELECT S.USER_ID FROM T_USER_DEPT S WHERE S.DEPTID=C.ID)"
+                       " LEFT JOIN T_WASTE_BOOK W ON W.ID=A.ROW_ID AND W.DEPTID=C.ID"
+                       " LEFT JOIN T_WASTE_BOOK_TYPE B ON B.ID=W.TYPEID"
+                       " WHERE C.UPID>0")
+            .arg(QuotedStr(kIncome), QuotedStr(kExpense), period)
+        + Scope::Condition(QStringLiteral("C.ID")) + QStringLiteral(" GROUP BY C.ID,C.NAME ORDER BY C.NAME,C.ID");
+    std::vector<TreasurerWork> rows;
+    ForEachRow(statement, [&](const Query& row) {
+        TreasurerWork work;
+        work.deptId = row.FieldByName(QStringLiteral("ID")).AsInteger();
+        work.name = platform::Trim(Text(row, QStringLiteral("NAME")));
+        work.entries = row.FieldByName(QStringLiteral("ENTRIES")).AsInteger();
+        work.totals.income = platform::Money::FromValue(row.FieldByName(QStringLiteral("INCOME")).Value());
+        work.totals.expense = platform::Money::FromValue(row.FieldByName(QStringLiteral("EXPENSE")).Value());
+        work.lastEntered = QDate::fromString(Text(row, QStringLiteral("LASTTIME")).left(10), Qt::ISODate);
+        rows.push_back(work);
+    });
+    return rows;
+}
+
 platform::Money FixedTotal(RowId deptId)
 {
     platform::Money total;
