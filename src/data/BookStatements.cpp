@@ -68,16 +68,15 @@ QString CashFlowTotalStatement(RowId deptId, const QString& inOut)
 
 QString EntryAuthorsStatement(RowId deptId)
 {
-    return QStringLiteral("SELECT DISTINCT USER_NAME FROM T_AUDIT WHERE TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增'"
-                          " AND DEPTID=")
-           + Id(deptId) + QStringLiteral(" ORDER BY USER_NAME");
+    return QStringLiteral("SELECT DISTINCT USER_NAME FROM T_AUDIT WHERE DEPTID=") + Id(deptId)
+           + QStringLiteral(" AND TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增' ORDER BY USER_NAME");
 }
 
-QString EnteredByCondition(const QString& userName)
+QString EnteredByCondition(RowId deptId, const QString& userName)
 {
-    return QStringLiteral(" AND A.ID IN (SELECT ROW_ID FROM T_AUDIT WHERE TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增'"
-                          " AND USER_NAME=")
-           + QuotedStr(userName) + QLatin1Char(')');
+    return QStringLiteral(" AND A.ID IN (SELECT ROW_ID FROM T_AUDIT WHERE DEPTID=") + Id(deptId)
+           + QStringLiteral(" AND TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增' AND USER_NAME=") + QuotedStr(userName)
+           + QLatin1Char(')');
 }
 
 QString DeptBooksSizeStatement(RowId deptId)

@@ -51,6 +51,9 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_WASTE_DEPT_SUM ON T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT)",
     // The operation log lists the newest records first, within a period.
     "CREATE INDEX IF NOT EXISTS IX_AUDIT_TIME ON T_AUDIT (AUDIT_TIME)",
+    // Who entered an association's entries: the finance window's "录入人" and
+    // the report of the treasurers' work read only this index.
+    "CREATE INDEX IF NOT EXISTS IX_AUDIT_DEPT ON T_AUDIT (DEPTID, TABLE_NAME, ACTION, USER_NAME, ROW_ID)",
 };
 
 // The statements are written for the file's engine, as they stand.

@@ -364,6 +364,8 @@ void UpgradeFromVersion2(platform::db::Connection& server)
 {
     Run(server, kUserDeptTable);
     ProtectScopes(server);
+    for (const QString& statement : Schema::IndexStatements())
+        Exec(server, server.Dialect().ToEngine(statement));
 }
 
 bool Upgrade(const QString& uri, const QString& actorName)

@@ -517,7 +517,7 @@ void TfrmDeptInfo::FillEntryAuthors()
 
 QString TfrmDeptInfo::EnteredByChosen() const
 {
-    return cbo_enteredBy->currentIndex() > 0 ? EnteredByCondition(cbo_enteredBy->currentText()) : QString();
+    return cbo_enteredBy->currentIndex() > 0 ? EnteredByCondition(ShownDeptId(), cbo_enteredBy->currentText()) : QString();
 }
 
 void TfrmDeptInfo::RefreshInPlace()
