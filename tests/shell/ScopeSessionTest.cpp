@@ -4,6 +4,7 @@
 // association's name leads nowhere. The office's next session sees everything.
 #include "ShellFixture.h"
 
+#include "catalogue/uDeptList.h"
 #include "data/DeptTreeModel.h"
 #include "data/Ledger.h"
 #include "data/dbmodule.h"
@@ -60,6 +61,10 @@ TEST_F(ScopeSession, TheTreasurerSeesOnlyHisAssociationAndTheOfficeEverything)
     EXPECT_NE(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("70"));
     frmDeptInfo->ShowDept(choir);
     EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("50"));
+
+    // The association list, open to every user, lists his association only.
+    Desktop().OnModal([](platform::Form&) { EXPECT_EQ(frmDeptList->DBGrid1->RowCount(), 1); });
+    frmMain->ToolButton5->click();
 
     // The search across all associations finds the choir's entry only.
     frmMain->PC->setCurrentIndex(1);
