@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 #include "data/Scope.h"
 #include "data/ServerSchema.h"
+#include "data/UserScopes.h"
 #include "data/Users.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -368,11 +369,11 @@ int RemoveUser(platform::db::Connection& db, const QString& id, const QString& n
     return Refused(refusal);
 }
 
-int RefusedScope(Scope::Refusal refusal)
+int RefusedScope(UserScopes::Refusal refusal)
 {
-    if (refusal == Scope::Refusal::None)
+    if (refusal == UserScopes::Refusal::None)
         return 0;
-    QTextStream(stderr) << "varnholt-db: " << Scope::RefusalText(refusal) << '\n';
+    QTextStream(stderr) << "varnholt-db: " << UserScopes::RefusalText(refusal) << '\n';
     return 1;
 }
 
@@ -395,7 +396,7 @@ int UserScope(platform::db::Connection& db, const QCommandLineParser& parser, co
     if (office && parser.isSet(QStringLiteral("dept")))
         throw platform::Error(QStringLiteral("--office 与 --dept 不能同时使用。"));
     if (office || parser.isSet(QStringLiteral("dept")))
-        return RefusedScope(Scope::SetDepts(db, id, office ? std::vector<RowId>() : NamedDepts(db, parser)));
+        return RefusedScope(UserScopes::SetDepts(db, id, office ? std::vector<RowId>() : NamedDepts(db, parser)));
     QTextStream out(stdout);
     const std::vector<RowId> depts = Scope::OfUser(db, id);
     if (depts.empty())
@@ -435,7 +436,7 @@ int User(const QCommandLineParser& parser, const QStringList& args)
             return 0;
         // A user meant for chosen associations never stays one of the whole office.
         const QString id = UserId(*db, name);
-        if (const int refused = RefusedScope(Scope::SetDepts(*db, id, depts)); refused != 0) {
+        if (const int refused = RefusedScope(UserScopes::SetDepts(*db, id, depts)); refused != 0) {
             RemoveUser(*db, id, name);
             return refused;
         }

@@ -59,19 +59,11 @@ QStringList DeptNames(platform::db::Connection& db, const std::vector<RowId>& de
 // The names of the session's associations.
 QStringList SessionDeptNames(platform::db::Connection& db);
 
-// Why a change of a user's scope is refused.
-enum class Refusal {
-    None,
-    OfficeOnly,   // the user logged in keeps chosen associations only
-    NoSuchUser,
-    NoSuchDept,   // an ID that is no association (a type, or none)
-    LastEditor,   // no whole-office user of right "1" would be left
-};
-QString RefusalText(Refusal refusal);
-
-// Gives the user these associations (empty: the whole office), in one
-// transaction, each row added or removed recorded in the audit trail.
-Refusal SetDepts(platform::db::Connection& db, const QString& userId, const std::vector<RowId>& depts);
+// What a scoped user is told when he tries to change what only the office
+// changes.
+inline const QString kOfficeOnlyText =
+    QStringLiteral("当前用户只管理自己的社团，不能修改用户、社团目录、科目、备份或操作日志。"
+                   "如需修改，请由社团联合会办公室的用户登录办理。");
 
 // The IDs of the associations with these names; the name of one that is no
 // association is returned in missing.

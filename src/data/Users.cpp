@@ -170,7 +170,7 @@ QString RefusalText(Refusal refusal)
     case Refusal::NoSuchUser: return QStringLiteral("没有这个用户！");
     case Refusal::DeletesSelf: return QStringLiteral("不能删除当前登录的用户！");
     case Refusal::LastEditor: return QStringLiteral("至少要保留一个权限为“可修改”的用户！");
-    case Refusal::OfficeOnly: return Scope::RefusalText(Scope::Refusal::OfficeOnly);
+    case Refusal::OfficeOnly: return Scope::kOfficeOnlyText;
     }
     return QString();
 }

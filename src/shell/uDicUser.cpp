@@ -3,6 +3,7 @@
 #include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/BadgeIcon.h"
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
@@ -85,15 +86,18 @@ void TfrmDicUser::ListUsers()
     lv_user->clear();
     for (const Users::User& user : Users::List(*DM->DB)) {
         auto* row = new QTreeWidgetItem(lv_user, {user.name, RightCaption(user.right),
-                                                  ScopeCaption(Scope::DeptNames(*DM->DB, Scope::OfUser(*DM->DB, user.id)))});
+                                                  ScopeCaption(*DM->DB, Scope::OfUser(*DM->DB, user.id))});
         row->setData(0, Qt::UserRole, user.id);
         row->setData(1, Qt::UserRole, user.right);
     }
 }
 
-QString ScopeCaption(const QStringList& deptNames)
+QString ScopeCaption(platform::db::Connection& db, const std::vector<RowId>& depts)
 {
-    return deptNames.isEmpty() ? QStringLiteral("全部社团") : deptNames.join(QStringLiteral("、"));
+    if (depts.empty())
+        return QStringLiteral("全部社团");
+    const QStringList names = Scope::DeptNames(db, depts);
+    return names.isEmpty() ? QStringLiteral("（所选社团均已删除）") : names.join(QStringLiteral("、"));
 }
 
 bool TfrmDicUser::SelectedUser(QString& id, QString& name, QString& right) const
@@ -115,11 +119,11 @@ bool TfrmDicUser::Accepted(Users::Refusal refusal)
     return false;
 }
 
-bool TfrmDicUser::Accepted(Scope::Refusal refusal)
+bool TfrmDicUser::Accepted(UserScopes::Refusal refusal)
 {
-    if (refusal == Scope::Refusal::None)
+    if (refusal == UserScopes::Refusal::None)
         return true;
-    ShowNotice(Scope::RefusalText(refusal));
+    ShowNotice(UserScopes::RefusalText(refusal));
     return false;
 }
 
@@ -152,7 +156,7 @@ void TfrmDicUser::btn_scopeClick()
     frmScope->SetUser(name, Scope::OfUser(*DM->DB, id));
     if (frmScope->ShowModal() != platform::mrOk)
         return;
-    Accepted(Scope::SetDepts(*DM->DB, id, frmScope->Depts));
+    Accepted(UserScopes::SetDepts(*DM->DB, id, frmScope->Depts));
     ListUsers();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Scope.h"
+#include "data/UserScopes.h"
 #include "data/Users.h"
 #include "platform/Form.h"
 
@@ -46,7 +46,7 @@ private:
     bool SelectedUser(QString& id, QString& name, QString& right) const;
     // Shows the notice of a refusal; true when there was none.
     static bool Accepted(Users::Refusal refusal);
-    static bool Accepted(Scope::Refusal refusal);
+    static bool Accepted(UserScopes::Refusal refusal);
 };
 
 // The caption of a right in the dictionary: "可修改" for "1", "只读" for "2"
@@ -54,7 +54,7 @@ private:
 QString RightCaption(const QString& right);
 
 // The caption of a user's associations in the dictionary: "全部社团", or the
-// names joined by "、".
-QString ScopeCaption(const QStringList& deptNames);
+// names of those that still exist joined by "、".
+QString ScopeCaption(platform::db::Connection& db, const std::vector<RowId>& depts);
 
 extern TfrmDicUser* frmDicUser;

@@ -197,7 +197,7 @@ void TellRefusal(const Outcome& outcome)
                                   "如需修改，请由该社团的用户或社团联合会办公室办理。"));
         break;
     case Refusal::OfficeOnly:
-        ShowNotice(Scope::RefusalText(Scope::Refusal::OfficeOnly));
+        ShowNotice(Scope::kOfficeOnlyText);
         break;
     case Refusal::Failed:
         ShowStatementFailure(outcome.statement, outcome.error);

@@ -9,6 +9,7 @@
 #include "data/Catalogue.h"
 #include "data/Ledger.h"
 #include "data/Scope.h"
+#include "data/UserScopes.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "ui/uPublic.h"
@@ -36,7 +37,7 @@ protected:
         ASSERT_EQ(Users::Add(*DM->DB, QStringLiteral("zhang"), QStringLiteral("pw"), Users::kEditRight),
                   Users::Refusal::None);
         treasurer = Scalar(QStringLiteral("SELECT ID FROM T_user WHERE NAME='ZHANG'")).toString();
-        ASSERT_EQ(Scope::SetDepts(*DM->DB, treasurer, {choir}), Scope::Refusal::None);
+        ASSERT_EQ(UserScopes::SetDepts(*DM->DB, treasurer, {choir}), UserScopes::Refusal::None);
     }
     void TearDown() override
     {
@@ -167,8 +168,8 @@ TEST_F(ScopeTest, EveryWriteOutsideTheTreasurersAssociationsIsRefused)
     EXPECT_EQ(Users::SetRight(db, admin, Users::kReadOnlyRight), Users::Refusal::OfficeOnly);
     EXPECT_EQ(Users::ResetPassword(db, admin, QStringLiteral("x")), Users::Refusal::OfficeOnly);
     EXPECT_EQ(Users::Remove(db, admin, treasurer), Users::Refusal::OfficeOnly);
-    EXPECT_EQ(Scope::SetDepts(db, treasurer, {choir, drama}), Scope::Refusal::OfficeOnly);
-    EXPECT_EQ(Scope::SetDepts(db, treasurer, {}), Scope::Refusal::OfficeOnly);
+    EXPECT_EQ(UserScopes::SetDepts(db, treasurer, {choir, drama}), UserScopes::Refusal::OfficeOnly);
+    EXPECT_EQ(UserScopes::SetDepts(db, treasurer, {}), UserScopes::Refusal::OfficeOnly);
     EXPECT_EQ(Everything(), before);
     EXPECT_FALSE(db.InTransaction());
 
@@ -240,16 +241,16 @@ TEST_F(ScopeTest, TheOfficeChangesAScopeAndEveryChangeIsAudited)
     EXPECT_EQ(Scope::OfUser(db, treasurer), std::vector<RowId>({choir}));
 
     // The choir stays, the drama society comes: one record.
-    ASSERT_EQ(Scope::SetDepts(db, treasurer, {drama, choir, drama}), Scope::Refusal::None);
+    ASSERT_EQ(UserScopes::SetDepts(db, treasurer, {drama, choir, drama}), UserScopes::Refusal::None);
     EXPECT_EQ(Scope::OfUser(db, treasurer), std::vector<RowId>({choir, drama}));
     EXPECT_EQ(records(), 2);
     // A type, or an ID that is no row, is no association: nothing changes.
-    EXPECT_EQ(Scope::SetDepts(db, treasurer, {culture}), Scope::Refusal::NoSuchDept);
-    EXPECT_EQ(Scope::SetDepts(db, treasurer, {choir, 9999}), Scope::Refusal::NoSuchDept);
-    EXPECT_EQ(Scope::SetDepts(db, QStringLiteral("9999"), {choir}), Scope::Refusal::NoSuchUser);
+    EXPECT_EQ(UserScopes::SetDepts(db, treasurer, {culture}), UserScopes::Refusal::NoSuchDept);
+    EXPECT_EQ(UserScopes::SetDepts(db, treasurer, {choir, 9999}), UserScopes::Refusal::NoSuchDept);
+    EXPECT_EQ(UserScopes::SetDepts(db, QStringLiteral("9999"), {choir}), UserScopes::Refusal::NoSuchUser);
     EXPECT_EQ(Scope::OfUser(db, treasurer), std::vector<RowId>({choir, drama}));
     // Back to the whole office: two records of rows removed.
-    ASSERT_EQ(Scope::SetDepts(db, treasurer, {}), Scope::Refusal::None);
+    ASSERT_EQ(UserScopes::SetDepts(db, treasurer, {}), UserScopes::Refusal::None);
     EXPECT_TRUE(Scope::OfUser(db, treasurer).empty());
     EXPECT_EQ(records(), 4);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT WHERE TABLE_NAME='T_USER_DEPT' AND ACTION='删除'")).toInt(), 2);
@@ -262,12 +263,12 @@ TEST_F(ScopeTest, TheLastWholeOfficeEditorIsKept)
 {
     platform::db::Connection& db = *DM->DB;
     const QString admin = Scalar(QStringLiteral("SELECT ID FROM T_user WHERE NAME='ADMIN'")).toString();
-    EXPECT_EQ(Scope::SetDepts(db, admin, {choir}), Scope::Refusal::LastEditor);
+    EXPECT_EQ(UserScopes::SetDepts(db, admin, {choir}), UserScopes::Refusal::LastEditor);
     EXPECT_EQ(Users::SetRight(db, admin, Users::kReadOnlyRight), Users::Refusal::LastEditor);
     EXPECT_EQ(Users::CheckRemove(db, admin, QString()), Users::Refusal::LastEditor);
     // Once the treasurer keeps the whole office, the administrator may go.
-    ASSERT_EQ(Scope::SetDepts(db, treasurer, {}), Scope::Refusal::None);
-    EXPECT_EQ(Scope::SetDepts(db, admin, {choir}), Scope::Refusal::None);
+    ASSERT_EQ(UserScopes::SetDepts(db, treasurer, {}), UserScopes::Refusal::None);
+    EXPECT_EQ(UserScopes::SetDepts(db, admin, {choir}), UserScopes::Refusal::None);
 }
 
 TEST(ScopeText, TheStatusBarNamesTheFirstAssociationAndHowMany)
