@@ -217,6 +217,13 @@ TEST_F(ScopeTest, TheReadingStatementsHoldOnlyTheScopesRows)
     EXPECT_EQ(Rows(CashFlowTotalStatement(drama, QStringLiteral("收入"))), QStringList(QString()));
     EXPECT_EQ(Rows(FixedAssetsTotalStatement(drama)), QStringList(QString()));
     EXPECT_EQ(Rows(BookStatement(Book::CashFlow, choir)), QStringList(QString::number(choirEntry)));
+    // Remarks typed in the custom query stay a text, whatever they say.
+    for (const char* remarks : {"' OR A.DEPTID>0 OR '", "%') OR 1=1 UNION SELECT ID,\"DATE\",AMOUNT,MEMO1,MEMO1,MEMO1,MEMO1"
+                                                        " FROM main.T_WASTE_BOOK --"}) {
+        BookFilter memo;
+        memo.memo = QString::fromUtf8(remarks);
+        EXPECT_TRUE(Rows(BookSearchStatement(Book::CashFlow, memo)).isEmpty()) << remarks;
+    }
 
     // His own entry is logged; the drama's and the catalogue's records are not his.
     ASSERT_TRUE(Ledger::AddEntry(*DM->DB, EntryOf(choir, QStringLiteral("2024-04-01"), subject, QStringLiteral("3"))).Done());

@@ -7,6 +7,7 @@
 #include "catalogue/uDeptList.h"
 #include "data/DeptTreeModel.h"
 #include "data/Ledger.h"
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "ledger/uDeptInfo.h"
 #include "platform/DataGrid.h"
@@ -55,6 +56,11 @@ TEST_F(ScopeSession, TheTreasurerSeesOnlyHisAssociationAndTheOfficeEverything)
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
     EXPECT_TRUE(frmMain->NAuditLog->isEnabled());
     EXPECT_TRUE(frmMain->N4->isEnabled());
+    // A backup asked for all the same is refused before any file is chosen.
+    frmMain->N6Click();
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_EQ(Desktop().Boxes()[0].text, Scope::kOfficeOnlyText);
+    Desktop().Clear();
 
     // Another association by its ID, as a typed name would reach it: nothing shows.
     frmDeptInfo->ShowDept(drama);
