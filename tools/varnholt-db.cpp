@@ -6,7 +6,9 @@
 #include "data/DatabaseChoice.h"
 #include "data/Migration.h"
 #include "data/Schema.h"
+#include "data/Scope.h"
 #include "data/ServerSchema.h"
+#include "data/UserScopes.h"
 #include "data/Users.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -352,6 +354,48 @@ int RemoveUser(platform::db::Connection& db, const QString& id)
     return Refused(Users::Remove(db, id, QString()));
 }
 
+int RefusedScope(UserScopes::Refusal refusal)
+{
+    if (refusal == UserScopes::Refusal::None)
+        return 0;
+    QTextStream(stderr) << "varnholt-db: " << UserScopes::RefusalText(refusal) << '\n';
+    return 1;
+}
+
+// The associations named by --dept; every name must be an association's.
+std::vector<RowId> NamedDepts(platform::db::Connection& db, const QCommandLineParser& parser)
+{
+    QStringList missing;
+    const std::vector<RowId> depts = Scope::DeptIds(db, parser.values(QStringLiteral("dept")), missing);
+    if (!missing.isEmpty())
+        throw platform::Error(QStringLiteral("没有名为 %1 的社团，请检查社团名称。").arg(missing.join(QStringLiteral("、"))));
+    return depts;
+}
+
+// "user scope NAME": prints the user's associations, one a line, or "全部社团"
+// for the whole office; with --dept (repeated) gives him those associations,
+// with --office the whole office again.
+int UserScope(platform::db::Connection& db, const QCommandLineParser& parser, const QString& id)
+{
+    const bool office = parser.isSet(QStringLiteral("office"));
+    if (office && parser.isSet(QStringLiteral("dept")))
+        throw platform::Error(QStringLiteral("--office 与 --dept 不能同时使用。"));
+    if (office || parser.isSet(QStringLiteral("dept")))
+        return RefusedScope(UserScopes::SetDepts(db, id, office ? std::vector<RowId>() : NamedDepts(db, parser)));
+    QTextStream out(stdout);
+    const std::vector<RowId> depts = Scope::OfUser(db, id);
+    if (depts.empty())
+        out << "全部社团\n";
+    for (RowId dept : depts) {
+        platform::db::Query name(&db);
+        name.SetSQL(QStringLiteral("SELECT NAME FROM T_DEPT WHERE ID=?"));
+        name.SetParameters({dept});
+        name.Open();
+        out << (name.Eof() ? QStringLiteral("（已删除的社团 %1）").arg(dept) : name.Fields(0).AsString()) << '\n';
+    }
+    return 0;
+}
+
 int User(const QCommandLineParser& parser, const QStringList& args)
 {
     const QString command = args.value(1);
@@ -370,16 +414,30 @@ int User(const QCommandLineParser& parser, const QStringList& args)
             return Refused(refusal);
         if (const Users::Refusal refusal = Users::CheckRight(right); refusal != Users::Refusal::None)
             return Refused(refusal);
-        return AddUser(*db, name, NewPassword(parser, Users::NormalName(name)), right);
+        const std::vector<RowId> depts = NamedDepts(*db, parser);
+        if (const int refused = AddUser(*db, name, NewPassword(parser, Users::NormalName(name)), right); refused != 0)
+            return refused;
+        if (depts.empty())
+            return 0;
+        // A user meant for chosen associations never stays one of the whole office.
+        const QString id = UserId(*db, name);
+        if (const int refused = RefusedScope(UserScopes::SetDepts(*db, id, depts)); refused != 0) {
+            RemoveUser(*db, id);
+            return refused;
+        }
+        return 0;
     }
     const QString id = UserId(*db, name);
-    if (args.size() == 3 && id.isEmpty() && (command == QLatin1String("passwd") || command == QLatin1String("remove")))
+    if (args.size() == 3 && id.isEmpty()
+        && (command == QLatin1String("passwd") || command == QLatin1String("remove") || command == QLatin1String("scope")))
         return Refused(Users::Refusal::NoSuchUser);
     if (command == QLatin1String("passwd") && args.size() == 3)
         return ResetPassword(*db, id, NewPassword(parser, Users::NormalName(name)));
     if (command == QLatin1String("remove") && args.size() == 3)
         return RemoveUser(*db, id);
-    throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list or remove NAME."));
+    if (command == QLatin1String("scope") && args.size() == 3)
+        return UserScope(*db, parser, id);
+    throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list, remove NAME or scope NAME."));
 }
 
 // Walks the audit trail's chain: exit 0 and its head when every record follows
@@ -544,6 +602,11 @@ int main(int argc, char* argv[])
                                                      "line of standard input.")});
     parser.addOption({QStringLiteral("right"), QStringLiteral("First user's right: 1 edit, 2 read only (default 1)."),
                       QStringLiteral("right"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("dept"),
+                      QStringLiteral("user add/scope: an association the user keeps (repeat for several); "
+                                     "without it a new user keeps the whole office."),
+                      QStringLiteral("name")});
+    parser.addOption({QStringLiteral("office"), QStringLiteral("user scope: the user keeps the whole office again.")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in demo data.")});
     parser.addOption({DatabaseChoice::kOption, QStringLiteral("Books on a PostgreSQL server, by its URI."),
                       QStringLiteral("url")});

@@ -1,5 +1,6 @@
 #include "catalogue/uDeptList.h"
 
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "ui/uPublic.h"
 
@@ -62,5 +63,6 @@ void TfrmDeptList::FormShow()
 {
     OpenQuery(qryDept, QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,"
                                       "A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME FROM T_DEPT A,"
-                                      "T_DEPT B WHERE A.UPID=B.ID ORDER BY B.NAME "));
+                                      "T_DEPT B WHERE A.UPID=B.ID")
+                           + Scope::Condition(QStringLiteral("A.ID")) + QStringLiteral(" ORDER BY B.NAME "));
 }

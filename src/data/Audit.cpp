@@ -1,6 +1,7 @@
 #include "data/Audit.h"
 
 #include "data/AuditChain.h"
+#include "data/Scope.h"
 #include "data/SqlText.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
@@ -219,6 +220,8 @@ QString ListStatement(const Filter& filter)
         add(QStringLiteral("A.DEPTID=") + QString::number(filter.deptId));
     if (!filter.table.isEmpty())
         add(QStringLiteral("A.TABLE_NAME=") + QuotedStr(filter.table));
+    if (Scope::SessionScoped())
+        add(QStringLiteral("A.DEPTID IS NOT NULL") + Scope::Condition(QStringLiteral("A.DEPTID")));
     return QStringLiteral("SELECT A.ID,A.AUDIT_TIME,A.USER_ID,A.USER_NAME,A.ACTION,A.TABLE_NAME,A.ROW_ID,A.DEPTID,"
                           "D.NAME AS DEPTNAME,A.BEFORE_VALUES,A.AFTER_VALUES FROM T_AUDIT A LEFT JOIN T_DEPT D ON D.ID=A.DEPTID")
            + where + QStringLiteral(" ORDER BY A.AUDIT_TIME DESC,A.ID DESC");

@@ -34,6 +34,7 @@ const Table kTables[] = {
     {"T_FIXED_ASSETS", "ID", "FIRST_PRICE"},
     {"T_WASTE_BOOK", "ID", "AMOUNT"},
     {"T_user", "ID", nullptr},
+    {"T_USER_DEPT", "ID", nullptr},
     {"T_AUDIT", "ID", nullptr},
 };
 
@@ -190,6 +191,7 @@ void CopyIntoServerBooks(Connection& from, Connection& to)
     ServerSchema::CreateTables(to);
     CopyTables(from, to);
     ServerSchema::Protect(to);
+    ServerSchema::ProtectScopes(to);
 }
 
 void CopyToServer(Connection& from, const QString& uri)

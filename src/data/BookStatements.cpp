@@ -1,5 +1,6 @@
 #include "data/BookStatements.h"
 
+#include "data/Scope.h"
 #include "data/SqlText.h"
 #include "platform/Conversions.h"
 
@@ -19,14 +20,18 @@ QString DateColumn(Book book)
 
 } // namespace
 
-QString DeptTreeStatement() { return QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT"); }
+QString DeptTreeStatement()
+{
+    const QString scope = Scope::TreeCondition(QStringLiteral("T_DEPT"));
+    return QStringLiteral("SELECT ID,NAME,UPID,0 AS ROOT FROM T_DEPT") + (scope.isEmpty() ? QString() : QStringLiteral(" WHERE ") + scope);
+}
 
 QString DeptHeaderStatement(RowId deptId)
 {
     return QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,"
                           "A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B "
                           "WHERE A.UPID=B.ID AND A.ID=")
-           + Id(deptId);
+           + Id(deptId) + Scope::Condition(QStringLiteral("A.ID"));
 }
 
 QString BookSearchStatement(Book book, const QString& conditions)
@@ -35,11 +40,11 @@ QString BookSearchStatement(Book book, const QString& conditions)
         return QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,"
                               "A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME FROM T_FIXED_ASSETS A,"
                               "T_DEPT B WHERE A.DEPTID=B.ID ")
-               + conditions;
+               + conditions + Scope::Condition(QStringLiteral("A.DEPTID"));
     return QStringLiteral("SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,"
                           "C.NAME AS DEPTNAME FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,"
                           "T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ")
-           + conditions;
+           + conditions + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
 QString BookStatement(Book book, RowId deptId)
@@ -49,14 +54,29 @@ QString BookStatement(Book book, RowId deptId)
 
 QString FixedAssetsTotalStatement(RowId deptId)
 {
-    return QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + Id(deptId);
+    return QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + Id(deptId)
+           + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
 QString CashFlowTotalStatement(RowId deptId, const QString& inOut)
 {
     return QStringLiteral("SELECT SUM([A.AMOUNT]) FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B "
                           "WHERE A.TYPEID=B.ID AND A.DEPTID=")
-           + Id(deptId) + QStringLiteral(" AND B.IN_OUT=") + QuotedStr(inOut);
+           + Id(deptId) + QStringLiteral(" AND B.IN_OUT=") + QuotedStr(inOut)
+           + Scope::Condition(QStringLiteral("A.DEPTID"));
+}
+
+QString EntryAuthorsStatement(RowId deptId)
+{
+    return QStringLiteral("SELECT DISTINCT USER_NAME FROM T_AUDIT WHERE DEPTID=") + Id(deptId)
+           + QStringLiteral(" AND TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增' ORDER BY USER_NAME");
+}
+
+QString EnteredByCondition(RowId deptId, const QString& userName)
+{
+    return QStringLiteral(" AND A.ID IN (SELECT ROW_ID FROM T_AUDIT WHERE DEPTID=") + Id(deptId)
+           + QStringLiteral(" AND TABLE_NAME='T_WASTE_BOOK' AND ACTION='新增' AND USER_NAME=") + QuotedStr(userName)
+           + QLatin1Char(')');
 }
 
 QString DeptBooksSizeStatement(RowId deptId)

@@ -37,6 +37,13 @@ QString CashFlowTotalStatement(RowId deptId, const QString& inOut);
 // expense totals (INCOME, EXPENSE; NULL when there are none).
 QString DeptBooksSizeStatement(RowId deptId);
 
+// The users who entered cash-flow entries of an association, by the audit
+// trail's records of the additions: USER_NAME, by name.
+QString EntryAuthorsStatement(RowId deptId);
+// The cash-flow entries of an association that a user entered (a condition
+// for BookStatement's rows).
+QString EnteredByCondition(RowId deptId, const QString& userName);
+
 // The subjects, ID and NAME.
 QString SubjectsStatement();
 

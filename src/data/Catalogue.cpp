@@ -1,6 +1,7 @@
 #include "data/Catalogue.h"
 
 #include "data/RowStamps.h"
+#include "data/Scope.h"
 #include "data/uClassData.h"
 #include "platform/db/Query.h"
 
@@ -10,19 +11,25 @@ namespace {
 const QString kDept = QStringLiteral("T_DEPT");
 const QString kSubject = QStringLiteral("T_WASTE_BOOK_TYPE");
 
+// Only a whole-office user changes the catalogue and the subjects.
 Outcome Add(platform::db::Connection& db, const std::function<RowId()>& write)
 {
     return Decide(db, FinanceItem->SQLText, [&](RowId& added) {
+        if (Scope::SessionScoped())
+            return Refusal::OfficeOnly;
         added = write();
         return Refusal::None;
     });
 }
 
-// A write of one row that a command opened: refused when the row changed since.
+// A write of one row that a command opened: refused for a scoped user, and
+// when the row changed since.
 Outcome CheckedOnRow(platform::db::Connection& db, const QString& table, RowId id,
                      const std::function<Refusal()>& write)
 {
     return Decide(db, FinanceItem->SQLText, [&](RowId&) {
+        if (Scope::SessionScoped())
+            return Refusal::OfficeOnly;
         if (!RowStamps::Unchanged(table, QString::number(id)))
             return Refusal::ChangedElsewhere;
         return write();

@@ -51,6 +51,9 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_WASTE_DEPT_SUM ON T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT)",
     // The operation log lists the newest records first, within a period.
     "CREATE INDEX IF NOT EXISTS IX_AUDIT_TIME ON T_AUDIT (AUDIT_TIME)",
+    // Who entered an association's entries: the finance window's "录入人" and
+    // the report of the treasurers' work read only this index.
+    "CREATE INDEX IF NOT EXISTS IX_AUDIT_DEPT ON T_AUDIT (DEPTID, TABLE_NAME, ACTION, USER_NAME, ROW_ID)",
 };
 
 // The statements are written for the file's engine, as they stand.
@@ -64,6 +67,12 @@ void Exec(platform::db::Engine& engine, const QString& statement, const QVariant
 QStringList AuditTableStatements() { return {QString::fromUtf8(kAuditTable)}; }
 
 QStringList AuditChainStatements() { return {QStringLiteral("ALTER TABLE T_AUDIT ADD COLUMN HASH TEXT")}; }
+
+QStringList UserDeptStatements()
+{
+    return {QStringLiteral("CREATE TABLE T_USER_DEPT (ID INTEGER PRIMARY KEY AUTOINCREMENT, USER_ID INTEGER NOT NULL,"
+                           " DEPTID INTEGER NOT NULL, UNIQUE (USER_ID, DEPTID))")};
+}
 
 QStringList IndexStatements()
 {
@@ -108,7 +117,7 @@ void Create(const QString& filePath, const FirstUser* user)
         platform::db::Engine& engine = db.GetEngine();
         for (const char* statement : kTables)
             Exec(engine, QString::fromUtf8(statement));
-        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + IndexStatements())
+        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + UserDeptStatements() + IndexStatements())
             Exec(engine, statement);
         engine.SetSchemaVersion(kVersion);
         if (user)

@@ -46,7 +46,7 @@ bool HasTables(platform::db::Connection& server);
 // The version of the books' tables on a server that this program makes and
 // uses, kept in the table T_VERSION; books made before it was kept are of
 // version 1.
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 // Creates the tables, rules and indexes, in the transaction the caller opened.
 void CreateTables(platform::db::Connection& server);
@@ -60,6 +60,10 @@ void CreateTables(platform::db::Connection& server);
 // URI's user), which no desk should log in as. Triggers on every audited table
 // write the trail, and chain its records at commit (see AuditChain).
 void Protect(platform::db::Connection& server);
+// Row-level security that narrows a scoped user's login role to his
+// associations (see Scope), in the transaction the caller opened, once Protect
+// has given the tables to the group roles.
+void ProtectScopes(platform::db::Connection& server);
 // The version of the books' tables on the server.
 int Version(platform::db::Connection& server);
 // Why the program cannot use the books on the server as they are: a notice

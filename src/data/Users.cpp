@@ -1,6 +1,7 @@
 #include "data/Users.h"
 
 #include "data/Audit.h"
+#include "data/Scope.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
 #include "platform/PasswordHash.h"
@@ -110,11 +111,13 @@ const User* Find(const std::vector<User>& users, const QString& id)
     return user == users.end() ? nullptr : &*user;
 }
 
-// Whether taking the right "1" from this user leaves none with it.
-bool IsLastEditor(const std::vector<User>& users, const User& user)
+// Whether taking the right "1" from this user leaves no whole-office user
+// with it: a user who keeps chosen associations cannot keep the users.
+bool IsLastEditor(platform::db::Connection& db, const std::vector<User>& users, const User& user)
 {
-    return user.right == kEditRight
-           && std::count_if(users.begin(), users.end(), [](const User& u) { return u.right == kEditRight; }) == 1;
+    const QStringList scoped = Scope::ScopedUsers(db);
+    const auto officeEditor = [&](const User& u) { return u.right == kEditRight && !scoped.contains(u.id); };
+    return officeEditor(user) && std::count_if(users.begin(), users.end(), officeEditor) == 1;
 }
 
 // Books on a server keep no password: each user is a login of the server's
@@ -190,6 +193,7 @@ QString RefusalText(Refusal refusal)
     case Refusal::NoSuchUser: return QStringLiteral("没有这个用户！");
     case Refusal::DeletesSelf: return QStringLiteral("不能删除当前登录的用户！");
     case Refusal::LastEditor: return QStringLiteral("至少要保留一个权限为“可修改”的用户！");
+    case Refusal::OfficeOnly: return Scope::kOfficeOnlyText;
     }
     return QString();
 }
@@ -274,6 +278,8 @@ bool IsPasswordOf(platform::db::Connection& db, const QString& id, const QString
 
 Refusal Add(platform::db::Connection& db, const QString& name, const QString& password, const QString& right)
 {
+    if (Scope::SessionScoped())
+        return Refusal::OfficeOnly;
     if (const Refusal refusal = CheckNewUser(name, password, right); refusal != Refusal::None)
         return refusal;
     const QString kept = NormalName(name);
@@ -293,6 +299,8 @@ Refusal Add(platform::db::Connection& db, const QString& name, const QString& pa
 
 Refusal SetRight(platform::db::Connection& db, const QString& id, const QString& right)
 {
+    if (Scope::SessionScoped())
+        return Refusal::OfficeOnly;
     if (const Refusal refusal = CheckRight(right); refusal != Refusal::None)
         return refusal;
     platform::db::Transaction transaction(db);
@@ -300,7 +308,7 @@ Refusal SetRight(platform::db::Connection& db, const QString& id, const QString&
     const User* user = Find(users, id);
     if (!user)
         return Refusal::NoSuchUser;
-    if (right != kEditRight && IsLastEditor(users, *user))
+    if (right != kEditRight && IsLastEditor(db, users, *user))
         return Refusal::LastEditor;
     Audit::Trail trail(db, Audit::Modified(kTable, id));
     if (ServerKeepsLogins(db))
@@ -313,6 +321,8 @@ Refusal SetRight(platform::db::Connection& db, const QString& id, const QString&
 
 Refusal ResetPassword(platform::db::Connection& db, const QString& id, const QString& password)
 {
+    if (Scope::SessionScoped())
+        return Refusal::OfficeOnly;
     return SetPassword(db, id, password, Audit::kResetPassword);
 }
 
@@ -336,13 +346,15 @@ Refusal ChangeOwnPassword(platform::db::Connection& db, const QString& id, const
 
 Refusal CheckRemove(platform::db::Connection& db, const QString& id, const QString& currentUserId)
 {
+    if (Scope::SessionScoped())
+        return Refusal::OfficeOnly;
     const std::vector<User> users = List(db);
     const User* user = Find(users, id);
     if (!user)
         return Refusal::NoSuchUser;
     if (id == currentUserId)
         return Refusal::DeletesSelf;
-    if (IsLastEditor(users, *user))
+    if (IsLastEditor(db, users, *user))
         return Refusal::LastEditor;
     return Refusal::None;
 }

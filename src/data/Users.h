@@ -47,6 +47,7 @@ enum class Refusal {
     NoSuchUser,
     DeletesSelf,    // the user logged in cannot delete himself
     LastEditor,     // no user of right "1" would be left
+    OfficeOnly,     // the user logged in keeps chosen associations only (see Scope)
 };
 // The notice for a refusal ("" for None).
 QString RefusalText(Refusal refusal);

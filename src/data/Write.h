@@ -56,6 +56,8 @@ enum class Refusal {
     ReadOnly,          // the user logged in may only read the books
     ChangedElsewhere,  // another desk changed or deleted the row since this desk read it
     TypeHasDepts,      // a type that still holds associations cannot be deleted
+    OutOfScope,        // the row belongs to an association the user logged in does not keep
+    OfficeOnly,        // only a whole-office user changes the catalogue and the subjects
     Failed,            // the engine refused a statement; nothing is written
 };
 

@@ -13,11 +13,15 @@
 #include "platform/Money.h"
 #include "platform/db/Connection.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmDeptInfo* frmDeptInfo = nullptr;
 
@@ -197,6 +201,9 @@ QWidget* TfrmDeptInfo::BuildWastePage()
     Lab_Waste_out = TotalLabel(totals, Label6->text());
     Label3 = new QLabel(QStringLiteral("合计："), totals);
     Lab_Waste = TotalLabel(totals, Label3->text());
+    cbo_enteredBy = new QComboBox(totals);
+    cbo_enteredBy->setMinimumWidth(120);
+    cbo_enteredBy->setEnabled(false);
     for (QLabel* label : {lab_wasteFound, Label2, static_cast<QLabel*>(Lab_Waste_in), Label6,
                           static_cast<QLabel*>(Lab_Waste_out), Label3, static_cast<QLabel*>(Lab_Waste)}) {
         row->addWidget(label);
@@ -204,6 +211,8 @@ QWidget* TfrmDeptInfo::BuildWastePage()
             row->addSpacing(24);
     }
     row->addStretch(1);
+    row->addWidget(platform::CaptionFor(cbo_enteredBy, QStringLiteral("录入人"), totals));
+    row->addWidget(cbo_enteredBy);
 
     DBG = new DataGrid;
     DBG->SetQuery(qryWaste);
@@ -244,6 +253,7 @@ void TfrmDeptInfo::ConnectHandlers()
 {
     connect(DM->DB, &platform::db::Connection::ServerLost, this, &TfrmDeptInfo::ForgetServersBooks);
     Application::On(btn_view, &QPushButton::clicked, this, [this] { btn_viewClick(); });
+    Application::On(cbo_enteredBy, &QComboBox::activated, this, [this] { RefreshInPlace(); });
     Application::On(DBGrid1, &QWidget::customContextMenuRequested, this,
                     [this] { pmFixed->popup(QCursor::pos()); });
     Application::On(DBG, &QWidget::customContextMenuRequested, this,
@@ -281,6 +291,8 @@ QString TfrmDeptInfo::CurrentRowDetails(const Query* query, std::initializer_lis
 
 void TfrmDeptInfo::ShowDept(RowId deptId)
 {
+    if (deptId != m_deptId)
+        cbo_enteredBy->setCurrentIndex(0);
     m_deptId = deptId;
     LoadDept();
 }
@@ -420,6 +432,8 @@ void TfrmDeptInfo::ClearDept()
     Edt_Manager_Tel->setText(QString());
     dtp_found->setDateTime(platform::Clock::Now());
     Memo1->clear();
+    cbo_enteredBy->clear();
+    cbo_enteredBy->setEnabled(false);
     CloseBooks();
     emit ShowingChanged();
 }
@@ -473,8 +487,9 @@ void TfrmDeptInfo::btn_viewClick()
     if (deptId == kNoRow)
         return;
     RowStamps::RememberBooksOf(deptId);
+    FillEntryAuthors();
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
-    OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId));
+    OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId) + EnteredByChosen());
     MarkTotalsFound(false);
     OpenQuery(qrySum, FixedAssetsTotalStatement(deptId));
     // No fixed assets sum to NULL, which shows as no figure.
@@ -483,6 +498,26 @@ void TfrmDeptInfo::btn_viewClick()
     const Money income = WasteTotal(kIncome);
     ShowCashTotals(income, WasteTotal(kExpense));
     emit ShowingChanged();
+}
+
+void TfrmDeptInfo::FillEntryAuthors()
+{
+    const QString chosen = cbo_enteredBy->currentIndex() > 0 ? cbo_enteredBy->currentText() : QString();
+    const QSignalBlocker quiet(cbo_enteredBy);
+    cbo_enteredBy->clear();
+    cbo_enteredBy->addItem(QStringLiteral("全部"));
+    platform::db::Query authors(DM->DB);
+    if (OpenQuery(&authors, EntryAuthorsStatement(ShownDeptId()))) {
+        for (authors.First(); !authors.Eof(); authors.Next())
+            cbo_enteredBy->addItem(authors.Fields(0).AsString());
+    }
+    cbo_enteredBy->setCurrentIndex(std::max(0, cbo_enteredBy->findText(chosen)));
+    cbo_enteredBy->setEnabled(true);
+}
+
+QString TfrmDeptInfo::EnteredByChosen() const
+{
+    return cbo_enteredBy->currentIndex() > 0 ? EnteredByCondition(ShownDeptId(), cbo_enteredBy->currentText()) : QString();
 }
 
 void TfrmDeptInfo::RefreshInPlace()

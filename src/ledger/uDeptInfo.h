@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -96,6 +97,10 @@ public:
     // many rows each book found.
     QLabel* lab_fixedFound;
     QLabel* lab_wasteFound;
+    // The cash-flow book of the association narrowed to the entries one user
+    // entered (by the audit trail): "全部" first, then each user who entered
+    // some. The totals stay the book's.
+    QComboBox* cbo_enteredBy;
     platform::DataGrid* DBGrid1;
     platform::DataGrid* DBG;
     platform::db::Query* qryDept;
@@ -147,6 +152,11 @@ private:
     void ShowFoundTotals();
     // Marks the totals as those of search results, or as the association's.
     void MarkTotalsFound(bool found);
+    // Lists the users who entered the shown association's entries, keeping
+    // the one chosen while he is still listed.
+    void FillEntryAuthors();
+    // The condition of the user chosen in "录入人"; "" for all.
+    QString EnteredByChosen() const;
     // Puts the same figure in all four totals ("0000" before a refresh, empty
     // while no association is shown).
     void SetAllTotals(const QString& figure);

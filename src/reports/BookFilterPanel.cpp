@@ -1,5 +1,6 @@
 #include "reports/BookFilterPanel.h"
 
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "ui/uPublic.h"
 #include "platform/Conversions.h"
@@ -118,7 +119,7 @@ void TBookFilterPanel::Fill()
         FillIdNameListWithAll(cbo_subject, SubjectsStatement(), QStringLiteral("全部科目"));
         return;
     }
-    FillIdNameList(QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0"), *cbo_dept);
+    FillIdNameList(QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0") + Scope::Condition(QStringLiteral("ID")), *cbo_dept);
     cbo_dept->setCurrentIndex(-1);
     cbo_dept->clearEditText();
 }

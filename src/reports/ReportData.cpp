@@ -1,5 +1,6 @@
 #include "reports/ReportData.h"
 
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "ui/uPublic.h"
 #include "platform/Conversions.h"
@@ -23,7 +24,8 @@ QString CashFrom()
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C"
                           " WHERE A.TYPEID=B.ID AND A.DEPTID=C.ID AND B.IN_OUT IN (")
-           + QuotedStr(kIncome) + QLatin1Char(',') + QuotedStr(kExpense) + QLatin1Char(')');
+           + QuotedStr(kIncome) + QLatin1Char(',') + QuotedStr(kExpense) + QLatin1Char(')')
+           + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
 // The same entries of one kind, with subject and association as semi-joins:
@@ -32,7 +34,8 @@ QString CashFrom()
 QString KindFrom(const QString& kind)
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A WHERE A.TYPEID IN (SELECT ID FROM T_WASTE_BOOK_TYPE WHERE IN_OUT=")
-           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (SELECT ID FROM T_DEPT)");
+           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (SELECT ID FROM T_DEPT)")
+           + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
 QString DeptCondition(RowId deptId)
@@ -199,11 +202,46 @@ std::vector<Entry> LargestEntries(const QDate& from, const QDate& to, int count)
     return entries;
 }
 
+std::vector<TreasurerWork> TreasurersWork(const QDate& from, const QDate& to)
+{
+    QString period;
+    if (from.isValid())
+        period += QStringLiteral(" AND A.AUDIT_TIME>=") + QuotedStr(platform::DateToIso(from));
+    if (to.isValid())
+        period += QStringLiteral(" AND A.AUDIT_TIME<") + QuotedStr(platform::DateToIso(to.addDays(1)));
+    const QString statement =
+        QStringLiteral("SELECT C.ID,C.NAME,COUNT(W.ID) AS ENTRIES,"
+                       "SUM(CASE WHEN B.IN_OUT=%1 THEN W.AMOUNT END) AS INCOME,"
+                       "SUM(CASE WHEN B.IN_OUT=%2 THEN W.AMOUNT END) AS EXPENSE,"
+                       "MAX(CASE WHEN W.ID IS NOT NULL THEN A.AUDIT_TIME END) AS LASTTIME"
+                       " FROM T_DEPT C LEFT JOIN T_AUDIT A ON A.DEPTID=C.ID AND A.TABLE_NAME='T_WASTE_BOOK'"
+                       " AND A.ACTION='新增'%3"
+                       " AND A.USER_ID IN (SELECT S.USER_ID FROM T_USER_DEPT S WHERE S.DEPTID=C.ID)"
+                       " LEFT JOIN T_WASTE_BOOK W ON W.ID=A.ROW_ID AND W.DEPTID=C.ID"
+                       " LEFT JOIN T_WASTE_BOOK_TYPE B ON B.ID=W.TYPEID"
+                       " WHERE C.UPID>0")
+            .arg(QuotedStr(kIncome), QuotedStr(kExpense), period)
+        + Scope::Condition(QStringLiteral("C.ID")) + QStringLiteral(" GROUP BY C.ID,C.NAME ORDER BY C.NAME,C.ID");
+    std::vector<TreasurerWork> rows;
+    ForEachRow(statement, [&](const Query& row) {
+        TreasurerWork work;
+        work.deptId = row.FieldByName(QStringLiteral("ID")).AsInteger();
+        work.name = platform::Trim(Text(row, QStringLiteral("NAME")));
+        work.entries = row.FieldByName(QStringLiteral("ENTRIES")).AsInteger();
+        work.totals.income = platform::Money::FromValue(row.FieldByName(QStringLiteral("INCOME")).Value());
+        work.totals.expense = platform::Money::FromValue(row.FieldByName(QStringLiteral("EXPENSE")).Value());
+        work.lastEntered = QDate::fromString(Text(row, QStringLiteral("LASTTIME")).left(10), Qt::ISODate);
+        rows.push_back(work);
+    });
+    return rows;
+}
+
 platform::Money FixedTotal(RowId deptId)
 {
     platform::Money total;
     ForEachRow(QStringLiteral("SELECT SUM(A.FIRST_PRICE) AS TOTAL FROM T_FIXED_ASSETS A WHERE A.DEPTID=%1")
-                   .arg(deptId),
+                       .arg(deptId)
+                   + Scope::Condition(QStringLiteral("A.DEPTID")),
                [&](const Query& row) { total = Amount(row); });
     return total;
 }
@@ -225,11 +263,13 @@ std::pair<QDate, QDate> BookPeriod(RowId deptId)
     };
     ForEachRow(QStringLiteral("SELECT MIN(A.BEGIN_USE_DATE) AS FIRSTDATE,MAX(A.BEGIN_USE_DATE) AS LASTDATE"
                               " FROM T_FIXED_ASSETS A WHERE A.DEPTID=%1")
-                   .arg(deptId),
+                       .arg(deptId)
+                   + Scope::Condition(QStringLiteral("A.DEPTID")),
                widen);
     ForEachRow(QStringLiteral("SELECT MIN(A.DATE) AS FIRSTDATE,MAX(A.DATE) AS LASTDATE"
                               " FROM T_WASTE_BOOK A WHERE A.DEPTID=%1")
-                   .arg(deptId),
+                       .arg(deptId)
+                   + Scope::Condition(QStringLiteral("A.DEPTID")),
                widen);
     return {first, last};
 }

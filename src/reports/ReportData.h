@@ -65,6 +65,21 @@ struct Entry {
 // The entries of the period with the largest amounts, largest first.
 std::vector<Entry> LargestEntries(const QDate& from, const QDate& to, int count);
 
+// What an association's treasurers (the users who keep it, see Scope) entered
+// in a period, by the audit trail's records of the additions: the entries
+// that are still in the book, their income and expense, and when the last of
+// them was entered (an invalid date for none).
+struct TreasurerWork {
+    RowId deptId = kNoRow;
+    QString name;
+    int entries = 0;
+    Totals totals;
+    QDate lastEntered;
+};
+// One row per association, by name; the period is of the days the entries
+// were entered, both ends included.
+std::vector<TreasurerWork> TreasurersWork(const QDate& from, const QDate& to);
+
 // The total value of an association's fixed assets.
 platform::Money FixedTotal(RowId deptId);
 

@@ -1,5 +1,6 @@
 #include "reports/uReport.h"
 
+#include "data/Scope.h"
 #include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -173,7 +174,8 @@ void TfrmReport::SetTable(int index, platform::PrintTable table)
 
 void FillDeptListWithAll(platform::IdComboBox* combo)
 {
-    FillIdNameListWithAll(combo, QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0"), QStringLiteral("全部社团"));
+    FillIdNameListWithAll(combo, QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0") + Scope::Condition(QStringLiteral("ID")),
+                          QStringLiteral("全部社团"));
 }
 
 void FillIdNameListWithAll(platform::IdComboBox* combo, const QString& statement, const QString& all)

@@ -3,6 +3,7 @@
 #include "catalogue/uDeptList.h"
 #include "data/Audit.h"
 #include "data/DeptTreeModel.h"
+#include "data/Scope.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
@@ -388,7 +389,9 @@ void TfrmMain::StartSession()
     const bool readOnly = !Users::MayEdit(CurUserRight) || DM->DB->ReadOnly();
     if (readOnly)
         SetEditRights(false);
-    lab_user->setText(QStringLiteral("当前用户：") + CurUserName);
+    if (Scope::SessionScoped())
+        LimitToScope();
+    lab_user->setText(Scope::StatusText(CurUserName, Scope::SessionDeptNames(*DM->DB)));
     lab_readOnly->setVisible(readOnly);
     delete FinanceItem;
     FinanceItem = new TFinanceItem;
@@ -424,6 +427,7 @@ void TfrmMain::NSwitchUserClick()
     CurUserRight.clear();
     CurUserName.clear();
     Audit::SetActor(QString(), QString());
+    Scope::Clear();
     frmLog->Reset();
     if (frmLog->ShowModal() != platform::mrOk) {
         Application::Terminate();
@@ -462,6 +466,16 @@ void TfrmMain::SetEditRights(bool enable)
     for (QAction* action : actions)
         action->setEnabled(enable);
     tb_Dic_Subject->setEnabled(enable);
+}
+
+// A user who keeps chosen associations changes no catalogue, dictionary or
+// backup: the services refuse it too, the commands are not offered.
+void TfrmMain::LimitToScope()
+{
+    for (QAction* action : {NnewDeptType, NModiDeptType, NDeleDeptType, NnewDept, NModiDept, NDeleDept,
+                            NDictionary->menuAction(), N6})
+        action->setEnabled(false);
+    tb_Dic_Subject->setEnabled(false);
 }
 
 void TfrmMain::NViewDeptInfoClick() { frmDeptInfo->btn_viewClick(); }

@@ -37,6 +37,7 @@ public:
     void FormShow();
     bool FormCloseQuery();
     void SetEditRights(bool enable);
+    void LimitToScope();
     void NViewDeptInfoClick();
     void NAddDataClick();
     void N4Click();

@@ -2,17 +2,24 @@
 // where the user chooses, proposed in the backup folder beside the database.
 #include "shell/Main.h"
 
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
 #include "shell/DataSafety.h"
+#include "ui/uPublic.h"
 
 #include <QDir>
 
 void TfrmMain::N6Click()
 {
+    // A backup holds every association's books: only the office makes one.
+    if (Scope::SessionScoped()) {
+        ShowNotice(Scope::kOfficeOnlyText);
+        return;
+    }
     // The dialog opens in the backup folder only if it exists.
     platform::db::MakeOwnerOnlyFolder(BackupFolder());
     platform::Desktop& desktop = platform::Desktop::Current();

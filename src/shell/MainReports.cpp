@@ -10,6 +10,7 @@
 #include "reports/uMonthAnalysis.h"
 #include "reports/uMonthReport.h"
 #include "reports/uSubjectReport.h"
+#include "reports/uTreasurerReport.h"
 
 using platform::Application;
 
@@ -36,6 +37,7 @@ void TfrmMain::SetupReports()
     AddEntry(NTestPaper, QStringLiteral("分类统计"), 'S', [] { frmSubjectReport->ShowModal(); });
     NTestPaper->addSeparator();
     AddEntry(NTestPaper, QStringLiteral("月报表"), 'M', [] { frmMonthReport->ShowModal(); });
+    AddEntry(NTestPaper, QStringLiteral("社团报账情况"), 'T', [] { frmTreasurerReport->ShowModal(); });
     NTestPaper->addSeparator();
     AddEntry(
         NTestPaper, QString::fromUtf8(reports::kExportCsvCaption), 'E',

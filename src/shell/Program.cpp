@@ -15,6 +15,7 @@
 #include "reports/uMonthReport.h"
 #include "reports/uPrintPeriod.h"
 #include "reports/uSubjectReport.h"
+#include "reports/uTreasurerReport.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
 #include "shell/uAbout.h"
@@ -74,6 +75,7 @@ void CreateInstances()
     frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
     frmSubjectReport = new TfrmSubjectReport(frmMain);
     frmMonthReport = new TfrmMonthReport(frmMain);
+    frmTreasurerReport = new TfrmTreasurerReport(frmMain);
     frmPrintPeriod = new TfrmPrintPeriod(frmMain);
     frmSetPassword = new TfrmSetPassword(frmMain);
     frmUserEdit = new TfrmUserEdit(frmMain);

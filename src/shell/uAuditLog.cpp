@@ -1,5 +1,6 @@
 #include "shell/uAuditLog.h"
 
+#include "data/Scope.h"
 #include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -110,7 +111,7 @@ private:
     // change holds.
     void ReadNames()
     {
-        m_depts = Names(QStringLiteral("SELECT ID,NAME FROM T_DEPT"));
+        m_depts = Names(QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE ID>0") + Scope::Condition(QStringLiteral("ID")));
         m_subjects = Names(QStringLiteral("SELECT ID,NAME FROM T_WASTE_BOOK_TYPE"));
     }
 
@@ -226,7 +227,8 @@ void TfrmAuditLog::FillUsers()
     const QString chosen = cbo_user->currentIndex() > 0 ? cbo_user->currentText() : QString();
     cbo_user->clear();
     cbo_user->addItem(QStringLiteral("全部用户"));
-    OpenQuery(DM->temQry, QStringLiteral("SELECT DISTINCT USER_NAME FROM T_AUDIT ORDER BY USER_NAME"));
+    OpenQuery(DM->temQry, QStringLiteral("SELECT DISTINCT USER_NAME FROM T_AUDIT WHERE ID>0") + Scope::Condition(QStringLiteral("DEPTID"))
+                              + QStringLiteral(" ORDER BY USER_NAME"));
     for (DM->temQry->First(); !DM->temQry->Eof(); DM->temQry->Next())
         cbo_user->addItem(DM->temQry->Fields(0).AsString());
     cbo_user->setCurrentIndex(qMax(0, cbo_user->findText(chosen)));

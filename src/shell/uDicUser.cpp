@@ -3,10 +3,12 @@
 #include "ui/uPublic.h"
 #include "platform/Application.h"
 #include "platform/BadgeIcon.h"
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "shell/uLog.h"
 #include "shell/uSetPassword.h"
 #include "shell/uUserEdit.h"
+#include "shell/uUserScope.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,12 +24,13 @@ QString RightCaption(const QString& right)
 TfrmDicUser::TfrmDicUser(QWidget* parent)
     : Form(parent), lv_user(new QTreeWidget(this)), btn_new(new QPushButton(QStringLiteral("新增"), this)),
       btn_modi(new QPushButton(QStringLiteral("修改权限"), this)),
+      btn_scope(new QPushButton(QStringLiteral("社团范围"), this)),
       btn_password(new QPushButton(QStringLiteral("重设密码"), this)),
       btn_delete(new QPushButton(QStringLiteral("删除"), this)),
-      btn_close(new QPushButton(QStringLiteral("离开"), this))
+      btn_close(new QPushButton(QStringLiteral("离开"), this)), frmScope(new TfrmUserScope(this))
 {
     setWindowTitle(QStringLiteral("用户字典"));
-    lv_user->setHeaderLabels({QStringLiteral("用户名"), QStringLiteral("权限")});
+    lv_user->setHeaderLabels({QStringLiteral("用户名"), QStringLiteral("权限"), QStringLiteral("社团")});
     lv_user->setRootIsDecorated(false);
     lv_user->setSelectionMode(QAbstractItemView::SingleSelection);
     lv_user->setSortingEnabled(false);
@@ -37,15 +40,17 @@ TfrmDicUser::TfrmDicUser(QWidget* parent)
     lv_user->setFont(bold);
     btn_new->setIcon(platform::BadgeIcon(QColor(0x2e, 0x8b, 0x57), platform::Glyph::Plus));
     btn_modi->setIcon(platform::BadgeIcon(QColor(0x1e, 0x6f, 0xb8), platform::Glyph::Pencil));
+    btn_scope->setIcon(platform::BadgeIcon(QColor(0x3a, 0x7d, 0x44), platform::Glyph::Pencil));
     btn_password->setIcon(platform::BadgeIcon(QColor(0xc7, 0x7c, 0x0e), platform::Glyph::Key));
     btn_delete->setIcon(platform::BadgeIcon(QColor(0x8e, 0x24, 0x4d), platform::Glyph::Cross));
     btn_close->setIcon(platform::BadgeIcon(QColor(0xb0, 0x3a, 0x2e), platform::Glyph::Exit));
-    for (QPushButton* button : {btn_new, btn_modi, btn_password, btn_delete, btn_close})
+    for (QPushButton* button : {btn_new, btn_modi, btn_scope, btn_password, btn_delete, btn_close})
         button->setAutoDefault(false);
     BuildLayout();
 
     platform::Application::On(btn_new, &QPushButton::clicked, this, [this] { btn_newClick(); });
     platform::Application::On(btn_modi, &QPushButton::clicked, this, [this] { btn_modiClick(); });
+    platform::Application::On(btn_scope, &QPushButton::clicked, this, [this] { btn_scopeClick(); });
     platform::Application::On(btn_password, &QPushButton::clicked, this, [this] { btn_passwordClick(); });
     platform::Application::On(btn_delete, &QPushButton::clicked, this, [this] { btn_deleteClick(); });
     platform::Application::On(btn_close, &QPushButton::clicked, this, [this] { btn_closeClick(); });
@@ -53,11 +58,12 @@ TfrmDicUser::TfrmDicUser(QWidget* parent)
 
 void TfrmDicUser::BuildLayout()
 {
-    lv_user->setFixedSize(260, 280);
+    lv_user->setFixedSize(460, 280);
     lv_user->header()->resizeSection(0, 150);
+    lv_user->header()->resizeSection(1, 70);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {btn_new, btn_modi, btn_password, btn_delete})
+    for (QPushButton* button : {btn_new, btn_modi, btn_scope, btn_password, btn_delete})
         buttons->addWidget(button);
     buttons->addStretch();
     buttons->addWidget(btn_close);
@@ -66,7 +72,7 @@ void TfrmDicUser::BuildLayout()
     layout->addWidget(lv_user);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    platform::SetTabOrder({lv_user, btn_new, btn_modi, btn_password, btn_delete, btn_close});
+    platform::SetTabOrder({lv_user, btn_new, btn_modi, btn_scope, btn_password, btn_delete, btn_close});
 }
 
 void TfrmDicUser::FormShow()
@@ -79,10 +85,19 @@ void TfrmDicUser::ListUsers()
 {
     lv_user->clear();
     for (const Users::User& user : Users::List(*DM->DB)) {
-        auto* row = new QTreeWidgetItem(lv_user, {user.name, RightCaption(user.right)});
+        auto* row = new QTreeWidgetItem(lv_user, {user.name, RightCaption(user.right),
+                                                  ScopeCaption(*DM->DB, Scope::OfUser(*DM->DB, user.id))});
         row->setData(0, Qt::UserRole, user.id);
         row->setData(1, Qt::UserRole, user.right);
     }
+}
+
+QString ScopeCaption(platform::db::Connection& db, const std::vector<RowId>& depts)
+{
+    if (depts.empty())
+        return QStringLiteral("全部社团");
+    const QStringList names = Scope::DeptNames(db, depts);
+    return names.isEmpty() ? QStringLiteral("（所选社团均已删除）") : names.join(QStringLiteral("、"));
 }
 
 bool TfrmDicUser::SelectedUser(QString& id, QString& name, QString& right) const
@@ -104,6 +119,14 @@ bool TfrmDicUser::Accepted(Users::Refusal refusal)
     return false;
 }
 
+bool TfrmDicUser::Accepted(UserScopes::Refusal refusal)
+{
+    if (refusal == UserScopes::Refusal::None)
+        return true;
+    ShowNotice(UserScopes::RefusalText(refusal));
+    return false;
+}
+
 void TfrmDicUser::btn_newClick()
 {
     frmUserEdit->SetNew();
@@ -122,6 +145,18 @@ void TfrmDicUser::btn_modiClick()
     if (frmUserEdit->ShowModal() != platform::mrOk)
         return;
     Accepted(Users::SetRight(*DM->DB, id, frmUserEdit->UserRight));
+    ListUsers();
+}
+
+void TfrmDicUser::btn_scopeClick()
+{
+    QString id, name, right;
+    if (!SelectedUser(id, name, right))
+        return;
+    frmScope->SetUser(name, Scope::OfUser(*DM->DB, id));
+    if (frmScope->ShowModal() != platform::mrOk)
+        return;
+    Accepted(UserScopes::SetDepts(*DM->DB, id, frmScope->Depts));
     ListUsers();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/uLog.h"
 
 #include "data/Audit.h"
+#include "data/Scope.h"
 #include "data/ServerSchema.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
@@ -115,6 +116,7 @@ void TfrmLog::SetCurrentUser(const Users::User& user)
     CurUserRight = user.right;
     Audit::SetActor(CurUserID, CurUserName);
     Users::SetSessionRight(CurUserRight);
+    Scope::Load(*DM->DB, CurUserID);
 }
 
 void TfrmLog::RefuseLogin(const QString& why)

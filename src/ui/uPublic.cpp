@@ -2,6 +2,7 @@
 
 #include "data/Audit.h"
 #include "data/RowStamps.h"
+#include "data/Scope.h"
 #include "data/ServerSchema.h"
 #include "data/Write.h"
 #include "data/dbmodule.h"
@@ -190,6 +191,13 @@ void TellRefusal(const Outcome& outcome)
         break;
     case Refusal::TypeHasDepts:
         ShowNotice(QStringLiteral("该类型含有社团信息，不能删除！"));
+        break;
+    case Refusal::OutOfScope:
+        ShowNotice(QStringLiteral("当前用户只能修改自己社团的账目，这一笔属于其他社团，没有保存。"
+                                  "如需修改，请由该社团的用户或社团联合会办公室办理。"));
+        break;
+    case Refusal::OfficeOnly:
+        ShowNotice(Scope::kOfficeOnlyText);
         break;
     case Refusal::Failed:
         ShowStatementFailure(outcome.statement, outcome.error);

@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 #include "data/ServerSchema.h"
 #include "data/dbmodule.h"
+#include "data/Scope.h"
 #include "data/Users.h"
 #include "data/uClassData.h"
 #include "platform/Application.h"
@@ -25,6 +26,7 @@ void DatabaseTest::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     // Whoever logged in during an earlier test, the writes start as an editor's.
     Users::SetSessionRight(Users::kEditRight);
+    Scope::Clear();
     // Nor is anyone logged in to the test server: its administrator makes the books.
     platform::db::UseServerLogin({});
     m_previousDir = QDir::currentPath();

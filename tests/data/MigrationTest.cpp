@@ -94,7 +94,9 @@ TEST_F(MigrationTest, AFileOfThePreviousVersionGetsTheAuditTrailAndEveryIndexOnc
     EXPECT_FALSE(Migration::NeedsUpgrade(m_db));
     EXPECT_EQ(Indexes(), SchemaIndexes());
     EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT")).toString(),
-              QStringLiteral("升级数据库: 版本 0 -> 版本 2"));
+              QStringLiteral("升级数据库: 版本 0 -> 版本 %1").arg(Schema::kVersion));
+    // Every user keeps the whole office, as before scopes were kept.
+    EXPECT_EQ(Exec(QStringLiteral("SELECT COUNT(*) FROM T_USER_DEPT")).toInt(), 0);
     // The books and the user are as they were; the password waits for its owner's login.
     EXPECT_EQ(Exec(QStringLiteral("SELECT SUM(AMOUNT) FROM T_WASTE_BOOK")).toDouble(), 1200.0);
     EXPECT_EQ(Exec(QStringLiteral("SELECT PASSWORD FROM T_user")).toString(), QStringLiteral("admin"));
@@ -120,7 +122,7 @@ TEST_F(MigrationTest, AnUpgradeChainsTheRecordsOfAnEarlierTrail)
     EXPECT_EQ(verdict.head, AuditChain::Head(m_db));
     EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT "
                                   "ORDER BY ID DESC LIMIT 1")).toString(),
-              QStringLiteral("升级数据库: 版本 1 -> 版本 2"));
+              QStringLiteral("升级数据库: 版本 1 -> 版本 %1").arg(Schema::kVersion));
 }
 
 TEST_F(MigrationTest, ANewFileIsOfTheCurrentVersionWithTheSameIndexes)

@@ -11,12 +11,28 @@
 
 #include <libpq-fe.h>
 
+namespace {
+
+// Takes away what version 3 added: the users' associations and the policies
+// keyed on them.
+void WithoutScopes(PGconn* owner)
+{
+    for (const char* statement : {"DROP TABLE \"T_USER_DEPT\"", "DROP POLICY \"P_SUBJECT_READ\" ON \"T_WASTE_BOOK_TYPE\"",
+                                  "DROP FUNCTION \"VARNHOLT_SCOPE_TREE\", \"VARNHOLT_SCOPE\" CASCADE"})
+        platform::db::ServerExec(owner, QString::fromUtf8(statement));
+    for (const char* table : {"T_DEPT", "T_WASTE_BOOK_TYPE", "T_FIXED_ASSETS", "T_WASTE_BOOK", "T_AUDIT", "T_USER"})
+        platform::db::ServerExec(owner, QStringLiteral("ALTER TABLE \"%1\" DISABLE ROW LEVEL SECURITY").arg(QString::fromLatin1(table)));
+}
+
+} // namespace
+
 class ServerUpgrade : public DataTest {
 protected:
     void SetUp() override
     {
         DataTest::SetUp();
         owner = platform::db::ConnectToServer(ServerUri());
+        WithoutScopes(owner);
         for (const char* statement : {"DROP TRIGGER \"TR_AUDIT_DEPT\" ON \"T_DEPT\"",
                                       "DROP TRIGGER \"TR_AUDIT_SUBJECT\" ON \"T_WASTE_BOOK_TYPE\"",
                                       "DROP TRIGGER \"TR_AUDIT_FIXED\" ON \"T_FIXED_ASSETS\"",
@@ -61,7 +77,7 @@ TEST_F(ServerUpgrade, BooksOfThePreviousVersionAreRefusedUntilUpgradedInOneGo)
     EXPECT_TRUE(verdict.sound) << verdict.problem.toStdString();
     EXPECT_EQ(verdict.records, 3);
     EXPECT_EQ(Texts(QStringLiteral("SELECT USER_NAME || ' ' || ACTION || ' ' || AFTER_VALUES FROM T_AUDIT ORDER BY ID DESC")).value(0),
-              QStringLiteral("admin-os 升级数据库 版本 2"));
+              QStringLiteral("admin-os 升级数据库 版本 %1").arg(ServerSchema::kVersion));
     // From now on the server keeps the trail and the rights.
     EXPECT_EQ(ServerSchema::RightOf(owner, QStringLiteral("varnholt_edit")), QStringLiteral("1"));
     platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_DEPT\" SET \"NAME\" = '文艺类'"));
@@ -76,4 +92,53 @@ TEST_F(ServerUpgrade, BooksOfANewerVersionAreRefusedUntouched)
     EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), ServerSchema::NewerText(ServerSchema::kVersion + 1));
     EXPECT_THROW(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")), platform::Error);
     EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion + 1);
+}
+
+// Books of version 2 keep every user for the whole office and get the
+// associations' table and its policies: a treasurer's role is narrowed once
+// the office gives him an association.
+class ServerUpgradeFrom2 : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        owner = platform::db::ConnectToServer(ServerUri());
+        WithoutScopes(owner);
+        platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = 2"));
+    }
+    void TearDown() override
+    {
+        platform::db::DisconnectFromServer(owner);
+        DataTest::TearDown();
+    }
+
+    PGconn* owner = nullptr;
+};
+
+TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int choir = AddDept(QStringLiteral("合唱团"), type);
+    AddDept(QStringLiteral("话剧社"), type);
+    EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), ServerSchema::OlderText(2));
+    ASSERT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT COUNT(*) FROM T_USER_DEPT")), QStringList(QStringLiteral("0")));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT BEFORE_VALUES || ' ' || AFTER_VALUES FROM T_AUDIT ORDER BY ID DESC")).value(0),
+              QStringLiteral("版本 2 版本 %1").arg(ServerSchema::kVersion));
+    EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
+
+    platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zhang')"
+                                                   " THEN CREATE ROLE zhang LOGIN PASSWORD 'desk-pw' IN ROLE varnholt_admin; END IF; END $$"));
+    const int zhang = Insert(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES ('ZHANG', 'x', '1')"));
+    PGconn* desk = platform::db::ConnectToServer(ServerUri(), {QStringLiteral("zhang"), QStringLiteral("desk-pw")});
+    const auto depts = [&] {
+        const platform::db::ServerResult result =
+            platform::db::ServerExec(desk, QStringLiteral("SELECT count(*) FROM \"T_DEPT\" WHERE \"UPID\" > 0"));
+        return QString::fromUtf8(PQgetvalue(result.get(), 0, 0));
+    };
+    EXPECT_EQ(depts(), QStringLiteral("2"));
+    Sql(QStringLiteral("INSERT INTO T_USER_DEPT (USER_ID, DEPTID) VALUES (%1, %2)").arg(zhang).arg(choir));
+    EXPECT_EQ(depts(), QStringLiteral("1"));
+    platform::db::DisconnectFromServer(desk);
 }

@@ -131,7 +131,13 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
         {"association editor", [this] { frmDeptEdit->ReadDept(dept); }, {}, false},
         {"association list", [] { frmDeptList->ShowModal(); }, {}, false},
         {"association shown", [this] { frmDeptInfo->ShowDept(dept); },
-         {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
+         {"IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM", "IX_AUDIT_DEPT"}, false},
+        {"entries one user entered",
+         [this] {
+             OpenQuery(DM->temQry, BookStatement(Book::CashFlow, dept) + EnteredByCondition(dept, QStringLiteral("ADMIN")));
+         },
+         {"IX_WASTE_DEPT_SUM", "IX_AUDIT_DEPT"}, false},
+        {"treasurers' work", [&] { reports::TreasurersWork(from, to); }, {"IX_AUDIT_DEPT"}, false},
         {"book editors", [&] { frmDeptFixedEdit->LoadFixed(QString::number(asset)); frmDeptWasteEdit->LoadWaste(entryId); },
          {}, false},
         {"subject dictionary", [] { frmDicSubject->ShowModal(); }, {}, false},

@@ -8,6 +8,7 @@
 #include "shell/uDicUser.h"
 #include "shell/uSetPassword.h"
 #include "shell/uUserEdit.h"
+#include "shell/uUserScope.h"
 
 #include <QHeaderView>
 
@@ -264,4 +265,56 @@ TEST_F(UserDictionary, ARightOtherThanOneOrTwoIsListedAsReadOnly)
     AddUser(QStringLiteral("NONE"), QStringLiteral("pw"), QString());
     InDictionary([] {});
     EXPECT_EQ(Listed(), QStringList({QStringLiteral("ADMIN 可修改"), QStringLiteral("ODD 只读"), QStringLiteral("NONE 只读")}));
+}
+
+// The office gives a treasurer the choir, found through the filter and ticked
+// in the tree; "指定社团" with nothing ticked is refused; "全部社团" gives the
+// whole office back. The list shows each user's associations.
+TEST_F(UserDictionary, ATreasurersAssociationsArePickedFromTheTreeWithTheFilter)
+{
+    const int culture = AddType(QStringLiteral("文化类"));
+    const int choir = AddDept(QStringLiteral("合唱团"), culture);
+    const int drama = AddDept(QStringLiteral("话剧社"), culture);
+    Insert(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES ('ZHANG', 'pw', '1')"));
+    const auto scopeOfZhang = [&] {
+        return Texts(QStringLiteral("SELECT D.NAME FROM T_USER_DEPT S, T_DEPT D, T_user U"
+                                    " WHERE D.ID=S.DEPTID AND U.ID=S.USER_ID AND U.NAME='ZHANG'"));
+    };
+    InDictionary([this] {
+        EXPECT_EQ(frmDicUser->lv_user->topLevelItem(1)->text(2), QStringLiteral("全部社团"));
+        Select(QStringLiteral("ZHANG"));
+        frmDicUser->btn_scopeClick();
+    },
+                 {[&] {
+                     TfrmUserScope& s = *frmDicUser->frmScope;
+                     EXPECT_TRUE(s.rb_office->isChecked());
+                     EXPECT_FALSE(s.tv_depts->isEnabled());
+                     s.rb_chosen->setChecked(true);
+                     ASSERT_TRUE(s.tv_depts->isEnabled());
+                     s.btn_OK->click();  // nothing ticked yet
+                     TypeText(s.Edt_find, QStringLiteral("合唱"));
+                     ASSERT_NE(s.DeptItem(choir), nullptr);
+                     EXPECT_FALSE(s.DeptItem(choir)->isHidden());
+                     EXPECT_TRUE(s.DeptItem(drama)->isHidden());
+                     s.DeptItem(choir)->setCheckState(0, Qt::Checked);
+                     s.btn_OK->click();
+                 }});
+    EXPECT_TRUE(Notices().value(0).contains(QStringLiteral("至少勾选一个社团"))) << Notices().join('|').toStdString();
+    EXPECT_EQ(scopeOfZhang(), QStringList(QStringLiteral("合唱团")));
+    EXPECT_EQ(frmDicUser->lv_user->topLevelItem(1)->text(2), QStringLiteral("合唱团"));
+
+    InDictionary([this] {
+        Select(QStringLiteral("ZHANG"));
+        frmDicUser->btn_scopeClick();
+    },
+                 {[&] {
+                     TfrmUserScope& s = *frmDicUser->frmScope;
+                     EXPECT_TRUE(s.rb_chosen->isChecked());
+                     EXPECT_EQ(s.DeptItem(choir)->checkState(0), Qt::Checked);
+                     EXPECT_TRUE(s.Edt_find->text().isEmpty());
+                     s.rb_office->setChecked(true);
+                     s.btn_OK->click();
+                 }});
+    EXPECT_TRUE(scopeOfZhang().isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT WHERE TABLE_NAME='T_USER_DEPT'")).toInt(), 2);
 }

@@ -170,6 +170,7 @@ TEST_F(CommandLineUsers, RecoveryOnAFileOfThePreviousVersionUpgradesItAfterABack
 {
     Schema::CreateDatabase(File(), QStringLiteral("ADMIN"), QStringLiteral("forgotten"), QStringLiteral("1"));
     ExecIn(File(), QStringLiteral("DROP TABLE T_AUDIT"));
+    ExecIn(File(), QStringLiteral("DROP TABLE T_USER_DEPT"));
     ExecIn(File(), QStringLiteral("PRAGMA user_version=0"));
     const ToolRun run = Tool({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("admin"),
                           QStringLiteral("--password"), QStringLiteral("remembered")});
@@ -323,4 +324,45 @@ TEST_F(CommandLineUsers, APasswordFromStandardInputOrTheCommandLineMustBeValidTe
         EXPECT_TRUE(run.err.contains(r.told)) << run.err.toStdString();
     }
     EXPECT_TRUE(PasswordIs(QStringLiteral("GUEST"), QStringLiteral("piped 1")));
+}
+
+// A treasurer made for two associations, his scope shown, widened to the
+// whole office and narrowed again; names that are no association's refuse
+// the command before anything is written. Every change is in the trail.
+TEST_F(CommandLineUsers, UserAddWithDeptsAndUserScopeKeepATreasurersAssociations)
+{
+    ASSERT_EQ(Tool({QStringLiteral("init"), QStringLiteral("--demo")}).exitCode, 0);
+    const QString db = m_dir.filePath(QStringLiteral("DB.mdb"));
+    const auto user = [this](QStringList arguments) {
+        arguments.prepend(QStringLiteral("user"));
+        arguments << QStringLiteral("--password") << QStringLiteral("pw");
+        return Tool(arguments);
+    };
+    const QString dept = QStringLiteral("--dept");
+    const auto records = [&] {
+        return ScalarIn(db, QStringLiteral("SELECT COUNT(*) FROM T_AUDIT WHERE TABLE_NAME='T_USER_DEPT'")).toInt();
+    };
+    ASSERT_EQ(user({QStringLiteral("add"), QStringLiteral("zhang"), QStringLiteral("--right"), QStringLiteral("1"), dept,
+                    QStringLiteral("合唱团"), dept, QStringLiteral("话剧社")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(user({QStringLiteral("scope"), QStringLiteral("zhang")}).out, QStringLiteral("合唱团\n话剧社\n"));
+    EXPECT_EQ(records(), 2);
+
+    const ToolRun unknown = user({QStringLiteral("add"), QStringLiteral("li"), QStringLiteral("--right"), QStringLiteral("1"),
+                                  dept, QStringLiteral("没有的社")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("没有的社"))) << unknown.err.toStdString();
+    EXPECT_EQ(ScalarIn(db, QStringLiteral("SELECT COUNT(*) FROM T_user WHERE NAME='LI'")).toInt(), 0);
+
+    EXPECT_EQ(user({QStringLiteral("scope"), QStringLiteral("zhang"), QStringLiteral("--office")}).exitCode, 0);
+    EXPECT_EQ(user({QStringLiteral("scope"), QStringLiteral("zhang")}).out, QStringLiteral("全部社团\n"));
+    EXPECT_EQ(user({QStringLiteral("scope"), QStringLiteral("zhang"), dept, QStringLiteral("话剧社")}).exitCode, 0);
+    EXPECT_EQ(user({QStringLiteral("scope"), QStringLiteral("zhang")}).out, QStringLiteral("话剧社\n"));
+    EXPECT_EQ(records(), 5);
+    EXPECT_EQ(user({QStringLiteral("scope"), QStringLiteral("nobody")}).exitCode, 1);
+    // The office's last editor stays one of the whole office.
+    const ToolRun last = user({QStringLiteral("scope"), QStringLiteral("admin"), dept, QStringLiteral("合唱团")});
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_TRUE(last.err.contains(QStringLiteral("管理全部社团"))) << last.err.toStdString();
 }

@@ -18,6 +18,7 @@ protected:
         ProgramTest::SetUp();
         platform::Clock::Set(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         Sql(QStringLiteral("DROP TABLE T_AUDIT"));
+        Sql(QStringLiteral("DROP TABLE T_USER_DEPT"));
         Sql(QStringLiteral("DROP INDEX IX_WASTE_DATE_SUM"));
         Sql(QStringLiteral("PRAGMA user_version=0"));
     }
