@@ -19,14 +19,42 @@ Outcome OnRow(platform::db::Connection& db, const QString& table, RowId id, cons
         return Refusal::None;
     });
 }
+// A new entry inside the transaction of AddEntry or AddEntries.
+Refusal AddOneEntry(const CashEntry& entry, RowId& added)
+{
+    added = Account->AddWasteEntry(entry);
+    return Refusal::None;
+}
 } // namespace
 
 Outcome AddEntry(platform::db::Connection& db, const CashEntry& entry)
 {
-    return Decide(db, Account->SQLText, [&](RowId& added) {
-        added = Account->AddWasteEntry(entry);
+    return Decide(db, Account->SQLText, [&](RowId& added) { return AddOneEntry(entry, added); });
+}
+
+Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch)
+{
+    bool writingEntries = false;
+    Outcome outcome = Decide(db, Account->SQLText, [&](RowId& added) {
+        QList<RowId> subjectIds;
+        for (const EntryBatch::Subject& subject : batch.newSubjects)
+            subjectIds.append(FinanceItem->AddSubject(subject.name, subject.inOut));
+        writingEntries = true;
+        for (qsizetype i = 0; i < batch.entries.size(); ++i) {
+            CashEntry entry = batch.entries[i];
+            const int newSubject = batch.newSubjectOf.value(i, -1);
+            if (newSubject >= 0)
+                entry.typeId = subjectIds.at(newSubject);
+            if (const Refusal refusal = AddOneEntry(entry, added); refusal != Refusal::None)
+                return refusal;
+        }
+        added = kNoRow;
         return Refusal::None;
     });
+    // A failure while the subjects were created names the subject's statement.
+    if (outcome.refusal == Refusal::Failed && !writingEntries)
+        outcome.statement = FinanceItem->SQLText;
+    return outcome;
 }
 
 Outcome ModifyEntry(platform::db::Connection& db, const CashEntry& entry)
