@@ -21,6 +21,8 @@ PACKAGES="$PACKAGES libsqlite3-dev libgtest-dev libbenchmark-dev"
 PACKAGES="$PACKAGES libsodium-dev pkg-config"
 # a font with the Chinese characters of the interface
 PACKAGES="$PACKAGES fonts-wqy-microhei"
+# Excel workbooks for the exports; the tests read them back with openpyxl
+PACKAGES="$PACKAGES libxlsxwriter-dev python3-openpyxl"
 
 if [ "$1" = "--list" ]; then
     printf '%s\n' $PACKAGES
