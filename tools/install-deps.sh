@@ -23,6 +23,9 @@ PACKAGES="$PACKAGES libsodium-dev pkg-config"
 PACKAGES="$PACKAGES fonts-wqy-microhei"
 # Excel workbooks for the exports; the tests read them back with openpyxl
 PACKAGES="$PACKAGES libxlsxwriter-dev python3-openpyxl"
+# the Debian package (dpkg-shlibdeps finds its dependencies) and its check in a
+# fresh Debian 12 root
+PACKAGES="$PACKAGES dpkg-dev debootstrap"
 
 if [ "$1" = "--list" ]; then
     printf '%s\n' $PACKAGES
