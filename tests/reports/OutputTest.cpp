@@ -148,7 +148,9 @@ TEST_F(ReportTest, AssociationListAndReportTablesExportAsCsv)
 {
     Desktop().OnModal([](platform::Form&) {
         const QList<QAction*> actions = frmDeptList->DBGrid1->actions();
-        ASSERT_EQ(actions.size(), 1);
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(platform::WithoutAccessKey(actions[0]->text()), QStringLiteral("导出到CSV..."));
+        EXPECT_EQ(platform::WithoutAccessKey(actions[1]->text()), QStringLiteral("导出到Excel..."));
         EXPECT_EQ(frmDeptList->DBGrid1->contextMenuPolicy(), Qt::ActionsContextMenu);
         actions.first()->trigger();
     });
