@@ -21,8 +21,9 @@ PACKAGES="$PACKAGES libsqlite3-dev libgtest-dev libbenchmark-dev"
 PACKAGES="$PACKAGES libsodium-dev pkg-config"
 # a font with the Chinese characters of the interface
 PACKAGES="$PACKAGES fonts-wqy-microhei"
-# Excel workbooks for the exports; the tests read them back with openpyxl
-PACKAGES="$PACKAGES libxlsxwriter-dev python3-openpyxl"
+# Excel workbooks for the exports (with the zlib their library links), read
+# back by the tests with openpyxl
+PACKAGES="$PACKAGES libxlsxwriter-dev zlib1g-dev python3-openpyxl"
 # the Debian package (dpkg-shlibdeps finds its dependencies) and its check in a
 # fresh Debian 12 root
 PACKAGES="$PACKAGES dpkg-dev debootstrap"
