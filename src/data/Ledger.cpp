@@ -19,7 +19,8 @@ Outcome OnRow(platform::db::Connection& db, const QString& table, RowId id, cons
         return Refusal::None;
     });
 }
-// A new entry inside the transaction of AddEntry or AddEntries.
+// A new entry inside the transaction of AddEntry or AddEntries: the rules for a
+// new entry belong here, so that an import keeps them as one entry does.
 Refusal AddOneEntry(const CashEntry& entry, RowId& added)
 {
     added = Account->AddWasteEntry(entry);
