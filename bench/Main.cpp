@@ -5,6 +5,7 @@
 #include "Actions.h"
 #include "Books.h"
 #include "Floor.h"
+#include "Import.h"
 #include "Reports.h"
 #include "Startup.h"
 
@@ -314,6 +315,7 @@ int main(int argc, char** argv)
         CreateProgram(setup);
         RegisterActions(setup);
         RegisterReports(setup);
+        RegisterImport(setup);
         RegisterStartup(startup);
         SummaryReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -21,6 +21,12 @@ PACKAGES="$PACKAGES libsqlite3-dev libgtest-dev libbenchmark-dev"
 PACKAGES="$PACKAGES libsodium-dev pkg-config"
 # a font with the Chinese characters of the interface
 PACKAGES="$PACKAGES fonts-wqy-microhei"
+# Excel workbooks for the exports (with the zlib their library links), read
+# back by the tests with openpyxl
+PACKAGES="$PACKAGES libxlsxwriter-dev zlib1g-dev python3-openpyxl"
+# the Debian package (dpkg-shlibdeps finds its dependencies) and its check in a
+# fresh Debian 12 root
+PACKAGES="$PACKAGES dpkg-dev debootstrap"
 
 if [ "$1" = "--list" ]; then
     printf '%s\n' $PACKAGES

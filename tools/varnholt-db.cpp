@@ -4,12 +4,15 @@
 #include "data/AuditChain.h"
 #include "data/BookCopy.h"
 #include "data/DatabaseChoice.h"
+#include "data/Import.h"
 #include "data/Migration.h"
 #include "data/Schema.h"
 #include "data/Scope.h"
 #include "data/ServerSchema.h"
 #include "data/UserScopes.h"
 #include "data/Users.h"
+#include "data/dbmodule.h"
+#include "data/uClassData.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/SystemUser.h"
@@ -24,6 +27,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -539,6 +543,88 @@ int Copy(const QCommandLineParser& parser)
     return 0;
 }
 
+// The program's data module and writers on the database of the command, for
+// the services, which write through them; the tool's writes may edit.
+class DataModule {
+public:
+    explicit DataModule(const QCommandLineParser& parser)
+    {
+        OpenDatabase(parser);  // upgraded first where it is of an earlier version
+        TDM::SetServer(Server(parser));
+        DM = new TDM;
+        DM->DB->Close();
+        DM->DB->SetConnectionString(QStringLiteral("Data Source=") + DatabaseFile(parser));
+        DM->DB->Open();
+        Account = new TAccount;
+        FinanceItem = new TFinanceItem;
+        Users::SetSessionRight(Users::kEditRight);
+    }
+    ~DataModule()
+    {
+        delete FinanceItem;
+        FinanceItem = nullptr;
+        delete Account;
+        Account = nullptr;
+        delete DM;
+        DM = nullptr;
+    }
+    DataModule(const DataModule&) = delete;
+    DataModule& operator=(const DataModule&) = delete;
+};
+
+// Imports a CSV file's entries into one association's cash-flow book, or with
+// --dry-run only says what it would do; every row not taken is listed.
+int ImportEntries(const QCommandLineParser& parser, const QString& path)
+{
+    const QString deptName = RequiredValue(parser, QStringLiteral("dept"));
+    std::optional<Import::Encoding> encoding;
+    if (parser.isSet(QStringLiteral("encoding"))) {
+        const QString name = parser.value(QStringLiteral("encoding")).toLower();
+        if (name == QLatin1String("gb18030") || name == QLatin1String("gbk"))
+            encoding = Import::Encoding::Gb18030;
+        else if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
+            encoding = Import::Encoding::Utf8;
+        else
+            throw platform::Error(QStringLiteral("--encoding takes utf-8 or gb18030, not '%1'.").arg(name));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    const Import::Reading reading = Import::Read(file.readAll(), encoding);
+    if (!reading.refusal.isEmpty())
+        throw platform::Error(reading.refusal);
+
+    DataModule data(parser);
+    Import::Mapping mapping = Import::AutoMap(reading.sheet.header);
+    mapping.dept = Import::DeptNamed(*DM->DB, deptName);
+    if (mapping.dept == kNoRow)
+        throw platform::Error(QStringLiteral("社团“%1”不存在。").arg(deptName));
+    mapping.association = -1;
+    if (const QString unusable = mapping.Unusable(); !unusable.isEmpty())
+        throw platform::Error(unusable);
+    const Import::Preview preview = Import::MakePreview(*DM->DB, reading.sheet, mapping);
+    const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
+    const Import::Summary summary = dryRun ? Import::DryRun(preview) : Import::Commit(*DM->DB, preview);
+    if (!summary.outcome.Done()) {
+        QString reason = QStringLiteral("没有导入任何一行。");
+        if (summary.outcome.error) {
+            try {
+                std::rethrow_exception(summary.outcome.error);
+            } catch (const std::exception& error) {
+                reason += QString::fromUtf8(error.what());
+            }
+        }
+        throw platform::Error(reason);
+    }
+    QTextStream out(stdout);
+    if (dryRun)
+        out << "试运行，数据库没有改动。\n";
+    out << Import::SummaryText(summary) << '\n';
+    for (const QString& line : Import::SkippedLines(summary))
+        out << line << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -576,6 +662,11 @@ int main(int argc, char* argv[])
         "          bring books on a server made by an earlier version to this\n"
         "          one, in one transaction; the program refuses books of another\n"
         "          version until then\n"
+        "  import --dept NAME FILE.csv [--encoding gb18030|utf-8] [--dry-run]\n"
+        "          add a spreadsheet's cash-flow entries (CSV, UTF-8 or GB18030,\n"
+        "          comma, semicolon or tab) to the association's book, all or\n"
+        "          nothing; rows that do not read, unknown subjects and duplicates\n"
+        "          are skipped and listed; --dry-run writes nothing\n"
         "  copy --from FILE|URL --to URL|FILE\n"
         "          copy the books with their keys, in one transaction, from a file to\n"
         "          a new server database or from a server to a new file; the row\n"
@@ -588,7 +679,7 @@ int main(int argc, char* argv[])
         "operating-system account. A database of an earlier version is upgraded\n"
         "first, after a backup in the folder \"backup\" beside it."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | copy | upgrade"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | import | copy | upgrade"));
     parser.addOption({QStringLiteral("file"), QStringLiteral("Database file (default DB.mdb)."),
                       QStringLiteral("path"), QStringLiteral("DB.mdb")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN); audit: that user's records only."),
@@ -604,7 +695,8 @@ int main(int argc, char* argv[])
                       QStringLiteral("right"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("dept"),
                       QStringLiteral("user add/scope: an association the user keeps (repeat for several); "
-                                     "without it a new user keeps the whole office."),
+                                     "without it a new user keeps the whole office. import: the association "
+                                     "the entries belong to."),
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("office"), QStringLiteral("user scope: the user keeps the whole office again.")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in demo data.")});
@@ -618,6 +710,10 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("since"), QStringLiteral("audit: records from this day on."), QStringLiteral("date")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M or L."),
                       QStringLiteral("size")});
+    parser.addOption({QStringLiteral("encoding"), QStringLiteral("import: the file's encoding, utf-8 or gb18030 "
+                                                                 "(default: detected)."),
+                      QStringLiteral("encoding")});
+    parser.addOption({QStringLiteral("dry-run"), QStringLiteral("import: say what would be imported, write nothing.")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -634,6 +730,8 @@ int main(int argc, char* argv[])
             return User(parser, args);
         if (args.value(0) == QLatin1String("audit") && args.size() == 1)
             return AuditTrail(parser);
+        if (args.value(0) == QLatin1String("import") && args.size() == 2)
+            return ImportEntries(parser, args.value(1));
         if (args.value(0) == QLatin1String("copy") && args.size() == 1)
             return Copy(parser);
         if (args.value(0) == QLatin1String("upgrade") && args.size() == 1)

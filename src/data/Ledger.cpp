@@ -51,11 +51,49 @@ Outcome AddTo(platform::db::Connection& db, RowId dept, const std::function<RowI
         return Refusal::None;
     });
 }
+
+// A new entry inside the transaction of AddEntry or AddEntries: the rules for a
+// new entry belong here, so that an import keeps them as one entry does.
+Refusal AddOneEntry(const CashEntry& entry, RowId& added)
+{
+    if (!Scope::Covers(entry.deptId))
+        return Refusal::OutOfScope;
+    added = Account->AddWasteEntry(entry);
+    return Refusal::None;
+}
 } // namespace
 
 Outcome AddEntry(platform::db::Connection& db, const CashEntry& entry)
 {
-    return AddTo(db, entry.deptId, [&] { return Account->AddWasteEntry(entry); });
+    return Decide(db, Account->SQLText, [&](RowId& added) { return AddOneEntry(entry, added); });
+}
+
+Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch)
+{
+    bool writingEntries = false;
+    Outcome outcome = Decide(db, Account->SQLText, [&](RowId& added) {
+        // Subjects are the office's to make.
+        if (!batch.newSubjects.isEmpty() && Scope::SessionScoped())
+            return Refusal::OfficeOnly;
+        QList<RowId> subjectIds;
+        for (const EntryBatch::Subject& subject : batch.newSubjects)
+            subjectIds.append(FinanceItem->AddSubject(subject.name, subject.inOut));
+        writingEntries = true;
+        for (qsizetype i = 0; i < batch.entries.size(); ++i) {
+            CashEntry entry = batch.entries[i];
+            const int newSubject = batch.newSubjectOf.value(i, -1);
+            if (newSubject >= 0)
+                entry.typeId = subjectIds.at(newSubject);
+            if (const Refusal refusal = AddOneEntry(entry, added); refusal != Refusal::None)
+                return refusal;
+        }
+        added = kNoRow;
+        return Refusal::None;
+    });
+    // A failure while the subjects were created names the subject's statement.
+    if (outcome.refusal == Refusal::Failed && !writingEntries)
+        outcome.statement = FinanceItem->SQLText;
+    return outcome;
 }
 
 Outcome ModifyEntry(platform::db::Connection& db, const CashEntry& entry)

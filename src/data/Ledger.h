@@ -3,6 +3,8 @@
 #include "data/Records.h"
 #include "data/Write.h"
 
+#include <QList>
+
 namespace platform::db {
 class Connection;
 }
@@ -22,5 +24,20 @@ Outcome DeleteEntry(platform::db::Connection& db, RowId id);
 Outcome AddAsset(platform::db::Connection& db, const Asset& asset);
 Outcome ModifyAsset(platform::db::Connection& db, const Asset& asset);
 Outcome DeleteAsset(platform::db::Connection& db, RowId id);
+
+// Many new entries at once, as an import brings them: the subjects they need
+// are created first, then every entry is added by the same rules as AddEntry,
+// all in one transaction: all or nothing. An entry names an existing subject by
+// its typeId, or one of newSubjects by its index in newSubjectOf (-1: none).
+struct EntryBatch {
+    struct Subject {
+        QString name;
+        QString inOut;
+    };
+    QList<Subject> newSubjects;
+    QList<CashEntry> entries;
+    QList<int> newSubjectOf;
+};
+Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch);
 
 } // namespace Ledger

@@ -511,7 +511,8 @@ void TfrmDeptInfo::FillEntryAuthors()
         for (authors.First(); !authors.Eof(); authors.Next())
             cbo_enteredBy->addItem(authors.Fields(0).AsString());
     }
-    cbo_enteredBy->setCurrentIndex(std::max(0, cbo_enteredBy->findText(chosen)));
+    // "全部" stays chosen even where a record names no one (an empty name).
+    cbo_enteredBy->setCurrentIndex(chosen.isNull() ? 0 : std::max(0, cbo_enteredBy->findText(chosen)));
     cbo_enteredBy->setEnabled(true);
 }
 

@@ -83,6 +83,12 @@ QString QtDesktop::SaveFileName(const QString& caption, const QString& defaultPa
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, defaultPath, filter);
 }
 
+QString QtDesktop::OpenFileName(const QString& caption, const QString& defaultPath,
+                                const QString& filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, defaultPath, filter);
+}
+
 bool QtDesktop::ChoosePrinter(QPrinter& printer)
 {
     QPrintDialog dialog(&printer, QApplication::activeWindow());

@@ -53,6 +53,11 @@ public:
     virtual QString SaveFileName(const QString& caption, const QString& defaultPath,
                                  const QString& filter) = 0;
 
+    // Asks which file to open, starting in the folder of defaultPath; returns
+    // the chosen path, or "" when the user cancels.
+    virtual QString OpenFileName(const QString& caption, const QString& defaultPath,
+                                 const QString& filter) = 0;
+
     // Lets the user choose and set up a printer; false when he cancels.
     virtual bool ChoosePrinter(QPrinter& printer) = 0;
 
@@ -66,6 +71,8 @@ public:
     int ShowMessage(const Message& message) override;
     int ShowModal(Form& form) override;
     QString SaveFileName(const QString& caption, const QString& defaultPath,
+                         const QString& filter) override;
+    QString OpenFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;
     bool ChoosePrinter(QPrinter& printer) override;
 };

@@ -39,6 +39,12 @@ QString ScriptedDesktop::SaveFileName(const QString& caption, const QString& def
     return answer;
 }
 
+QString ScriptedDesktop::OpenFileName(const QString& caption, const QString& defaultPath,
+                                      const QString& filter)
+{
+    return SaveFileName(caption, defaultPath, filter);
+}
+
 bool ScriptedDesktop::ChoosePrinter(QPrinter& printer)
 {
     ++m_printerChoices;

@@ -22,6 +22,8 @@ public:
     int ShowModal(Form& form) override;
     QString SaveFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;
+    QString OpenFileName(const QString& caption, const QString& defaultPath,
+                         const QString& filter) override;
     bool ChoosePrinter(QPrinter& printer) override;
 
     // Answers for the next boxes, in order. A box without a scripted answer gets
@@ -30,8 +32,8 @@ public:
     // Actions for the next modal forms, in order. A form without an action
     // closes with Cancel, as if the user had closed it.
     void OnModal(FormAction action) { m_actions.push_back(std::move(action)); }
-    // Answers for the next save dialogs, in order ("" cancels). A dialog without a
-    // scripted answer takes the proposed path.
+    // Answers for the next save and open dialogs, in order ("" cancels). A
+    // dialog without a scripted answer takes the proposed path.
     void AnswerSaveFileName(const QString& path) { m_fileAnswers.push_back(path); }
     // Actions for the next printer choices, in order: they set up the printer
     // and return whether to print. Without one the choice is cancelled.
@@ -39,7 +41,7 @@ public:
 
     const std::vector<Box>& Boxes() const { return m_boxes; }
     const std::vector<Form*>& ShownForms() const { return m_shownForms; }
-    // The save dialogs asked, with the proposed path each showed.
+    // The save and open dialogs asked, with the proposed path each showed.
     struct FileDialog {
         QString caption;
         QString defaultPath;

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/TablePrinter.h"
 #include "platform/db/CsvExport.h"
+#include "platform/db/XlsxExport.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -22,6 +23,22 @@ QAction* CsvAction(QObject* parent, QAbstractItemView* view, const QString& prop
     });
     return action;
 }
+
+QAction* ExcelAction(QObject* parent, QAbstractItemView* view, const QString& proposedName)
+{
+    auto* action = new QAction(platform::WithAccessKey(QString::fromUtf8(kExportExcelCaption), 'X'), parent);
+    platform::Application::On(action, &QAction::triggered, view, [view, proposedName] {
+        ExportToExcel(*view->model(), proposedName);
+    });
+    return action;
+}
+
+// The name with the suffix of an Excel workbook in place of its own.
+QString ExcelName(const QString& proposedName)
+{
+    const qsizetype dot = proposedName.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? proposedName.left(dot) : proposedName) + QStringLiteral(".xlsx");
+}
 } // namespace
 
 void ExportToCsv(const QAbstractItemModel& model, const QString& proposedName)
@@ -30,6 +47,14 @@ void ExportToCsv(const QAbstractItemModel& model, const QString& proposedName)
         QStringLiteral("导出到CSV"), proposedName, QStringLiteral("CSV 文件 (*.csv)"));
     if (!path.isEmpty())
         platform::db::ExportCsv(model, path);
+}
+
+void ExportToExcel(const QAbstractItemModel& model, const QString& proposedName)
+{
+    const QString path = platform::Desktop::Current().SaveFileName(
+        QStringLiteral("导出到Excel"), ExcelName(proposedName), QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (!path.isEmpty())
+        platform::db::ExportXlsx(model, path);
 }
 
 void PrintOnPrinter(const platform::PrintDocument& document)
@@ -52,12 +77,14 @@ void AddCsvExport(QMenu* menu, QAbstractItemView* view, const QString& proposedN
 {
     menu->addSeparator();
     menu->addAction(CsvAction(menu, view, proposedName));
+    menu->addAction(ExcelAction(menu, view, proposedName));
 }
 
 void AddCsvExport(QAbstractItemView* view, const QString& proposedName)
 {
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     view->addAction(CsvAction(view, view, proposedName));
+    view->addAction(ExcelAction(view, view, proposedName));
 }
 
 } // namespace reports

@@ -22,6 +22,7 @@ using platform::Application;
 TfrmReport::TfrmReport(const QString& caption, QWidget* parent)
     : Form(parent), btn_query(new QPushButton(QStringLiteral("查  询"), this)),
       btn_csv(new QPushButton(QString::fromUtf8(reports::kExportCsvCaption), this)),
+      btn_excel(new QPushButton(QString::fromUtf8(reports::kExportExcelCaption), this)),
       btn_print(new QPushButton(QStringLiteral("打印..."), this)),
       btn_pdf(new QPushButton(QStringLiteral("导出PDF..."), this)),
       btn_close(new QPushButton(QStringLiteral("关  闭"), this)), lab_chartNote(new QLabel(this)),
@@ -55,9 +56,9 @@ TfrmReport::TfrmReport(const QString& caption, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* button : {btn_csv, btn_print, btn_pdf, btn_close})
+    for (QPushButton* button : {btn_csv, btn_excel, btn_print, btn_pdf, btn_close})
         buttons->addWidget(button);
-    for (QPushButton* button : {btn_query, btn_csv, btn_print, btn_pdf, btn_close})
+    for (QPushButton* button : {btn_query, btn_csv, btn_excel, btn_print, btn_pdf, btn_close})
         button->setAutoDefault(false);
 
     m_criteria->addWidget(btn_query);
@@ -69,6 +70,7 @@ TfrmReport::TfrmReport(const QString& caption, QWidget* parent)
 
     Application::On(btn_query, &QPushButton::clicked, this, [this] { btn_queryClick(); });
     Application::On(btn_csv, &QPushButton::clicked, this, [this] { btn_csvClick(); });
+    Application::On(btn_excel, &QPushButton::clicked, this, [this] { btn_excelClick(); });
     Application::On(btn_print, &QPushButton::clicked, this, [this] { btn_printClick(); });
     Application::On(btn_pdf, &QPushButton::clicked, this, [this] { btn_pdfClick(); });
     Application::On(btn_close, &QPushButton::clicked, this,
@@ -82,6 +84,11 @@ void TfrmReport::btn_queryClick() { Refresh(); }
 void TfrmReport::btn_csvClick()
 {
     reports::ExportToCsv(*m_tables[size_t(m_mainTable)].model, FileBaseName() + QStringLiteral(".csv"));
+}
+
+void TfrmReport::btn_excelClick()
+{
+    reports::ExportToExcel(*m_tables[size_t(m_mainTable)].model, FileBaseName());
 }
 
 void TfrmReport::btn_printClick() { reports::PrintOnPrinter(Document()); }

@@ -33,6 +33,7 @@ public:
     void btn_queryClick();
     // Exports the report's main table, prints the report, or saves it as PDF.
     void btn_csvClick();
+    void btn_excelClick();
     void btn_printClick();
     void btn_pdfClick();
 
@@ -46,6 +47,7 @@ public:
 
     QPushButton* btn_query;
     QPushButton* btn_csv;
+    QPushButton* btn_excel;
     QPushButton* btn_print;
     QPushButton* btn_pdf;
     QPushButton* btn_close;

@@ -127,6 +127,8 @@ void TfrmMain::CreateMenu()
     NViewDeptInfo = NTestBase->addAction(StandardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("财务情况浏览"));
     NAddData = NTestBase->addAction(StandardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("添加固定资产"));
     N4 = NTestBase->addAction(StandardIcon(QStyle::SP_FileIcon), QStringLiteral("添加流水帐目"));
+    NTestBase->addSeparator();
+    NImportWaste = NTestBase->addAction(StandardIcon(QStyle::SP_ArrowDown), QStringLiteral("导入流水帐…"));
 
     // The reports, for every user; SetupReports fills the menu once the report
     // windows exist.
@@ -206,7 +208,7 @@ void TfrmMain::CreateToolBar()
 void TfrmMain::CreateAccessKeys()
 {
     const std::pair<QAction*, char> keys[] = {
-        {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'},
+        {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'}, {NImportWaste, 'I'},
         {NTestPaper->menuAction(), 'Q'},
         {NDictionary->menuAction(), 'D'}, {NDic_subject, 'K'}, {NDept, 'L'}, {N13, 'U'},
         {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'}, {NSwitchUser, 'U'},
@@ -307,6 +309,7 @@ void TfrmMain::ConnectHandlers()
     on(NViewDeptInfo, &TfrmMain::NViewDeptInfoClick);
     on(NAddData, &TfrmMain::NAddDataClick);
     on(N4, &TfrmMain::N4Click);
+    on(NImportWaste, &TfrmMain::NImportWasteClick);
     on(NDic_subject, &TfrmMain::NDic_subjectClick);
     on(NDept, &TfrmMain::NDeptClick);
     on(N13, &TfrmMain::N13Click);

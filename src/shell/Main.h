@@ -41,6 +41,9 @@ public:
     void NViewDeptInfoClick();
     void NAddDataClick();
     void N4Click();
+    // The import wizard, for the association shown; the books are read again
+    // when it imported anything.
+    void NImportWasteClick();
     void NDic_subjectClick();
     void NDeptClick();
     void N13Click();
@@ -96,6 +99,7 @@ public:
     QAction* NViewDeptInfo;
     QAction* NAddData;
     QAction* N4;
+    QAction* NImportWaste;
     QMenu* NDictionary;
     QAction* NDic_subject;
     QAction* NDept;

@@ -47,6 +47,10 @@ void TfrmMain::SetupReports()
                                                                           + QStringLiteral(".csv"));
         },
         QKeySequence(Qt::CTRL | Qt::Key_E));
+    AddEntry(NTestPaper, QString::fromUtf8(reports::kExportExcelCaption), 'X', [] {
+        reports::ExportToExcel(*frmDeptInfo->ActiveGrid()->model(),
+                               FinanceWindowFileName() + QLatin1Char('_') + frmDeptInfo->ActiveBookTitle());
+    });
     AddEntry(NTestPaper, QStringLiteral("打印帐簿..."), 'P', PrintFinanceWindow, QKeySequence::Print);
     AddEntry(NTestPaper, QStringLiteral("帐簿导出为PDF..."), 'D', SaveFinanceWindowAsPdf);
 

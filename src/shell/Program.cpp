@@ -8,6 +8,7 @@
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptInfo.h"
 #include "ledger/uDeptWasteEdit.h"
+#include "ledger/uImportWaste.h"
 #include "platform/Application.h"
 #include "platform/DatabaseLock.h"
 #include "reports/uCustomQuery.h"
@@ -71,6 +72,7 @@ void CreateInstances()
     frmDicSubject = new TfrmDicSubject(frmMain);
     frmDeptFixedEdit = new TfrmDeptFixedEdit(frmMain);
     frmDeptWasteEdit = new TfrmDeptWasteEdit(frmMain);
+    frmImportWaste = new TfrmImportWaste(frmMain);
     frmCustomQuery = new TfrmCustomQuery(frmMain);
     frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
     frmSubjectReport = new TfrmSubjectReport(frmMain);
@@ -103,6 +105,7 @@ void DestroyInstances()
     frmDicSubject = nullptr;
     frmDeptFixedEdit = nullptr;
     frmDeptWasteEdit = nullptr;
+    frmImportWaste = nullptr;
     frmSetPassword = nullptr;
     frmUserEdit = nullptr;
     frmDicUser = nullptr;

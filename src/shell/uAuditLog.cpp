@@ -147,6 +147,7 @@ TfrmAuditLog::TfrmAuditLog(QWidget* parent)
       cbo_user(new QComboBox(this)), cbo_dept(new platform::IdComboBox(this)), cbo_table(new QComboBox(this)),
       btn_query(new QPushButton(QStringLiteral("查  询"), this)),
       btn_csv(new QPushButton(QString::fromUtf8(reports::kExportCsvCaption), this)),
+      btn_excel(new QPushButton(QString::fromUtf8(reports::kExportExcelCaption), this)),
       btn_close(new QPushButton(QStringLiteral("离开"), this)), DBGrid1(new QTableView(this)),
       Records(new AuditRecords(this))
 {
@@ -169,12 +170,12 @@ TfrmAuditLog::TfrmAuditLog(QWidget* parent)
     cbo_table->addItem(QStringLiteral("全部"), QString());
     for (const char* table : kTables)
         cbo_table->addItem(Audit::TableCaption(QString::fromLatin1(table)), QString::fromLatin1(table));
-    for (QPushButton* button : {btn_query, btn_csv, btn_close})
+    for (QPushButton* button : {btn_query, btn_csv, btn_excel, btn_close})
         button->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* button : {btn_query, btn_csv, btn_close})
+    for (QPushButton* button : {btn_query, btn_csv, btn_excel, btn_close})
         buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(CreateCriteria());
@@ -182,10 +183,11 @@ TfrmAuditLog::TfrmAuditLog(QWidget* parent)
     layout->addLayout(buttons);
     resize(1200, 600);
     platform::SetTabOrder({cb_date, DTP_begin, DTP_End, cbo_user, cbo_dept, cbo_table, btn_query, DBGrid1, btn_csv,
-                           btn_close});
+                           btn_excel, btn_close});
 
     platform::Application::On(btn_query, &QPushButton::clicked, this, [this] { btn_queryClick(); });
     platform::Application::On(btn_csv, &QPushButton::clicked, this, [this] { btn_csvClick(); });
+    platform::Application::On(btn_excel, &QPushButton::clicked, this, [this] { btn_excelClick(); });
     platform::Application::On(btn_close, &QPushButton::clicked, this, [this] { btn_closeClick(); });
 }
 
@@ -251,5 +253,6 @@ Audit::Filter TfrmAuditLog::Criteria() const
 void TfrmAuditLog::btn_queryClick() { Records->Read(Audit::ListStatement(Criteria())); }
 
 void TfrmAuditLog::btn_csvClick() { reports::ExportToCsv(*DBGrid1->model(), kCsvName); }
+void TfrmAuditLog::btn_excelClick() { reports::ExportToExcel(*DBGrid1->model(), kCsvName); }
 
 void TfrmAuditLog::btn_closeClick() { SetModalResult(platform::mrCancel); }

@@ -22,6 +22,7 @@ public:
     // Reads the records the criteria select.
     void btn_queryClick();
     void btn_csvClick();
+    void btn_excelClick();
     void btn_closeClick();
 
     // The criteria as chosen.
@@ -35,6 +36,7 @@ public:
     QComboBox* cbo_table;
     QPushButton* btn_query;
     QPushButton* btn_csv;
+    QPushButton* btn_excel;
     QPushButton* btn_close;
     QTableView* DBGrid1;
     AuditRecords* Records;

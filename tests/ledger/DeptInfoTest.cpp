@@ -153,9 +153,9 @@ TEST_F(DeptInfo, WindowShowsItsCaptionsAndStartsOnTheCashFlowTab)
             list << platform::WithoutAccessKey(action->text());
         return list;
     };
-    // Below a separator the reports add their export entry.
-    EXPECT_EQ(captions(W().pmFixed), QStringList({"新增固定资产", "修改固定资产", "删除固定资产", "", "导出到CSV..."}));
-    EXPECT_EQ(captions(W().pmWaste), QStringList({"新增流水帐目", "修改流水帐目", "删除流水帐目", "", "导出到CSV..."}));
+    // Below a separator the reports add their export entries.
+    EXPECT_EQ(captions(W().pmFixed), QStringList({"新增固定资产", "修改固定资产", "删除固定资产", "", "导出到CSV...", "导出到Excel..."}));
+    EXPECT_EQ(captions(W().pmWaste), QStringList({"新增流水帐目", "修改流水帐目", "删除流水帐目", "", "导出到CSV...", "导出到Excel..."}));
 }
 
 TEST_F(DeptInfo, LoadShowsHeaderAndBothBooksOfTheAssociationOnly)

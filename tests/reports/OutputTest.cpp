@@ -90,7 +90,7 @@ TEST_F(ReportTest, ReportsMenuIsThereForEveryUserWhateverTheEditRights)
     for (QAction* action : frmMain->NTestPaper->actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : platform::WithoutAccessKey(action->text()));
     EXPECT_EQ(captions, (QStringList{"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "社团报账情况", "-",
-                                     "导出到CSV...", "打印帐簿...", "帐簿导出为PDF..."}));
+                                     "导出到CSV...", "导出到Excel...", "打印帐簿...", "帐簿导出为PDF..."}));
     for (const bool rights : {false, true}) {
         frmMain->SetEditRights(rights);
         EXPECT_TRUE(frmMain->NTestPaper->menuAction()->isVisible());
@@ -148,7 +148,9 @@ TEST_F(ReportTest, AssociationListAndReportTablesExportAsCsv)
 {
     Desktop().OnModal([](platform::Form&) {
         const QList<QAction*> actions = frmDeptList->DBGrid1->actions();
-        ASSERT_EQ(actions.size(), 1);
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(platform::WithoutAccessKey(actions[0]->text()), QStringLiteral("导出到CSV..."));
+        EXPECT_EQ(platform::WithoutAccessKey(actions[1]->text()), QStringLiteral("导出到Excel..."));
         EXPECT_EQ(frmDeptList->DBGrid1->contextMenuPolicy(), Qt::ActionsContextMenu);
         actions.first()->trigger();
     });

@@ -39,9 +39,10 @@ TEST_F(Frame, MenuHoldsEveryEntryInOrder)
     EXPECT_EQ(M().windowTitle(), QStringLiteral("Varnholt"));
     EXPECT_EQ(Captions(M().menuBar()->actions()),
               QStringList({"财务管理", "查询统计", "字典管理", "系统", "关于"}));
-    EXPECT_EQ(Captions(M().NTestBase->actions()), QStringList({"财务情况浏览", "添加固定资产", "添加流水帐目"}));
+    EXPECT_EQ(Captions(M().NTestBase->actions()), QStringList({"财务情况浏览", "添加固定资产", "添加流水帐目", "-", "导入流水帐…"}));
     EXPECT_EQ(Captions(M().NTestPaper->actions()),
               QStringList({"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "社团报账情况", "-", "导出到CSV...",
+                           "导出到Excel...",
                            "打印帐簿...", "帐簿导出为PDF..."}));
     EXPECT_EQ(Captions(M().NDictionary->actions()),
               QStringList({"科目字典", "社团列表", "-", "用户字典"}));

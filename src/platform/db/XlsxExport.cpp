@@ -1,0 +1,236 @@
+#include "platform/db/XlsxExport.h"
+
+#include "platform/Errors.h"
+#include "platform/Money.h"
+#include "platform/db/OutputFile.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform::db {
+
+namespace {
+
+enum class Kind { Text, Date, Amount };
+
+QString Cell(const QAbstractItemModel& model, int row, int column)
+{
+    return model.data(model.index(row, column), Qt::DisplayRole).toString().trimmed();
+}
+
+// A date as the grids show it, with the time of day where there is one.
+QDateTime DateOf(const QString& text)
+{
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const QRegularExpressionMatch match = date.match(text);
+    if (!match.hasMatch())
+        return QDateTime();
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    return day.isValid() && time.isValid() ? QDateTime(day, time) : QDateTime();
+}
+
+bool NamesMoney(const QString& title)
+{
+    static const char* const words[] = {"金额", "价值", "价格", "原值", "收入", "支出", "合计", "余额", "结余", "总额", "小计"};
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const char* word) { return title.contains(QString::fromUtf8(word)); });
+}
+
+// What a column holds, judged by every cell of it: dates, amounts, or text.
+Kind KindOf(const QAbstractItemModel& model, int column)
+{
+    bool allDates = true;
+    bool allNumbers = true;
+    bool decimals = false;
+    bool any = false;
+    for (int row = 0; row < model.rowCount() && (allDates || allNumbers); ++row) {
+        const QString text = Cell(model, row, column);
+        if (text.isEmpty())
+            continue;
+        any = true;
+        allDates = allDates && DateOf(text).isValid();
+        allNumbers = allNumbers && Money::FromText(text).has_value();
+        decimals = decimals || text.contains(QLatin1Char('.'));
+    }
+    if (!any)
+        return Kind::Text;
+    if (allDates)
+        return Kind::Date;
+    const QString title = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return allNumbers && (decimals || NamesMoney(title)) ? Kind::Amount : Kind::Text;
+}
+
+// The width of a text in a spreadsheet's character widths: a Chinese character
+// takes two.
+int WidthOf(const QString& text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x1100 ? 2 : 1;
+    return width;
+}
+
+// The column's letter(s) of a cell reference: 0 is "A", 26 "AA".
+QString ColumnName(int column)
+{
+    QString name;
+    for (++column; column > 0; column = (column - 1) / 26)
+        name.prepend(QChar(u'A' + (column - 1) % 26));
+    return name;
+}
+
+class Workbook {
+public:
+    explicit Workbook(const QString& path) : m_book(workbook_new(QFile::encodeName(path).constData()))
+    {
+        if (!m_book)
+            throw Error(QStringLiteral("无法创建Excel文件。"));
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        m_bold = workbook_add_format(m_book);
+        format_set_bold(m_bold);
+        m_amount = workbook_add_format(m_book);
+        format_set_num_format(m_amount, "#,##0.00");
+        m_boldAmount = workbook_add_format(m_book);
+        format_set_num_format(m_boldAmount, "#,##0.00");
+        format_set_bold(m_boldAmount);
+        m_date = workbook_add_format(m_book);
+        format_set_num_format(m_date, "yyyy-mm-dd");
+        m_dateTime = workbook_add_format(m_book);
+        format_set_num_format(m_dateTime, "yyyy-mm-dd hh:mm:ss");
+    }
+    ~Workbook()
+    {
+        if (m_book)
+            workbook_close(m_book);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    void Text(int row, int column, const QString& text, bool bold = false)
+    {
+        worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                               bold ? m_bold : nullptr);
+    }
+    void Amount(int row, int column, double value)
+    {
+        worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, m_amount);
+    }
+    void Date(int row, int column, const QDateTime& value)
+    {
+        lxw_datetime when{value.date().year(), value.date().month(), value.date().day(),
+                          value.time().hour(), value.time().minute(), double(value.time().second())};
+        worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                 value.time() == QTime(0, 0) ? m_date : m_dateTime);
+    }
+    void Sum(int row, int column, int firstRow, int lastRow, double total)
+    {
+        const QString formula = QStringLiteral("=SUM(%1%2:%1%3)").arg(ColumnName(column)).arg(firstRow + 1).arg(lastRow + 1);
+        worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
+                                    m_boldAmount, total);
+    }
+    void Width(int column, int width)
+    {
+        worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+    }
+    void FreezeHeader() { worksheet_freeze_panes(m_sheet, 1, 0); }
+
+    void Close()
+    {
+        const lxw_error error = workbook_close(m_book);
+        m_book = nullptr;
+        if (error != LXW_NO_ERROR)
+            throw Error(QStringLiteral("无法写入Excel文件：%1").arg(QString::fromUtf8(lxw_strerror(error))));
+    }
+
+private:
+    lxw_workbook* m_book;
+    lxw_worksheet* m_sheet = nullptr;
+    lxw_format* m_bold = nullptr;
+    lxw_format* m_amount = nullptr;
+    lxw_format* m_boldAmount = nullptr;
+    lxw_format* m_date = nullptr;
+    lxw_format* m_dateTime = nullptr;
+};
+
+void WriteWorkbook(const QAbstractItemModel& model, const QString& path)
+{
+    Workbook book(path);
+    const int columns = model.columnCount();
+    const int rows = model.rowCount();
+    std::vector<Kind> kinds;
+    std::vector<int> widths;
+    for (int column = 0; column < columns; ++column) {
+        const QString title = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        book.Text(0, column, title, true);
+        kinds.push_back(KindOf(model, column));
+        widths.push_back(WidthOf(title));
+    }
+    book.FreezeHeader();
+    std::vector<Money> totals(static_cast<size_t>(columns));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QString text = Cell(model, row, column);
+            if (text.isEmpty())
+                continue;
+            const Kind kind = kinds[size_t(column)];
+            if (kind == Kind::Date) {
+                book.Date(row + 1, column, DateOf(text));
+            } else if (kind == Kind::Amount) {
+                const Money amount = *Money::FromText(text);
+                totals[size_t(column)] += amount;
+                book.Amount(row + 1, column, amount.ToDouble());
+            } else {
+                book.Text(row + 1, column, text);
+            }
+            widths[size_t(column)] = std::max(widths[size_t(column)], WidthOf(text));
+        }
+    }
+    const bool anyAmount = std::find(kinds.begin(), kinds.end(), Kind::Amount) != kinds.end();
+    if (anyAmount) {
+        const int totalRow = rows + 1;
+        for (int column = 0; column < columns; ++column) {
+            if (kinds[size_t(column)] == Kind::Amount)
+                book.Sum(totalRow, column, 1, rows, totals[size_t(column)].ToDouble());
+        }
+        if (kinds[0] != Kind::Amount)
+            book.Text(totalRow, 0, QStringLiteral("合计"), true);
+    }
+    for (int column = 0; column < columns; ++column) {
+        // Amounts gain their group separators and two decimals.
+        const int extra = kinds[size_t(column)] == Kind::Amount ? 6 : 2;
+        book.Width(column, std::clamp(widths[size_t(column)] + extra, 6, 60));
+    }
+    book.Close();
+}
+
+} // namespace
+
+QByteArray XlsxFromModel(const QAbstractItemModel& model)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw Error(QStringLiteral("没有可用的临时文件夹，无法生成Excel文件。"));
+    const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+    WriteWorkbook(model, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取生成的Excel文件：%1").arg(file.errorString()));
+    return file.readAll();
+}
+
+void ExportXlsx(const QAbstractItemModel& model, const QString& filePath)
+{
+    WriteOutputFile(filePath, XlsxFromModel(model));
+}
+
+} // namespace platform::db

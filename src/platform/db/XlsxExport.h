@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QAbstractItemModel;
+
+namespace platform::db {
+
+// A table as an Excel workbook (.xlsx, written by libxlsxwriter): one sheet,
+// the column titles in a bold header row that stays in view when scrolling,
+// dates as dates (yyyy-mm-dd, with the time where there is one), amounts as
+// numbers with two decimals, every other cell as the text shown, and the
+// columns as wide as their content. An amount column is one whose cells are
+// all numbers and either show a decimal point or whose title names money
+// (金额, 价值, 收入, 支出, 合计, ...). Under the rows a totals row, "合计",
+// sums each amount column (a SUM formula, its exact value cached).
+QByteArray XlsxFromModel(const QAbstractItemModel& model);
+
+// Writes XlsxFromModel to the file through the refused-target check and the
+// atomic write of every output file; raises an Error when it cannot be written.
+void ExportXlsx(const QAbstractItemModel& model, const QString& filePath);
+
+} // namespace platform::db
