@@ -235,6 +235,7 @@ struct Caption {
 const Caption kTableCaptions[] = {
     {"T_DEPT", nullptr, "社团"},          {"T_FIXED_ASSETS", nullptr, "固定资产"}, {"T_WASTE_BOOK", nullptr, "流水帐"},
     {"T_WASTE_BOOK_TYPE", nullptr, "科目"}, {"T_user", nullptr, "用户"},
+    {"T_PERIOD", nullptr, "结账"},
 };
 
 // Column names in the order a change lists them; a table's own caption comes
@@ -258,6 +259,7 @@ const Caption kFieldCaptions[] = {
     {nullptr, "NOW_PRICE", "现值"},
     {nullptr, "STATUS", "状态"},
     {nullptr, "IN_OUT", "收入/支出"},
+    {nullptr, "CLOSED_UNTIL", "结账日期"},
     {nullptr, "RIGHT", "权限"},
     {nullptr, "MEMO1", "说明"},
 };

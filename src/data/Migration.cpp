@@ -19,6 +19,7 @@ QStringList ChangesAfter(int version)
     switch (version) {
     case 0: return Schema::AuditTableStatements();
     case 1: return Schema::AuditChainStatements();
+    case 2: return Schema::PeriodStatements() + Schema::ReceiptStatements();
     default: return {};
     }
 }

@@ -1,5 +1,7 @@
 #include "data/Schema.h"
 
+#include "data/Periods.h"
+#include "data/Receipts.h"
 #include "data/Users.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
@@ -51,6 +53,8 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_WASTE_DEPT_SUM ON T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT)",
     // The operation log lists the newest records first, within a period.
     "CREATE INDEX IF NOT EXISTS IX_AUDIT_TIME ON T_AUDIT (AUDIT_TIME)",
+    // A row's receipts, and the paperclip of the books' grids.
+    "CREATE INDEX IF NOT EXISTS IX_ATTACHMENT_ROW ON T_ATTACHMENT (TABLE_NAME, ROW_ID)",
 };
 
 // The statements are written for the file's engine, as they stand.
@@ -64,6 +68,9 @@ void Exec(platform::db::Engine& engine, const QString& statement, const QVariant
 QStringList AuditTableStatements() { return {QString::fromUtf8(kAuditTable)}; }
 
 QStringList AuditChainStatements() { return {QStringLiteral("ALTER TABLE T_AUDIT ADD COLUMN HASH TEXT")}; }
+
+QStringList PeriodStatements() { return Periods::FileStatements(); }
+QStringList ReceiptStatements() { return Receipts::FileStatements(); }
 
 QStringList IndexStatements()
 {
@@ -108,7 +115,8 @@ void Create(const QString& filePath, const FirstUser* user)
         platform::db::Engine& engine = db.GetEngine();
         for (const char* statement : kTables)
             Exec(engine, QString::fromUtf8(statement));
-        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + IndexStatements())
+        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + PeriodStatements() + ReceiptStatements()
+                                              + IndexStatements())
             Exec(engine, statement);
         engine.SetSchemaVersion(kVersion);
         if (user)

@@ -1,5 +1,7 @@
 #include "data/ServerSchema.h"
 
+#include "data/Periods.h"
+#include "data/Receipts.h"
 #include "data/Schema.h"
 #include "data/Users.h"
 #include "platform/Errors.h"
@@ -243,6 +245,8 @@ void CreateTables(platform::db::Connection& server)
         Exec(server, QString::fromUtf8(statement));
     for (const char* statement : kRules)
         Exec(server, QString::fromUtf8(statement));
+    Periods::CreateOnServer(server);
+    Receipts::CreateOnServer(server);
     for (const QString& statement : Schema::IndexStatements())
         Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (%1)").arg(kVersion));
@@ -261,6 +265,8 @@ void Protect(platform::db::Connection& server)
     PinOwnersFunctions(server);
     for (const char* statement : kAuditTriggers)
         Run(server, statement);
+    Periods::ProtectOnServer(server);
+    Receipts::ProtectOnServer(server);
 }
 
 int Version(platform::db::Connection& server)
@@ -287,6 +293,19 @@ void UpgradeFromVersion1(platform::db::Connection& server, const QString& actorN
          {actorName});
 }
 
+// The version that added the closed periods and the receipts (see Periods,
+// Receipts).
+constexpr int kPeriodsVersion = 3;
+
+void RecordPeriodsUpgrade(platform::db::Connection& server, const QString& actorName)
+{
+    Exec(server,
+         QStringLiteral("INSERT INTO \"T_AUDIT\" (\"AUDIT_TIME\", \"USER_NAME\", \"ACTION\", \"BEFORE_VALUES\","
+                        " \"AFTER_VALUES\") VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), $1, '升级数据库',"
+                        " $2, $3)"),
+         {actorName, QStringLiteral("版本 %1").arg(kPeriodsVersion - 1), QStringLiteral("版本 %1").arg(kPeriodsVersion)});
+}
+
 bool Upgrade(const QString& uri, const QString& actorName)
 {
     platform::db::Connection server;
@@ -297,8 +316,18 @@ bool Upgrade(const QString& uri, const QString& actorName)
     const int version = Version(server);
     if (version > kVersion)
         throw platform::Error(NewerText(version));
+    if (version < kPeriodsVersion) {
+        Periods::CreateOnServer(server);
+        Receipts::CreateOnServer(server);
+    }
     if (version == 1)
-        UpgradeFromVersion1(server, actorName);
+        UpgradeFromVersion1(server, actorName);  // its grants cover the periods and receipts too
+    else if (version < kPeriodsVersion) {
+        Periods::ProtectOnServer(server);
+        Receipts::ProtectOnServer(server);
+    }
+    if (version < kPeriodsVersion)
+        RecordPeriodsUpgrade(server, actorName);
     Exec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));
     transaction.Commit();
     return version < kVersion;
@@ -413,7 +442,9 @@ void SetAuditing(platform::db::Connection& server, bool on)
                    {"T_WASTE_BOOK_TYPE", "TR_AUDIT_SUBJECT"},
                    {"T_FIXED_ASSETS", "TR_AUDIT_FIXED"},
                    {"T_WASTE_BOOK", "TR_AUDIT_WASTE"},
-                   {"T_USER", "TR_AUDIT_USER"}};
+                   {"T_USER", "TR_AUDIT_USER"},
+                   {"T_PERIOD", "TR_AUDIT_PERIOD"},
+                   {"T_ATTACHMENT", "TR_AUDIT_ATTACHMENT"}};
     for (const auto& table : audited)
         Exec(server, QStringLiteral("ALTER TABLE \"%1\" %2 TRIGGER \"%3\"")
                          .arg(QString::fromLatin1(table.table), on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Transaction.h"
 
+#include <QDate>
 #include <QString>
 
 #include <exception>
@@ -56,6 +57,7 @@ enum class Refusal {
     ReadOnly,          // the user logged in may only read the books
     ChangedElsewhere,  // another desk changed or deleted the row since this desk read it
     TypeHasDepts,      // a type that still holds associations cannot be deleted
+    PeriodClosed,      // the row lies, or would lie, in its association's closed period
     Failed,            // the engine refused a statement; nothing is written
 };
 
@@ -64,6 +66,8 @@ enum class Refusal {
 struct Outcome {
     Refusal refusal = Refusal::None;
     RowId added = kNoRow;
+    // For PeriodClosed: the date up to which the association's books are closed.
+    QDate closedUntil;
     // For Failed: the statement the engine refused, and its error.
     QString statement;
     std::exception_ptr error;

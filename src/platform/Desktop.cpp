@@ -83,6 +83,11 @@ QString QtDesktop::SaveFileName(const QString& caption, const QString& defaultPa
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, defaultPath, filter);
 }
 
+QStringList QtDesktop::OpenFileNames(const QString& caption, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, QString(), filter);
+}
+
 bool QtDesktop::ChoosePrinter(QPrinter& printer)
 {
     QPrintDialog dialog(&printer, QApplication::activeWindow());

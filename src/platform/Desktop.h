@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QPrinter;
@@ -53,6 +54,10 @@ public:
     virtual QString SaveFileName(const QString& caption, const QString& defaultPath,
                                  const QString& filter) = 0;
 
+    // Asks which existing files to open; returns their paths, none when the
+    // user cancels.
+    virtual QStringList OpenFileNames(const QString& caption, const QString& filter) = 0;
+
     // Lets the user choose and set up a printer; false when he cancels.
     virtual bool ChoosePrinter(QPrinter& printer) = 0;
 
@@ -67,6 +72,7 @@ public:
     int ShowModal(Form& form) override;
     QString SaveFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;
+    QStringList OpenFileNames(const QString& caption, const QString& filter) override;
     bool ChoosePrinter(QPrinter& printer) override;
 };
 

@@ -46,6 +46,8 @@ public:
     void NSetPasswordClick();
     void N6Click();
     void NAuditLogClick();
+    void NClosePeriodClick();
+    void NReopenPeriodClick();
     void NSwitchUserClick();
     void NHelpClick();
     void NAboutClick();
@@ -103,6 +105,8 @@ public:
     QAction* NSetPassword;
     QAction* N6;
     QAction* NAuditLog;
+    QAction* NClosePeriod;
+    QAction* NReopenPeriod;
     QAction* NSwitchUser;
     QMenu* NTestPaper;
     QMenu* NAboutMenu;

@@ -93,8 +93,11 @@ TEST_F(MigrationTest, AFileOfThePreviousVersionGetsTheAuditTrailAndEveryIndexOnc
     EXPECT_EQ(Migration::FileVersion(m_db), Schema::kVersion);
     EXPECT_FALSE(Migration::NeedsUpgrade(m_db));
     EXPECT_EQ(Indexes(), SchemaIndexes());
+    // The closed periods' table, and the triggers that keep both books closed.
+    EXPECT_EQ(Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name LIKE '%CLOSED%'")).toInt(), 6);
+    EXPECT_EQ(Exec(QStringLiteral("SELECT COUNT(*) FROM T_PERIOD")).toInt(), 0);
     EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT")).toString(),
-              QStringLiteral("升级数据库: 版本 0 -> 版本 2"));
+              QStringLiteral("升级数据库: 版本 0 -> 版本 %1").arg(Schema::kVersion));
     // The books and the user are as they were; the password waits for its owner's login.
     EXPECT_EQ(Exec(QStringLiteral("SELECT SUM(AMOUNT) FROM T_WASTE_BOOK")).toDouble(), 1200.0);
     EXPECT_EQ(Exec(QStringLiteral("SELECT PASSWORD FROM T_user")).toString(), QStringLiteral("admin"));
@@ -120,7 +123,7 @@ TEST_F(MigrationTest, AnUpgradeChainsTheRecordsOfAnEarlierTrail)
     EXPECT_EQ(verdict.head, AuditChain::Head(m_db));
     EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT "
                                   "ORDER BY ID DESC LIMIT 1")).toString(),
-              QStringLiteral("升级数据库: 版本 1 -> 版本 2"));
+              QStringLiteral("升级数据库: 版本 1 -> 版本 %1").arg(Schema::kVersion));
 }
 
 TEST_F(MigrationTest, ANewFileIsOfTheCurrentVersionWithTheSameIndexes)

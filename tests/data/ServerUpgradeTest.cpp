@@ -17,7 +17,15 @@ protected:
     {
         DataTest::SetUp();
         owner = platform::db::ConnectToServer(ServerUri());
-        for (const char* statement : {"DROP TRIGGER \"TR_AUDIT_DEPT\" ON \"T_DEPT\"",
+        for (const char* statement : {"DROP TABLE \"T_PERIOD\"", "DROP TABLE \"T_ATTACHMENT_DATA\"",
+                                      "DROP TABLE \"T_ATTACHMENT\"",
+                                      "DROP TRIGGER \"TR_T_WASTE_BOOK_RECEIPTS_GONE\" ON \"T_WASTE_BOOK\"",
+                                      "DROP TRIGGER \"TR_T_FIXED_ASSETS_RECEIPTS_GONE\" ON \"T_FIXED_ASSETS\"",
+                                      "DROP FUNCTION \"VARNHOLT_RECEIPTS_GONE\"",
+                                      "DROP TRIGGER \"TR_T_WASTE_BOOK_CLOSED\" ON \"T_WASTE_BOOK\"",
+                                      "DROP TRIGGER \"TR_T_FIXED_ASSETS_CLOSED\" ON \"T_FIXED_ASSETS\"",
+                                      "DROP FUNCTION \"VARNHOLT_PERIOD_CLOSED\"",
+                                      "DROP TRIGGER \"TR_AUDIT_DEPT\" ON \"T_DEPT\"",
                                       "DROP TRIGGER \"TR_AUDIT_SUBJECT\" ON \"T_WASTE_BOOK_TYPE\"",
                                       "DROP TRIGGER \"TR_AUDIT_FIXED\" ON \"T_FIXED_ASSETS\"",
                                       "DROP TRIGGER \"TR_AUDIT_WASTE\" ON \"T_WASTE_BOOK\"",
@@ -54,13 +62,19 @@ TEST_F(ServerUpgrade, BooksOfThePreviousVersionAreRefusedUntilUpgradedInOneGo)
     EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion);
     EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), QString());
     EXPECT_FALSE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    // The closed periods came with it, kept by the rule on both books.
+    const platform::db::ServerResult rules = platform::db::ServerExec(
+        owner, QStringLiteral("SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE tgrelid IN"
+                              " ('\"T_WASTE_BOOK\"'::regclass, '\"T_FIXED_ASSETS\"'::regclass) AND tgname LIKE '%CLOSED'"));
+    EXPECT_STREQ(PQgetvalue(rules.get(), 0, 0), "TR_T_FIXED_ASSETS_CLOSED,TR_T_WASTE_BOOK_CLOSED");
 
-    // The earlier records are chained, followed by the upgrade's own.
+    // The earlier records are chained, followed by the upgrade's own, one
+    // for each version it passed.
     const AuditChain::Verdict verdict = AuditChain::Verify(*DM->DB);
     EXPECT_TRUE(verdict.sound) << verdict.problem.toStdString();
-    EXPECT_EQ(verdict.records, 3);
+    EXPECT_EQ(verdict.records, 2 + ServerSchema::kVersion - 1);
     EXPECT_EQ(Texts(QStringLiteral("SELECT USER_NAME || ' ' || ACTION || ' ' || AFTER_VALUES FROM T_AUDIT ORDER BY ID DESC")).value(0),
-              QStringLiteral("admin-os 升级数据库 版本 2"));
+              QStringLiteral("admin-os 升级数据库 版本 %1").arg(ServerSchema::kVersion));
     // From now on the server keeps the trail and the rights.
     EXPECT_EQ(ServerSchema::RightOf(owner, QStringLiteral("varnholt_edit")), QStringLiteral("1"));
     platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_DEPT\" SET \"NAME\" = '文艺类'"));
