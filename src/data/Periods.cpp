@@ -28,13 +28,13 @@ QString DateColumn(const QString& table)
 
 QString DateText(const QDate& date) { return QLatin1Char('#') + date.toString(Qt::ISODate) + QLatin1Char('#'); }
 
-// The first value of a reading statement as a date; invalid for no row.
+// The first value of a reading statement as a date; invalid for no row or NULL.
 QDate FirstDate(platform::db::Connection& db, const QString& statement)
 {
     platform::db::Query query(&db);
     query.SetSQL(statement);
     query.Open();
-    if (query.Eof())
+    if (query.Eof() || query.Fields(0).Value().isNull())
         return QDate();
     return query.Fields(0).AsDateTime().date();
 }
@@ -60,12 +60,12 @@ QStringList FileTriggers(const Book& book)
     };
     const QString refuse = QStringLiteral(" BEGIN SELECT RAISE(ABORT, '%1'); END").arg(kClosedText);
     return {
-        QStringLiteral("CREATE TRIGGER TR_%1_CLOSED_INSERT BEFORE INSERT ON %1 WHEN %2").arg(table, closed(QStringLiteral("NEW")))
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_%1_CLOSED_INSERT BEFORE INSERT ON %1 WHEN %2").arg(table, closed(QStringLiteral("NEW")))
             + refuse,
-        QStringLiteral("CREATE TRIGGER TR_%1_CLOSED_UPDATE BEFORE UPDATE ON %1 WHEN %2 OR %3")
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_%1_CLOSED_UPDATE BEFORE UPDATE ON %1 WHEN %2 OR %3")
                 .arg(table, closed(QStringLiteral("OLD")), closed(QStringLiteral("NEW")))
             + refuse,
-        QStringLiteral("CREATE TRIGGER TR_%1_CLOSED_DELETE BEFORE DELETE ON %1 WHEN %2").arg(table, closed(QStringLiteral("OLD")))
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_%1_CLOSED_DELETE BEFORE DELETE ON %1 WHEN %2").arg(table, closed(QStringLiteral("OLD")))
             + refuse,
     };
 }
@@ -107,10 +107,10 @@ void Exec(platform::db::Connection& server, const QString& statement)
 QStringList FileStatements()
 {
     QStringList statements{
-        QStringLiteral("CREATE TABLE T_PERIOD (ID INTEGER PRIMARY KEY AUTOINCREMENT, DEPTID INTEGER NOT NULL UNIQUE,"
-                       " CLOSED_UNTIL DATE NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS T_PERIOD (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " DEPTID INTEGER NOT NULL, CLOSED_UNTIL DATE NOT NULL)"),
         // An association deleted (its books are then open or empty) takes its closing with it.
-        QStringLiteral("CREATE TRIGGER TR_DEPT_PERIOD_GONE AFTER DELETE ON T_DEPT"
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_DEPT_PERIOD_GONE AFTER DELETE ON T_DEPT"
                        " BEGIN DELETE FROM T_PERIOD WHERE DEPTID=OLD.ID; END"),
     };
     for (const Book& book : kBooks)

@@ -115,16 +115,16 @@ QString PaperclipColumn(const QString& table)
 QStringList FileStatements()
 {
     QStringList statements{
-        QStringLiteral("CREATE TABLE T_ATTACHMENT (ID INTEGER PRIMARY KEY AUTOINCREMENT, TABLE_NAME TEXT NOT NULL,"
+        QStringLiteral("CREATE TABLE IF NOT EXISTS T_ATTACHMENT (ID INTEGER PRIMARY KEY AUTOINCREMENT, TABLE_NAME TEXT NOT NULL,"
                        " ROW_ID INTEGER NOT NULL, NAME TEXT, MIME_TYPE TEXT, BYTE_SIZE INTEGER, SHA256 TEXT)"),
-        QStringLiteral("CREATE TABLE T_ATTACHMENT_DATA (ID INTEGER PRIMARY KEY, BYTES BLOB NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS T_ATTACHMENT_DATA (ID INTEGER PRIMARY KEY, BYTES BLOB NOT NULL)"),
         // A receipt's bytes go with it.
-        QStringLiteral("CREATE TRIGGER TR_ATTACHMENT_GONE AFTER DELETE ON T_ATTACHMENT"
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_ATTACHMENT_GONE AFTER DELETE ON T_ATTACHMENT"
                        " BEGIN DELETE FROM T_ATTACHMENT_DATA WHERE ID=OLD.ID; END"),
     };
     // A row deleted from outside the program takes its receipts with it too.
     for (const char* book : kBooks)
-        statements << QStringLiteral("CREATE TRIGGER TR_%1_RECEIPTS_GONE AFTER DELETE ON %1 BEGIN DELETE FROM T_ATTACHMENT"
+        statements << QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_%1_RECEIPTS_GONE AFTER DELETE ON %1 BEGIN DELETE FROM T_ATTACHMENT"
                                      " WHERE TABLE_NAME='%1' AND ROW_ID=OLD.ID; END")
                           .arg(QString::fromLatin1(book));
     return statements;

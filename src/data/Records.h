@@ -21,7 +21,7 @@ struct CashEntry {
     RowId typeId = kNoRow;  // its subject
     platform::Money amount;
     QString memo;
-    std::vector<Receipts::File> receipts;  // files to attach with the write
+    std::vector<Receipts::File> receipts{};  // files to attach with the write
 };
 
 // A fixed asset of an association.
@@ -33,7 +33,7 @@ struct Asset {
     platform::Money value;
     QString memo;
     QDate date;  // put into use
-    std::vector<Receipts::File> receipts;  // files to attach with the write
+    std::vector<Receipts::File> receipts{};  // files to attach with the write
 };
 
 // An association of the catalogue.

@@ -55,6 +55,8 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_AUDIT_TIME ON T_AUDIT (AUDIT_TIME)",
     // A row's receipts, and the paperclip of the books' grids.
     "CREATE INDEX IF NOT EXISTS IX_ATTACHMENT_ROW ON T_ATTACHMENT (TABLE_NAME, ROW_ID)",
+    // One closing date per association, found by it.
+    "CREATE UNIQUE INDEX IF NOT EXISTS IX_PERIOD_DEPT ON T_PERIOD (DEPTID)",
 };
 
 // The statements are written for the file's engine, as they stand.

@@ -55,11 +55,12 @@ void TfrmDeptFixedEdit::BuildLayout()
     setTabOrder(Edt_Price, cbo_Status);
     setTabOrder(cbo_Status, dtp_begin_use);
     setTabOrder(dtp_begin_use, Memo1);
-    setTabOrder(Memo1, receipts->lst_receipts);
+    setTabOrder(Memo1, btn_OK);
+    setTabOrder(btn_OK, btn_Cancel);
+    // The receipts after the buttons: Tab from the remarks still reaches OK.
+    setTabOrder(btn_Cancel, receipts->lst_receipts);
     setTabOrder(receipts->lst_receipts, receipts->btn_add);
     setTabOrder(receipts->btn_add, receipts->btn_view);
-    setTabOrder(receipts->btn_view, btn_OK);
-    setTabOrder(btn_OK, btn_Cancel);
 }
 
 void TfrmDeptFixedEdit::ClearFixed()

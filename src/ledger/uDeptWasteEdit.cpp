@@ -56,11 +56,12 @@ void TfrmDeptWasteEdit::BuildLayout()
     setTabOrder(dtp_date, Edt_AMOUNT);
     setTabOrder(Edt_AMOUNT, cbo_Waste_type);
     setTabOrder(cbo_Waste_type, Memo1);
-    setTabOrder(Memo1, receipts->lst_receipts);
+    setTabOrder(Memo1, btn_OK);
+    setTabOrder(btn_OK, btn_Cancel);
+    // The receipts after the buttons: Tab from the remarks still reaches OK.
+    setTabOrder(btn_Cancel, receipts->lst_receipts);
     setTabOrder(receipts->lst_receipts, receipts->btn_add);
     setTabOrder(receipts->btn_add, receipts->btn_view);
-    setTabOrder(receipts->btn_view, btn_OK);
-    setTabOrder(btn_OK, btn_Cancel);
 }
 
 void TfrmDeptWasteEdit::ClearWaste()

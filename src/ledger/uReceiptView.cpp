@@ -5,6 +5,7 @@
 #include "platform/db/OutputFile.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -21,6 +22,7 @@ TfrmReceiptView::TfrmReceiptView(QWidget* parent)
     scroll->setWidget(lab_picture);
     scroll->setWidgetResizable(true);
     scroll->setAlignment(Qt::AlignCenter);
+    scroll->viewport()->installEventFilter(this);
     pdfView->setDocument(m_pdf);
     pdfView->setPageMode(QPdfView::PageMode::MultiPage);
     pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
@@ -69,10 +71,11 @@ int TfrmReceiptView::PdfPages() const
     return m_pdf->status() == QPdfDocument::Status::Ready ? m_pdf->pageCount() : 0;
 }
 
-void TfrmReceiptView::resizeEvent(QResizeEvent* event)
+bool TfrmReceiptView::eventFilter(QObject* watched, QEvent* event)
 {
-    Form::resizeEvent(event);
-    FitPicture();
+    if (watched == scroll->viewport() && event->type() == QEvent::Resize)
+        FitPicture();
+    return Form::eventFilter(watched, event);
 }
 
 // A picture larger than the window is shown scaled down, never up.

@@ -33,7 +33,8 @@ public:
     QPushButton* btn_close;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The picture is fitted whenever the room it is shown in changes size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FitPicture();

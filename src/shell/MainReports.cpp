@@ -8,6 +8,7 @@
 #include "reports/Output.h"
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
+#include "reports/uCarryForward.h"
 #include "reports/uMonthReport.h"
 #include "reports/uSubjectReport.h"
 
@@ -36,6 +37,7 @@ void TfrmMain::SetupReports()
     AddEntry(NTestPaper, QStringLiteral("分类统计"), 'S', [] { frmSubjectReport->ShowModal(); });
     NTestPaper->addSeparator();
     AddEntry(NTestPaper, QStringLiteral("月报表"), 'M', [] { frmMonthReport->ShowModal(); });
+    AddEntry(NTestPaper, QStringLiteral("年度结转"), 'Y', [] { frmCarryForward->ShowModal(); });
     NTestPaper->addSeparator();
     AddEntry(
         NTestPaper, QString::fromUtf8(reports::kExportCsvCaption), 'E',

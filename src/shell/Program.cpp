@@ -12,6 +12,7 @@
 #include "platform/DatabaseLock.h"
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
+#include "reports/uCarryForward.h"
 #include "reports/uMonthReport.h"
 #include "reports/uPrintPeriod.h"
 #include "reports/uSubjectReport.h"
@@ -74,6 +75,7 @@ void CreateInstances()
     frmMonthAnalysis = new TfrmMonthAnalysis(frmMain);
     frmSubjectReport = new TfrmSubjectReport(frmMain);
     frmMonthReport = new TfrmMonthReport(frmMain);
+    frmCarryForward = new TfrmCarryForward(frmMain);
     frmPrintPeriod = new TfrmPrintPeriod(frmMain);
     frmSetPassword = new TfrmSetPassword(frmMain);
     frmUserEdit = new TfrmUserEdit(frmMain);

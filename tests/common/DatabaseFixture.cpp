@@ -267,13 +267,13 @@ platform::Money TypedMoney(const QString& text)
 
 CashEntry EntryOf(int deptId, const QString& date, int subjectId, const QString& amount, const QString& memo, RowId id)
 {
-    return {id, deptId, platform::StrToDate(date), subjectId, TypedMoney(amount), memo, {}};
+    return {id, deptId, platform::StrToDate(date), subjectId, TypedMoney(amount), memo};
 }
 
 Asset AssetOf(int deptId, const QString& name, const QString& status, const QString& value, const QString& memo,
               const QString& date, RowId id)
 {
-    return {id, deptId, name, status, TypedMoney(value), memo, platform::StrToDate(date), {}};
+    return {id, deptId, name, status, TypedMoney(value), memo, platform::StrToDate(date)};
 }
 
 Association DeptOf(const QString& name, int typeId, const QString& manager, const QString& managerTel,

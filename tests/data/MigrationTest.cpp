@@ -73,7 +73,7 @@ protected:
     {
         QStringList names;
         for (const QString& statement : Schema::IndexStatements())
-            names << statement.section(QLatin1Char(' '), 5, 5);
+            names << statement.section(QStringLiteral(" ON "), 0, 0).section(QLatin1Char(' '), -1);
         names.sort();
         return names;
     }

@@ -65,6 +65,9 @@ TEST_F(ReceiptsEditor, AddedInTheEntryEditorStoredWithItAndShownByAPaperclip)
         // A file dropped on the editor.
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(pdf)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &enter);
+        EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&edit, &drop);
         EXPECT_EQ(edit.receipts->lst_receipts->count(), 2);
