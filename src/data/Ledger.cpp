@@ -38,6 +38,7 @@ Outcome Write(platform::db::Connection& db, const QString& table, const Reach& r
 {
     QDate closed;
     Outcome outcome = Decide(db, Account->SQLText, [&](RowId& added) {
+        Periods::ClaimWrite(db);
         if (reach.storedId != kNoRow && !RowStamps::Unchanged(table, QString::number(reach.storedId)))
             return Refusal::ChangedElsewhere;
         closed = ClosedReach(db, table, reach);

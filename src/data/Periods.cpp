@@ -146,6 +146,13 @@ void ProtectOnServer(platform::db::Connection& server)
                                 " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_AUDIT_ROW\"('T_PERIOD')"));
 }
 
+void ClaimWrite(platform::db::Connection& db)
+{
+    platform::db::Query claim(&db);
+    claim.SetSQL(QStringLiteral("UPDATE T_PERIOD SET DEPTID=DEPTID WHERE 1=0"));
+    claim.ExecSQL();
+}
+
 QDate ClosedUntil(platform::db::Connection& db, RowId deptId)
 {
     return FirstDate(db, QStringLiteral("SELECT CLOSED_UNTIL FROM T_PERIOD WHERE DEPTID=") + QString::number(deptId));

@@ -34,6 +34,11 @@ void CreateOnServer(platform::db::Connection& server);
 // functions exist (ServerSchema::Protect).
 void ProtectOnServer(platform::db::Connection& server);
 
+// Takes the right to write before the checks read anything: on the file, a
+// transaction that reads first and writes later fails at once, instead of
+// waiting, when another connection wrote in between. Changes nothing.
+void ClaimWrite(platform::db::Connection& db);
+
 // The date up to which the association's books are closed; invalid when none.
 QDate ClosedUntil(platform::db::Connection& db, RowId deptId);
 // The closing date when a row of the association dated so lies in its closed
