@@ -8,6 +8,8 @@ set -e
 PACKAGES="cmake make g++ ccache"
 # Qt: widgets, SQL, charts (whose CMake package needs Qt's OpenGL module), printing
 PACKAGES="$PACKAGES qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev"
+# Qt's PDF module: the receipts' viewer shows PDF pages in the program
+PACKAGES="$PACKAGES qt6-pdf-dev"
 # the SQLite driver the program opens its database with
 PACKAGES="$PACKAGES libqt6sql6-sqlite"
 # Qt's own Simplified Chinese texts (standard buttons, file and print dialogs)

@@ -6,6 +6,7 @@
 #include "data/DatabaseChoice.h"
 #include "data/Import.h"
 #include "data/Migration.h"
+#include "data/Periods.h"
 #include "data/Schema.h"
 #include "data/Scope.h"
 #include "data/ServerSchema.h"
@@ -444,6 +445,80 @@ int User(const QCommandLineParser& parser, const QStringList& args)
     throw platform::Error(QStringLiteral("user takes add NAME, passwd NAME, list, remove NAME or scope NAME."));
 }
 
+// The type of that name, for --type; kNoRow without the option.
+RowId TypeNamed(platform::db::Connection& db, const QCommandLineParser& parser)
+{
+    if (!parser.isSet(QStringLiteral("type")))
+        return kNoRow;
+    const QString name = parser.value(QStringLiteral("type"));
+    platform::db::Query type(&db);
+    type.SetSQL(QStringLiteral("SELECT ID FROM T_DEPT WHERE UPID=0 AND NAME=?"));
+    type.SetParameters({name});
+    type.Open();
+    if (type.Eof())
+        throw platform::Error(QStringLiteral("没有名为“%1”的社团类型。").arg(name));
+    return type.Fields(0).AsInteger();
+}
+
+// A service's refusal on the command line: its text on standard error, exit 1.
+int Told(const Outcome& outcome)
+{
+    if (outcome.Done())
+        return 0;
+    QString text;
+    switch (outcome.refusal) {
+    case Refusal::Failed:
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const platform::Error& e) {
+            text = e.message();
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        }
+        break;
+    case Refusal::PeriodClosed: text = Periods::RefusalText(outcome.closedUntil); break;
+    default: text = QStringLiteral("操作被拒绝，账目未改动。"); break;
+    }
+    QTextStream(stderr) << "varnholt-db: " << text << '\n';
+    return 1;
+}
+
+// Closes the books up to a date, reopens them, or lists the closings.
+int Period(const QCommandLineParser& parser, const QString& command)
+{
+    const std::unique_ptr<platform::db::Connection> db = OpenDatabase(parser);
+    QTextStream out(stdout);
+    if (command == QLatin1String("list")) {
+        for (const Periods::Closing& closing : Periods::List(*db))
+            out << closing.typeName << '\t' << closing.deptName << '\t' << closing.until.toString(Qt::ISODate) << '\n';
+        return 0;
+    }
+    const RowId typeId = TypeNamed(*db, parser);
+    const QString scope = typeId == kNoRow ? QStringLiteral("全部社团")
+                                           : QStringLiteral("社团类型“%1”").arg(parser.value(QStringLiteral("type")));
+    if (command == QLatin1String("close")) {
+        const QDate until = QDate::fromString(RequiredValue(parser, QStringLiteral("until")), Qt::ISODate);
+        if (!until.isValid())
+            throw platform::Error(QStringLiteral("--until takes a date YYYY-MM-DD, not '%1'.")
+                                      .arg(parser.value(QStringLiteral("until"))));
+        if (const int refused = Told(Periods::Close(*db, until, typeId)))
+            return refused;
+        out << QStringLiteral("%1的账目已结账至 %2。").arg(scope, until.toString(Qt::ISODate)) << '\n';
+        return 0;
+    }
+    if (command == QLatin1String("reopen")) {
+        const QDate latest = Periods::LatestClosing(*db, typeId);
+        if (const int refused = Told(Periods::Reopen(*db, typeId)))
+            return refused;
+        if (latest.isValid())
+            out << QStringLiteral("%1已取消结账（原结账至 %2）。").arg(scope, latest.toString(Qt::ISODate)) << '\n';
+        else
+            out << QStringLiteral("%1没有已结账的期间。").arg(scope) << '\n';
+        return 0;
+    }
+    throw platform::Error(QStringLiteral("period takes close --until YYYY-MM-DD [--type NAME], reopen [--type NAME] or list."));
+}
+
 // Walks the audit trail's chain: exit 0 and its head when every record follows
 // the one before, 1 and the first record that does not otherwise.
 int VerifyAuditTrail(const QCommandLineParser& parser)
@@ -667,6 +742,13 @@ int main(int argc, char* argv[])
         "          comma, semicolon or tab) to the association's book, all or\n"
         "          nothing; rows that do not read, unknown subjects and duplicates\n"
         "          are skipped and listed; --dry-run writes nothing\n"
+        "  period close --until YYYY-MM-DD [--type NAME]\n"
+        "  period reopen [--type NAME]\n"
+        "  period list\n"
+        "          close the books of all associations (or of one type's) up to\n"
+        "          a date, so that no entry or asset dated then or before can be\n"
+        "          added, changed or deleted; reopen them; list the closings.\n"
+        "          Closing and reopening are recorded in the audit trail\n"
         "  copy --from FILE|URL --to URL|FILE\n"
         "          copy the books with their keys, in one transaction, from a file to\n"
         "          a new server database or from a server to a new file; the row\n"
@@ -679,7 +761,7 @@ int main(int argc, char* argv[])
         "operating-system account. A database of an earlier version is upgraded\n"
         "first, after a backup in the folder \"backup\" beside it."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | import | copy | upgrade"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | demo | check | restore FILE | user ... | audit | import | period ... | copy | upgrade"));
     parser.addOption({QStringLiteral("file"), QStringLiteral("Database file (default DB.mdb)."),
                       QStringLiteral("path"), QStringLiteral("DB.mdb")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("First user's name (default ADMIN); audit: that user's records only."),
@@ -708,6 +790,10 @@ int main(int argc, char* argv[])
                       QStringLiteral("place")});
     parser.addOption({QStringLiteral("verify"), QStringLiteral("audit: check the chain of the trail's records.")});
     parser.addOption({QStringLiteral("since"), QStringLiteral("audit: records from this day on."), QStringLiteral("date")});
+    parser.addOption({QStringLiteral("until"), QStringLiteral("period close: the last day closed."),
+                      QStringLiteral("date")});
+    parser.addOption({QStringLiteral("type"), QStringLiteral("period: the associations of this type only."),
+                      QStringLiteral("name")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M or L."),
                       QStringLiteral("size")});
     parser.addOption({QStringLiteral("encoding"), QStringLiteral("import: the file's encoding, utf-8 or gb18030 "
@@ -732,6 +818,8 @@ int main(int argc, char* argv[])
             return AuditTrail(parser);
         if (args.value(0) == QLatin1String("import") && args.size() == 2)
             return ImportEntries(parser, args.value(1));
+        if (args.value(0) == QLatin1String("period") && args.size() == 2)
+            return Period(parser, args.value(1));
         if (args.value(0) == QLatin1String("copy") && args.size() == 1)
             return Copy(parser);
         if (args.value(0) == QLatin1String("upgrade") && args.size() == 1)

@@ -238,6 +238,7 @@ struct Caption {
 const Caption kTableCaptions[] = {
     {"T_DEPT", nullptr, "社团"},          {"T_FIXED_ASSETS", nullptr, "固定资产"}, {"T_WASTE_BOOK", nullptr, "流水帐"},
     {"T_WASTE_BOOK_TYPE", nullptr, "科目"}, {"T_user", nullptr, "用户"},
+    {"T_PERIOD", nullptr, "结账"},       {"T_ATTACHMENT", nullptr, "凭证"},
 };
 
 // Column names in the order a change lists them; a table's own caption comes
@@ -252,6 +253,12 @@ const Caption kFieldCaptions[] = {
     {"T_FIXED_ASSETS", "NAME", "名称"},
     {"T_WASTE_BOOK_TYPE", "NAME", "科目名称"},
     {"T_user", "NAME", "用户名"},
+    {"T_ATTACHMENT", "NAME", "文件名"},
+    {"T_ATTACHMENT", "TABLE_NAME", "帐簿"},
+    {"T_ATTACHMENT", "ROW_ID", "帐目编号"},
+    {"T_ATTACHMENT", "MIME_TYPE", "文件类型"},
+    {"T_ATTACHMENT", "BYTE_SIZE", "字节数"},
+    {"T_ATTACHMENT", "SHA256", "SHA-256"},
     {nullptr, "DEPTID", "社团"},
     {nullptr, "DATE", "日期"},
     {nullptr, "TYPEID", "科目"},
@@ -261,6 +268,7 @@ const Caption kFieldCaptions[] = {
     {nullptr, "NOW_PRICE", "现值"},
     {nullptr, "STATUS", "状态"},
     {nullptr, "IN_OUT", "收入/支出"},
+    {nullptr, "CLOSED_UNTIL", "结账日期"},
     {nullptr, "RIGHT", "权限"},
     {nullptr, "MEMO1", "说明"},
 };

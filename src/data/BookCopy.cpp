@@ -26,13 +26,18 @@ namespace {
 struct Table {
     const char* name;
     const char* order;
-    const char* amount;  // the column of money whose sum is compared, if any
+    const char* amount;  // the column of money (or bytes) whose sum is compared, if any
+    bool bytes = false;  // receipts' bytes: copied one row at a time, keyed by their receipt
 };
 const Table kTables[] = {
     {"T_DEPT", "UPID, ID", nullptr},
     {"T_WASTE_BOOK_TYPE", "ID", nullptr},
     {"T_FIXED_ASSETS", "ID", "FIRST_PRICE"},
     {"T_WASTE_BOOK", "ID", "AMOUNT"},
+    {"T_ATTACHMENT", "ID", nullptr},
+    {"T_ATTACHMENT_DATA", "ID", "LENGTH(BYTES)", true},
+    // After the books, which its triggers would refuse inside a closed period.
+    {"T_PERIOD", "ID", nullptr},
     {"T_user", "ID", nullptr},
     {"T_USER_DEPT", "ID", nullptr},
     {"T_AUDIT", "ID", nullptr},
@@ -138,6 +143,20 @@ void CopyRows(Connection& from, Connection& to, const Table& table, const std::a
     }
 }
 
+// Receipts' bytes row by row, as the engine hands them over: the snapshot of
+// a query would hold every receipt at once.
+void CopyBytes(Connection& from, Connection& to, const Table& table, const std::atomic<bool>* stop)
+{
+    platform::db::Engine& source = from.GetEngine();
+    const auto rows = source.Prepare(
+        source.ToEngine(QStringLiteral("SELECT ID, BYTES FROM %1 ORDER BY ID").arg(Name(table))));
+    while (rows->Next()) {
+        StopIfRequested(stop);
+        Exec(to, QStringLiteral("INSERT INTO %1 (ID, BYTES) VALUES (?, ?)").arg(Name(table)),
+             {rows->Value(0), rows->Value(1)});
+    }
+}
+
 void RequireEmpty(Connection& to)
 {
     for (const Table& table : kTables) {
@@ -154,6 +173,10 @@ void CopyTables(Connection& from, Connection& to, const std::atomic<bool>* stop 
     RequireEmpty(to);
     for (const Table& table : kTables) {
         StopIfRequested(stop);
+        if (table.bytes) {
+            CopyBytes(from, to, table, stop);
+            continue;
+        }
         try {
             CopyRows(from, to, table, stop);
         } catch (const platform::db::ServerError& error) {

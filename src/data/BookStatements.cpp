@@ -1,5 +1,6 @@
 #include "data/BookStatements.h"
 
+#include "data/Receipts.h"
 #include "data/Scope.h"
 #include "data/SqlText.h"
 #include "platform/Conversions.h"
@@ -38,11 +39,15 @@ QString BookSearchStatement(Book book, const QString& conditions)
 {
     if (book == Book::FixedAssets)
         return QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,"
-                              "A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME FROM T_FIXED_ASSETS A,"
+                              "A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME,")
+               + Receipts::PaperclipColumn(QStringLiteral("T_FIXED_ASSETS"))
+               + QStringLiteral(" FROM T_FIXED_ASSETS A,"
                               "T_DEPT B WHERE A.DEPTID=B.ID ")
                + conditions + Scope::Condition(QStringLiteral("A.DEPTID"));
     return QStringLiteral("SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,"
-                          "C.NAME AS DEPTNAME FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,"
+                          "C.NAME AS DEPTNAME,")
+           + Receipts::PaperclipColumn(QStringLiteral("T_WASTE_BOOK"))
+           + QStringLiteral(" FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,"
                           "T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ")
            + conditions + Scope::Condition(QStringLiteral("A.DEPTID"));
 }

@@ -1,5 +1,7 @@
 #include "data/Catalogue.h"
 
+#include "data/Periods.h"
+#include "data/Receipts.h"
 #include "data/RowStamps.h"
 #include "data/Scope.h"
 #include "data/uClassData.h"
@@ -86,9 +88,23 @@ Outcome ModifyDept(platform::db::Connection& db, const Association& dept)
     return OnRow(db, kDept, dept.id, [&] { FinanceItem->ModifyDept(dept); });
 }
 
+// An association goes with its books, so not while any of them lies in its
+// closed period.
 Outcome DeleteDept(platform::db::Connection& db, RowId id)
 {
-    return OnRow(db, kDept, id, [&] { FinanceItem->DeleteDept(id); });
+    QDate closed;
+    Outcome outcome = CheckedOnRow(db, kDept, id, [&] {
+        closed = Periods::ClosesBooksOf(db, id);
+        if (closed.isValid())
+            return Refusal::PeriodClosed;
+        for (const QString& book : {QStringLiteral("T_WASTE_BOOK"), QStringLiteral("T_FIXED_ASSETS")})
+            Receipts::DeleteOfRows(db, book, QStringLiteral("DEPTID=") + QString::number(id));
+        FinanceItem->DeleteDept(id);
+        return Refusal::None;
+    });
+    if (outcome.refusal == Refusal::PeriodClosed)
+        outcome.closedUntil = closed;
+    return outcome;
 }
 
 Outcome AddSubject(platform::db::Connection& db, const QString& name, const QString& inOut)

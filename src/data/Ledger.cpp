@@ -1,17 +1,25 @@
 #include "data/Ledger.h"
 
+#include "data/Periods.h"
+#include "data/Receipts.h"
 #include "data/RowStamps.h"
 #include "data/Scope.h"
 #include "data/uClassData.h"
 #include "platform/db/Query.h"
-
-#include <optional>
 
 namespace Ledger {
 
 namespace {
 const QString kFixed = QStringLiteral("T_FIXED_ASSETS");
 const QString kWaste = QStringLiteral("T_WASTE_BOOK");
+
+// What a write of the books reaches: the stored row (for a change or a
+// deletion) and the row as written (for an addition or a change).
+struct Reach {
+    RowId storedId = kNoRow;
+    RowId deptId = kNoRow;
+    QDate date;
+};
 
 // The association a row of a book belongs to, as stored; kNoRow when the row is gone.
 RowId StoredDept(platform::db::Connection& db, const QString& table, RowId id)
@@ -23,55 +31,108 @@ RowId StoredDept(platform::db::Connection& db, const QString& table, RowId id)
     return row.Eof() ? kNoRow : row.Fields(0).AsInteger();
 }
 
-// A write of one row that this desk read: refused when the row changed since,
-// and when the row, as stored or as a change would move it (newDept), belongs
-// to an association outside the user's scope.
-Outcome OnRow(platform::db::Connection& db, const QString& table, RowId id, std::optional<RowId> newDept,
-              const std::function<void()>& write)
+// Whether the row, as stored and as written, is in the user's associations.
+bool InScope(platform::db::Connection& db, const QString& table, const Reach& reach)
 {
-    return Decide(db, Account->SQLText, [&](RowId&) {
-        if (!RowStamps::Unchanged(table, QString::number(id)))
-            return Refusal::ChangedElsewhere;
-        if (Scope::SessionScoped()) {
-            const RowId stored = StoredDept(db, table, id);
-            if (!Scope::Covers(stored) || !Scope::Covers(newDept.value_or(stored)))
-                return Refusal::OutOfScope;
-        }
-        write();
-        return Refusal::None;
-    });
+    if (!Scope::SessionScoped())
+        return true;
+    if (reach.storedId != kNoRow && !Scope::Covers(StoredDept(db, table, reach.storedId)))
+        return false;
+    return reach.deptId == kNoRow || Scope::Covers(reach.deptId);
 }
 
-Outcome AddTo(platform::db::Connection& db, RowId dept, const std::function<RowId()>& write)
+// The closing date the write would reach into; invalid when it reaches none.
+QDate ClosedReach(platform::db::Connection& db, const QString& table, const Reach& reach)
 {
-    return Decide(db, Account->SQLText, [&](RowId& added) {
-        if (!Scope::Covers(dept))
-            return Refusal::OutOfScope;
+    QDate closed;
+    if (reach.storedId != kNoRow)
+        closed = Periods::ClosesRow(db, table, reach.storedId);
+    if (!closed.isValid() && reach.deptId != kNoRow)
+        closed = Periods::Closes(db, reach.deptId, reach.date);
+    return closed;
+}
+
+// The rules of a write of the books, inside its transaction: refused when the
+// stored row changed since this desk read it, when the row is outside the
+// user's associations, or when it reaches into a closed period (`closed`).
+Refusal Check(platform::db::Connection& db, const QString& table, const Reach& reach, QDate& closed)
+{
+    if (reach.storedId != kNoRow && !RowStamps::Unchanged(table, QString::number(reach.storedId)))
+        return Refusal::ChangedElsewhere;
+    if (!InScope(db, table, reach))
+        return Refusal::OutOfScope;
+    closed = ClosedReach(db, table, reach);
+    return closed.isValid() ? Refusal::PeriodClosed : Refusal::None;
+}
+
+// Runs a write of the books in one transaction; a refusal for a closed period
+// carries the closing date.
+Outcome Run(platform::db::Connection& db, const std::function<Refusal(RowId& added, QDate& closed)>& write)
+{
+    QDate closed;
+    Outcome outcome = Decide(db, Account->SQLText, [&](RowId& added) {
+        Periods::ClaimWrite(db);
+        return write(added, closed);
+    });
+    if (outcome.refusal == Refusal::PeriodClosed)
+        outcome.closedUntil = closed;
+    return outcome;
+}
+
+Outcome Write(platform::db::Connection& db, const QString& table, const Reach& reach,
+              const std::function<RowId()>& write)
+{
+    return Run(db, [&](RowId& added, QDate& closed) {
+        if (const Refusal refusal = Check(db, table, reach, closed); refusal != Refusal::None)
+            return refusal;
         added = write();
         return Refusal::None;
     });
 }
 
+RowId Nothing(const std::function<void()>& write)
+{
+    write();
+    return kNoRow;
+}
+
+// The row written, then the receipts that came with it.
+RowId WithReceipts(platform::db::Connection& db, const QString& table, RowId id,
+                   const std::vector<Receipts::File>& receipts, const std::function<RowId()>& write)
+{
+    const RowId added = write();
+    Receipts::AttachInTransaction(db, table, id == kNoRow ? added : id, receipts);
+    return added;
+}
+
+// The row's receipts first, then the row, in the one transaction.
+RowId Deleting(platform::db::Connection& db, const QString& table, RowId id, const std::function<void()>& write)
+{
+    Receipts::DeleteOfRows(db, table, QStringLiteral("ID=") + QString::number(id));
+    return Nothing(write);
+}
+
 // A new entry inside the transaction of AddEntry or AddEntries: the rules for a
 // new entry belong here, so that an import keeps them as one entry does.
-Refusal AddOneEntry(const CashEntry& entry, RowId& added)
+Refusal AddOneEntry(platform::db::Connection& db, const CashEntry& entry, RowId& added, QDate& closed)
 {
-    if (!Scope::Covers(entry.deptId))
-        return Refusal::OutOfScope;
-    added = Account->AddWasteEntry(entry);
+    if (const Refusal refusal = Check(db, kWaste, {kNoRow, entry.deptId, entry.date}, closed);
+        refusal != Refusal::None)
+        return refusal;
+    added = WithReceipts(db, kWaste, kNoRow, entry.receipts, [&] { return Account->AddWasteEntry(entry); });
     return Refusal::None;
 }
 } // namespace
 
 Outcome AddEntry(platform::db::Connection& db, const CashEntry& entry)
 {
-    return Decide(db, Account->SQLText, [&](RowId& added) { return AddOneEntry(entry, added); });
+    return Run(db, [&](RowId& added, QDate& closed) { return AddOneEntry(db, entry, added, closed); });
 }
 
 Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch)
 {
     bool writingEntries = false;
-    Outcome outcome = Decide(db, Account->SQLText, [&](RowId& added) {
+    Outcome outcome = Run(db, [&](RowId& added, QDate& closed) {
         // Subjects are the office's to make.
         if (!batch.newSubjects.isEmpty() && Scope::SessionScoped())
             return Refusal::OfficeOnly;
@@ -84,7 +145,7 @@ Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch)
             const int newSubject = batch.newSubjectOf.value(i, -1);
             if (newSubject >= 0)
                 entry.typeId = subjectIds.at(newSubject);
-            if (const Refusal refusal = AddOneEntry(entry, added); refusal != Refusal::None)
+            if (const Refusal refusal = AddOneEntry(db, entry, added, closed); refusal != Refusal::None)
                 return refusal;
         }
         added = kNoRow;
@@ -98,27 +159,37 @@ Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch)
 
 Outcome ModifyEntry(platform::db::Connection& db, const CashEntry& entry)
 {
-    return OnRow(db, kWaste, entry.id, entry.deptId, [&] { Account->ModifyWasteEntry(entry); });
+    return Write(db, kWaste, {entry.id, entry.deptId, entry.date}, [&] {
+        return WithReceipts(db, kWaste, entry.id, entry.receipts,
+                            [&] { return Nothing([&] { Account->ModifyWasteEntry(entry); }); });
+    });
 }
 
 Outcome DeleteEntry(platform::db::Connection& db, RowId id)
 {
-    return OnRow(db, kWaste, id, std::nullopt, [&] { Account->DeleteWasteEntry(id); });
+    return Write(db, kWaste, {id, kNoRow, QDate()},
+                 [&] { return Deleting(db, kWaste, id, [&] { Account->DeleteWasteEntry(id); }); });
 }
 
 Outcome AddAsset(platform::db::Connection& db, const Asset& asset)
 {
-    return AddTo(db, asset.deptId, [&] { return Account->AddFixedAsset(asset); });
+    return Write(db, kFixed, {kNoRow, asset.deptId, asset.date}, [&] {
+        return WithReceipts(db, kFixed, kNoRow, asset.receipts, [&] { return Account->AddFixedAsset(asset); });
+    });
 }
 
 Outcome ModifyAsset(platform::db::Connection& db, const Asset& asset)
 {
-    return OnRow(db, kFixed, asset.id, asset.deptId, [&] { Account->ModifyFixedAsset(asset); });
+    return Write(db, kFixed, {asset.id, asset.deptId, asset.date}, [&] {
+        return WithReceipts(db, kFixed, asset.id, asset.receipts,
+                            [&] { return Nothing([&] { Account->ModifyFixedAsset(asset); }); });
+    });
 }
 
 Outcome DeleteAsset(platform::db::Connection& db, RowId id)
 {
-    return OnRow(db, kFixed, id, std::nullopt, [&] { Account->DeleteFixedAsset(id); });
+    return Write(db, kFixed, {id, kNoRow, QDate()},
+                 [&] { return Deleting(db, kFixed, id, [&] { Account->DeleteFixedAsset(id); }); });
 }
 
 } // namespace Ledger

@@ -20,6 +20,7 @@ QStringList ChangesAfter(int version)
     case 0: return Schema::AuditTableStatements();
     case 1: return Schema::AuditChainStatements();
     case 2: return Schema::UserDeptStatements();
+    case 3: return Schema::PeriodStatements() + Schema::ReceiptStatements();
     default: return {};
     }
 }

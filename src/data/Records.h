@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/ReceiptFile.h"
 #include "data/RowId.h"
 #include "platform/Money.h"
 
 #include <QDate>
 #include <QString>
+
+#include <vector>
 
 // The rows of the books and of the catalogue as the editors hand them back and
 // the services write them: IDs as numbers, amounts as Money, dates as dates.
@@ -18,6 +21,7 @@ struct CashEntry {
     RowId typeId = kNoRow;  // its subject
     platform::Money amount;
     QString memo;
+    std::vector<Receipts::File> receipts{};  // files to attach with the write
 };
 
 // A fixed asset of an association.
@@ -29,6 +33,7 @@ struct Asset {
     platform::Money value;
     QString memo;
     QDate date;  // put into use
+    std::vector<Receipts::File> receipts{};  // files to attach with the write
 };
 
 // An association of the catalogue.

@@ -1,5 +1,7 @@
 #include "data/Schema.h"
 
+#include "data/Periods.h"
+#include "data/Receipts.h"
 #include "data/Users.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
@@ -54,6 +56,10 @@ const char* const kIndexes[] = {
     // Who entered an association's entries: the finance window's "录入人" and
     // the report of the treasurers' work read only this index.
     "CREATE INDEX IF NOT EXISTS IX_AUDIT_DEPT ON T_AUDIT (DEPTID, TABLE_NAME, ACTION, USER_NAME, ROW_ID)",
+    // A row's receipts, and the paperclip of the books' grids.
+    "CREATE INDEX IF NOT EXISTS IX_ATTACHMENT_ROW ON T_ATTACHMENT (TABLE_NAME, ROW_ID)",
+    // One closing date per association, found by it.
+    "CREATE UNIQUE INDEX IF NOT EXISTS IX_PERIOD_DEPT ON T_PERIOD (DEPTID)",
 };
 
 // The statements are written for the file's engine, as they stand.
@@ -73,6 +79,9 @@ QStringList UserDeptStatements()
     return {QStringLiteral("CREATE TABLE T_USER_DEPT (ID INTEGER PRIMARY KEY AUTOINCREMENT, USER_ID INTEGER NOT NULL,"
                            " DEPTID INTEGER NOT NULL, UNIQUE (USER_ID, DEPTID))")};
 }
+
+QStringList PeriodStatements() { return Periods::FileStatements(); }
+QStringList ReceiptStatements() { return Receipts::FileStatements(); }
 
 QStringList IndexStatements()
 {
@@ -117,7 +126,8 @@ void Create(const QString& filePath, const FirstUser* user)
         platform::db::Engine& engine = db.GetEngine();
         for (const char* statement : kTables)
             Exec(engine, QString::fromUtf8(statement));
-        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + UserDeptStatements() + IndexStatements())
+        for (const QString& statement : AuditTableStatements() + AuditChainStatements() + UserDeptStatements()
+                                              + PeriodStatements() + ReceiptStatements() + IndexStatements())
             Exec(engine, statement);
         engine.SetSchemaVersion(kVersion);
         if (user)

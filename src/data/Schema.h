@@ -8,7 +8,7 @@ namespace Schema {
 
 // The version of the schema this program writes, kept in the file's
 // PRAGMA user_version. Files made before versions were recorded read 0.
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 
 // The tables every file of ours holds, whatever its version.
 QStringList TableNames();
@@ -20,6 +20,12 @@ QStringList AuditChainStatements();
 // The table T_USER_DEPT of the associations each scoped user keeps (since
 // version 3; see Scope).
 QStringList UserDeptStatements();
+// The closed periods: their table and the triggers that keep them closed
+// (since version 4; see Periods).
+QStringList PeriodStatements();
+// The receipts attached to entries and assets, and their bytes (since
+// version 4; see Receipts).
+QStringList ReceiptStatements();
 // Every index of the current schema, each created only where it is missing.
 QStringList IndexStatements();
 // Drops the indexes earlier versions made that no statement's plan uses any

@@ -1,5 +1,7 @@
 #include "data/ServerSchema.h"
 
+#include "data/Periods.h"
+#include "data/Receipts.h"
 #include "data/Schema.h"
 #include "data/Users.h"
 #include "platform/Errors.h"
@@ -400,6 +402,8 @@ void CreateTables(platform::db::Connection& server)
     Run(server, kUserDeptTable);
     for (const char* statement : kRules)
         Exec(server, QString::fromUtf8(statement));
+    Periods::CreateOnServer(server);
+    Receipts::CreateOnServer(server);
     for (const QString& statement : Schema::IndexStatements())
         Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (%1)").arg(kVersion));
@@ -422,6 +426,8 @@ void Protect(platform::db::Connection& server)
     PinOwnersFunctions(server);
     for (const char* statement : kAuditTriggers)
         Run(server, statement);
+    Periods::ProtectOnServer(server);
+    Receipts::ProtectOnServer(server);
 }
 
 void ProtectScopes(platform::db::Connection& server)
@@ -462,9 +468,11 @@ void UpgradeFromVersion2(platform::db::Connection& server)
 {
     Run(server, kUserDeptTable);
     ProtectScopes(server);
-    for (const QString& statement : Schema::IndexStatements())
-        Exec(server, server.Dialect().ToEngine(statement));
 }
+
+// The version that added the closed periods and the receipts (see Periods,
+// Receipts).
+constexpr int kPeriodsVersion = 4;
 
 bool Upgrade(const QString& uri, const QString& actorName)
 {
@@ -476,10 +484,20 @@ bool Upgrade(const QString& uri, const QString& actorName)
     const int version = Version(server);
     if (version > kVersion)
         throw platform::Error(NewerText(version));
+    if (version < kPeriodsVersion) {
+        Periods::CreateOnServer(server);
+        Receipts::CreateOnServer(server);
+    }
     if (version == 1)
-        UpgradeFromVersion1(server);
+        UpgradeFromVersion1(server);  // its grants cover the periods and receipts too
+    else if (version < kPeriodsVersion) {
+        Periods::ProtectOnServer(server);
+        Receipts::ProtectOnServer(server);
+    }
     if (version <= 2)
         UpgradeFromVersion2(server);
+    for (const QString& statement : Schema::IndexStatements())
+        Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));
     // One record of the whole upgrade, as a file's.
     if (version < kVersion)
@@ -601,7 +619,9 @@ void SetAuditing(platform::db::Connection& server, bool on)
                    {"T_FIXED_ASSETS", "TR_AUDIT_FIXED"},
                    {"T_WASTE_BOOK", "TR_AUDIT_WASTE"},
                    {"T_USER", "TR_AUDIT_USER"},
-                   {"T_USER_DEPT", "TR_AUDIT_USER_DEPT"}};
+                   {"T_USER_DEPT", "TR_AUDIT_USER_DEPT"},
+                   {"T_PERIOD", "TR_AUDIT_PERIOD"},
+                   {"T_ATTACHMENT", "TR_AUDIT_ATTACHMENT"}};
     for (const auto& table : audited)
         Exec(server, QStringLiteral("ALTER TABLE \"%1\" %2 TRIGGER \"%3\"")
                          .arg(QString::fromLatin1(table.table), on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Transaction.h"
 
+#include <QDate>
 #include <QString>
 
 #include <exception>
@@ -58,6 +59,7 @@ enum class Refusal {
     TypeHasDepts,      // a type that still holds associations cannot be deleted
     OutOfScope,        // the row belongs to an association the user logged in does not keep
     OfficeOnly,        // only a whole-office user changes the catalogue and the subjects
+    PeriodClosed,      // the row lies, or would lie, in its association's closed period
     Failed,            // the engine refused a statement; nothing is written
 };
 
@@ -66,6 +68,8 @@ enum class Refusal {
 struct Outcome {
     Refusal refusal = Refusal::None;
     RowId added = kNoRow;
+    // For PeriodClosed: the date up to which the association's books are closed.
+    QDate closedUntil;
     // For Failed: the statement the engine refused, and its error.
     QString statement;
     std::exception_ptr error;

@@ -6,7 +6,10 @@
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFormLayout>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -16,7 +19,8 @@ TfrmDeptFixedEdit::TfrmDeptFixedEdit(QWidget* parent)
     : Form(parent), Edt_DeptName(new platform::UpperCaseEdit(this)),
       Edt_Name(new platform::UpperCaseEdit(this)), Edt_Price(new platform::UpperCaseEdit(this)),
       cbo_Status(new QComboBox(this)), dtp_begin_use(new platform::DatePicker(this)),
-      Memo1(new QPlainTextEdit(this)), btn_OK(new QPushButton(QStringLiteral("O K"), this)),
+      Memo1(new QPlainTextEdit(this)), receipts(new TReceiptPanel(this)),
+      btn_OK(new QPushButton(QStringLiteral("O K"), this)),
       btn_Cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setWindowTitle(QStringLiteral("社团固定资产信息编辑："));
@@ -24,6 +28,7 @@ TfrmDeptFixedEdit::TfrmDeptFixedEdit(QWidget* parent)
     cbo_Status->addItems({QStringLiteral("新品"), QStringLiteral("良好"), QStringLiteral("堪用"),
                           QStringLiteral("报废")});
     Memo1->setTabChangesFocus(true);
+    setAcceptDrops(true);
     BuildLayout();
 
     platform::Application::On(btn_OK, &QPushButton::clicked, this, [this] { btn_OKClick(); });
@@ -39,6 +44,7 @@ void TfrmDeptFixedEdit::BuildLayout()
     fields->addRow(platform::CaptionFor(cbo_Status, QStringLiteral("状态"), this), cbo_Status);
     fields->addRow(platform::CaptionFor(dtp_begin_use, QStringLiteral("启用时间"), this), dtp_begin_use);
     fields->addRow(platform::CaptionFor(Memo1, QStringLiteral("备注"), this), Memo1);
+    fields->addRow(platform::CaptionFor(receipts->lst_receipts, QStringLiteral("凭证"), this), receipts);
     fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     Edt_Name->setMinimumWidth(280);
     Memo1->setFixedHeight(90);
@@ -51,6 +57,10 @@ void TfrmDeptFixedEdit::BuildLayout()
     setTabOrder(dtp_begin_use, Memo1);
     setTabOrder(Memo1, btn_OK);
     setTabOrder(btn_OK, btn_Cancel);
+    // The receipts after the buttons: Tab from the remarks still reaches OK.
+    setTabOrder(btn_Cancel, receipts->lst_receipts);
+    setTabOrder(receipts->lst_receipts, receipts->btn_add);
+    setTabOrder(receipts->btn_add, receipts->btn_view);
 }
 
 void TfrmDeptFixedEdit::ClearFixed()
@@ -60,6 +70,7 @@ void TfrmDeptFixedEdit::ClearFixed()
     Edt_Price->clear();
     Edt_Name->clear();
     Memo1->clear();
+    receipts->ShowRow(QStringLiteral("T_FIXED_ASSETS"), kNoRow);
     Edt_Name->setFocus();
 }
 
@@ -76,6 +87,7 @@ void TfrmDeptFixedEdit::LoadFixed(const QString& id)
         cbo_Status->findText(query->FieldByName(QStringLiteral("STATUS")).AsString()));
     Edt_Price->setText(query->FieldByName(QStringLiteral("FIRST_PRICE")).AsString());
     Memo1->setPlainText(query->FieldByName(QStringLiteral("MEMO1")).AsString());
+    receipts->ShowRow(QStringLiteral("T_FIXED_ASSETS"), id.toInt());
     Edt_Name->setFocus();
 }
 
@@ -95,7 +107,21 @@ void TfrmDeptFixedEdit::btn_OKClick()
     m_asset.status = cbo_Status->currentIndex() < 0 ? QString() : cbo_Status->currentText();
     m_asset.name = Edt_Name->text();
     m_asset.memo = Memo1->toPlainText();
+    m_asset.receipts = receipts->Added();
     SetModalResult(platform::mrOk);
+}
+
+void TfrmDeptFixedEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!TReceiptPanel::DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmDeptFixedEdit::dropEvent(QDropEvent* event)
+{
+    const QStringList files = TReceiptPanel::DroppedFiles(event->mimeData());
+    event->acceptProposedAction();
+    platform::Application::Guard([&] { receipts->AddFiles(files); });
 }
 
 void TfrmDeptFixedEdit::btn_CancelClick() { SetModalResult(platform::mrCancel); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Records.h"
+#include "ledger/ReceiptPanel.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -28,8 +29,14 @@ public:
     QComboBox* cbo_Status;
     platform::DatePicker* dtp_begin_use;
     QPlainTextEdit* Memo1;
+    TReceiptPanel* receipts;
     QPushButton* btn_OK;
     QPushButton* btn_Cancel;
+
+protected:
+    // A file dropped on the editor is added as a receipt.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildLayout();

@@ -1,5 +1,6 @@
 #include "ledger/uDeptInfo.h"
 
+#include "data/Periods.h"
 #include "data/RowStamps.h"
 #include "data/dbmodule.h"
 #include "data/Ledger.h"
@@ -7,6 +8,7 @@
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Application.h"
+#include "platform/BadgeIcon.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/Desktop.h"
@@ -74,9 +76,12 @@ struct Column {
     bool number = false;
 };
 
+// The first column shows a paperclip for the rows with receipts.
 void AddColumns(DataGrid* grid, std::initializer_list<Column> columns)
 {
-    int index = 0;
+    grid->AddIconColumn(QStringLiteral("RECEIPTS"), QStringLiteral("凭证"),
+                        platform::BadgeIcon(QColor(0x4a, 0x7a, 0xb5), platform::Glyph::Paperclip));
+    int index = 1;
     for (const Column& column : columns) {
         grid->AddColumn(QString::fromLatin1(column.field), QString::fromUtf8(column.title),
                         (column.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -143,6 +148,7 @@ QWidget* TfrmDeptInfo::BuildHeader()
     btn_view = new QPushButton(QStringLiteral("财务状况"), GP_dept);
     btn_view->setAutoDefault(false);
     btn_view->setVisible(false);
+    lab_closed = new QLabel(GP_dept);
 
     auto* grid = new QGridLayout(GP_dept);
     grid->addWidget(platform::CaptionFor(Edt_name, QStringLiteral("社团名称")), 0, 0);
@@ -155,6 +161,7 @@ QWidget* TfrmDeptInfo::BuildHeader()
     grid->addWidget(Edt_Manager, 1, 1);
     grid->addWidget(platform::CaptionFor(Edt_Manager_Tel, QStringLiteral("联系方式")), 1, 2);
     grid->addWidget(Edt_Manager_Tel, 1, 3);
+    grid->addWidget(lab_closed, 1, 4, 1, 2);
     grid->addWidget(btn_view, 1, 5);
     grid->addWidget(platform::CaptionFor(Memo1, QStringLiteral("社团简介")), 2, 0, Qt::AlignTop);
     grid->addWidget(Memo1, 2, 1, 1, 5);
@@ -434,6 +441,7 @@ void TfrmDeptInfo::ClearDept()
     Memo1->clear();
     cbo_enteredBy->clear();
     cbo_enteredBy->setEnabled(false);
+    lab_closed->clear();
     CloseBooks();
     emit ShowingChanged();
 }
@@ -465,7 +473,14 @@ void TfrmDeptInfo::LoadDept()
     Edt_Manager_Tel->setText(field("MANAGER_TEL").AsString());
     dtp_found->setDateTime(field("FOUND_DATE").AsDateTime());
     Memo1->setPlainText(field("BASIC_THING").AsString());
+    ShowClosing();
     btn_viewClick();
+}
+
+void TfrmDeptInfo::ShowClosing()
+{
+    const QDate closed = Periods::ClosedUntil(*DM->DB, ShownDeptId());
+    lab_closed->setText(closed.isValid() ? QStringLiteral("已结账至 ") + closed.toString(Qt::ISODate) : QString());
 }
 
 Money TfrmDeptInfo::WasteTotal(const QString& inOut)

@@ -65,6 +65,8 @@ public:
     // totals, since what was read may be out of date.
     void ForgetServersBooks();
     void LoadDept();
+    // The header's "已结账至" with the association's closing date, if any.
+    void ShowClosing();
     void btn_viewClick();
     void NNewFixedClick();
     void NModiFixedClick();
@@ -81,6 +83,7 @@ public:
     platform::UpperCaseEdit* Edt_Manager_Tel;
     QPlainTextEdit* Memo1;
     QPushButton* btn_view;
+    QLabel* lab_closed;
     QSplitter* Splitter1;
     QTabWidget* PC_date;
     QWidget* TabSheet1;

@@ -5,7 +5,10 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFormLayout>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -15,13 +18,15 @@ TfrmDeptWasteEdit::TfrmDeptWasteEdit(QWidget* parent)
     : Form(parent), Edt_DeptName(new platform::UpperCaseEdit(this)),
       dtp_date(new platform::DatePicker(this)), Edt_AMOUNT(new platform::UpperCaseEdit(this)),
       cbo_Waste_type(new platform::IdComboBox(this)), Edt_Inout(new QLineEdit(this)),
-      Memo1(new QPlainTextEdit(this)), btn_OK(new QPushButton(QStringLiteral("O K"), this)),
+      Memo1(new QPlainTextEdit(this)), receipts(new TReceiptPanel(this)),
+      btn_OK(new QPushButton(QStringLiteral("O K"), this)),
       btn_Cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setWindowTitle(QStringLiteral("社团财务流水帐信息编辑："));
     platform::MakeDisplayOnly(Edt_DeptName);
     platform::MakeDisplayOnly(Edt_Inout);
     Memo1->setTabChangesFocus(true);
+    setAcceptDrops(true);
     BuildLayout();
 
     // Only the user's choices: the program's own changes of the list must not
@@ -41,6 +46,7 @@ void TfrmDeptWasteEdit::BuildLayout()
     fields->addRow(platform::CaptionFor(cbo_Waste_type, QStringLiteral("科目"), this), cbo_Waste_type);
     fields->addRow(platform::CaptionFor(Edt_Inout, QStringLiteral("收入\\支出"), this), Edt_Inout);
     fields->addRow(platform::CaptionFor(Memo1, QStringLiteral("备注"), this), Memo1);
+    fields->addRow(platform::CaptionFor(receipts->lst_receipts, QStringLiteral("凭证"), this), receipts);
     fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     Edt_AMOUNT->setMinimumWidth(280);
     Memo1->setFixedHeight(90);
@@ -52,6 +58,10 @@ void TfrmDeptWasteEdit::BuildLayout()
     setTabOrder(cbo_Waste_type, Memo1);
     setTabOrder(Memo1, btn_OK);
     setTabOrder(btn_OK, btn_Cancel);
+    // The receipts after the buttons: Tab from the remarks still reaches OK.
+    setTabOrder(btn_Cancel, receipts->lst_receipts);
+    setTabOrder(receipts->lst_receipts, receipts->btn_add);
+    setTabOrder(receipts->btn_add, receipts->btn_view);
 }
 
 void TfrmDeptWasteEdit::ClearWaste()
@@ -63,6 +73,7 @@ void TfrmDeptWasteEdit::ClearWaste()
     Memo1->clear();
     m_entry.typeId = kNoRow;
     m_loadedTypeName.clear();
+    receipts->ShowRow(QStringLiteral("T_WASTE_BOOK"), kNoRow);
     dtp_date->setFocus();
 }
 
@@ -78,6 +89,7 @@ void TfrmDeptWasteEdit::LoadWaste(const QString& id)
     m_loadedTypeName = query->FieldByName(QStringLiteral("TYPENAME")).AsString();
     Edt_AMOUNT->setText(query->FieldByName(QStringLiteral("AMOUNT")).AsString());
     Memo1->setPlainText(query->FieldByName(QStringLiteral("MEMO1")).AsString());
+    receipts->ShowRow(QStringLiteral("T_WASTE_BOOK"), id.toInt());
     dtp_date->setFocus();
 }
 
@@ -117,7 +129,21 @@ void TfrmDeptWasteEdit::btn_OKClick()
     m_entry.amount = *amount;
     m_entry.typeId = cbo_Waste_type->SelectedId();
     m_entry.memo = Memo1->toPlainText();
+    m_entry.receipts = receipts->Added();
     SetModalResult(platform::mrOk);
+}
+
+void TfrmDeptWasteEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!TReceiptPanel::DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmDeptWasteEdit::dropEvent(QDropEvent* event)
+{
+    const QStringList files = TReceiptPanel::DroppedFiles(event->mimeData());
+    event->acceptProposedAction();
+    platform::Application::Guard([&] { receipts->AddFiles(files); });
 }
 
 void TfrmDeptWasteEdit::btn_CancelClick() { SetModalResult(platform::mrCancel); }

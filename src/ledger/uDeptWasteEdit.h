@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Records.h"
+#include "ledger/ReceiptPanel.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -32,10 +33,14 @@ public:
     platform::IdComboBox* cbo_Waste_type;
     QLineEdit* Edt_Inout;
     QPlainTextEdit* Memo1;
+    TReceiptPanel* receipts;
     QPushButton* btn_OK;
     QPushButton* btn_Cancel;
 
 protected:
+    // A file dropped on the editor is added as a receipt.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void FormShow() override;
 
 private:

@@ -40,6 +40,11 @@ void DrawGlyph(QPainter& painter, Glyph glyph)
         painter.drawPath(arrow);
         break;
     }
+    case Glyph::Paperclip:
+        painter.setPen(QPen(Qt::white, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawRoundedRect(QRectF(5.2, 3, 5.6, 10), 2.8, 2.8);
+        painter.drawLine(QPointF(8, 5.2), QPointF(8, 10.5));
+        break;
     }
 }
 

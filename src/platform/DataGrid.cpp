@@ -38,12 +38,13 @@ public:
 
     Query* GetQuery() const { return m_query; }
 
-    void AddColumn(const QString& fieldName, const QString& title, Qt::Alignment alignment)
+    void AddColumn(const QString& fieldName, const QString& title, Qt::Alignment alignment, const QIcon& icon = QIcon())
     {
         beginResetModel();
         m_fields << fieldName;
         m_titles << title;
         m_alignments << alignment;
+        m_icons << icon;
         BindColumns();
         endResetModel();
     }
@@ -69,9 +70,12 @@ public:
     {
         if (!index.isValid() || !m_query)
             return QVariant();
+        const bool iconColumn = !m_icons.value(index.column()).isNull();
         switch (role) {
         case Qt::DisplayRole:
-            return Field(m_query->ValueAt(SourceRow(index.row()), m_columnIndexes.value(index.column(), -1))).AsString();
+            return iconColumn ? QString() : Text(index);
+        case Qt::DecorationRole:
+            return iconColumn && !Text(index).isEmpty() ? QVariant(m_icons.value(index.column())) : QVariant();
         case Qt::TextAlignmentRole:
             return int(m_alignments.value(index.column()));
         case Qt::BackgroundRole:
@@ -100,6 +104,11 @@ public:
         m_sortOrder = order;
         Order();
         endResetModel();
+    }
+
+    QString Text(const QModelIndex& index) const
+    {
+        return Field(m_query->ValueAt(SourceRow(index.row()), m_columnIndexes.value(index.column(), -1))).AsString();
     }
 
     bool Sorted() const { return !m_order.empty(); }
@@ -179,6 +188,7 @@ private:
     QStringList m_fields;
     QStringList m_titles;
     QList<Qt::Alignment> m_alignments;
+    QList<QIcon> m_icons;  // for a column that shows a picture, not its text
     QList<int> m_columnIndexes;
     DataGrid::RowColor m_rowColor;
     int m_sortColumn = -1;
@@ -246,6 +256,12 @@ Query* DataGrid::GetQuery() const { return m_model->GetQuery(); }
 void DataGrid::AddColumn(const QString& fieldName, const QString& title, Qt::Alignment alignment)
 {
     m_model->AddColumn(fieldName, title, alignment);
+}
+
+void DataGrid::AddIconColumn(const QString& fieldName, const QString& title, const QIcon& icon)
+{
+    m_model->AddColumn(fieldName, title, Qt::AlignCenter, icon);
+    setColumnWidth(m_model->columnCount() - 1, 32);
 }
 
 void DataGrid::SetRowColor(RowColor rowColor) { m_model->SetRowColor(std::move(rowColor)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QTableView>
 
 #include <functional>
@@ -33,6 +34,9 @@ public:
     // Numbers (amounts, values) are aligned to the right.
     void AddColumn(const QString& fieldName, const QString& title,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+    // A narrow column that shows the icon in each row whose field is not
+    // empty, and nothing else (a paperclip for the rows with receipts).
+    void AddIconColumn(const QString& fieldName, const QString& title, const QIcon& icon);
     void SetRowColor(RowColor rowColor);
 
     // Moves the current row in the order shown: to the first, the one above,

@@ -89,6 +89,11 @@ QString QtDesktop::OpenFileName(const QString& caption, const QString& defaultPa
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, defaultPath, filter);
 }
 
+QStringList QtDesktop::OpenFileNames(const QString& caption, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, QString(), filter);
+}
+
 bool QtDesktop::ChoosePrinter(QPrinter& printer)
 {
     QPrintDialog dialog(&printer, QApplication::activeWindow());

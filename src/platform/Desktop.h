@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QPrinter;
@@ -57,6 +58,9 @@ public:
     // the chosen path, or "" when the user cancels.
     virtual QString OpenFileName(const QString& caption, const QString& defaultPath,
                                  const QString& filter) = 0;
+    // Asks which existing files to open; returns their paths, none when the
+    // user cancels.
+    virtual QStringList OpenFileNames(const QString& caption, const QString& filter) = 0;
 
     // Lets the user choose and set up a printer; false when he cancels.
     virtual bool ChoosePrinter(QPrinter& printer) = 0;
@@ -74,6 +78,7 @@ public:
                          const QString& filter) override;
     QString OpenFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;
+    QStringList OpenFileNames(const QString& caption, const QString& filter) override;
     bool ChoosePrinter(QPrinter& printer) override;
 };
 

@@ -45,6 +45,15 @@ QString ScriptedDesktop::OpenFileName(const QString& caption, const QString& def
     return SaveFileName(caption, defaultPath, filter);
 }
 
+QStringList ScriptedDesktop::OpenFileNames(const QString&, const QString&)
+{
+    if (m_openAnswers.empty())
+        return {};
+    const QStringList answer = m_openAnswers.front();
+    m_openAnswers.pop_front();
+    return answer;
+}
+
 bool ScriptedDesktop::ChoosePrinter(QPrinter& printer)
 {
     ++m_printerChoices;
@@ -63,6 +72,7 @@ void ScriptedDesktop::Clear()
     m_actions.clear();
     m_fileDialogs.clear();
     m_fileAnswers.clear();
+    m_openAnswers.clear();
     m_printerActions.clear();
     m_printerChoices = 0;
 }

@@ -24,6 +24,7 @@ public:
                          const QString& filter) override;
     QString OpenFileName(const QString& caption, const QString& defaultPath,
                          const QString& filter) override;
+    QStringList OpenFileNames(const QString& caption, const QString& filter) override;
     bool ChoosePrinter(QPrinter& printer) override;
 
     // Answers for the next boxes, in order. A box without a scripted answer gets
@@ -35,6 +36,9 @@ public:
     // Answers for the next save and open dialogs, in order ("" cancels). A
     // dialog without a scripted answer takes the proposed path.
     void AnswerSaveFileName(const QString& path) { m_fileAnswers.push_back(path); }
+    // Answers for the next open dialogs, in order. A dialog without a scripted
+    // answer is cancelled.
+    void AnswerOpenFileNames(const QStringList& paths) { m_openAnswers.push_back(paths); }
     // Actions for the next printer choices, in order: they set up the printer
     // and return whether to print. Without one the choice is cancelled.
     void OnPrinter(PrinterAction action) { m_printerActions.push_back(std::move(action)); }
@@ -58,6 +62,7 @@ private:
     std::deque<FormAction> m_actions;
     std::vector<FileDialog> m_fileDialogs;
     std::deque<QString> m_fileAnswers;
+    std::deque<QStringList> m_openAnswers;
     std::deque<PrinterAction> m_printerActions;
     int m_printerChoices = 0;
 };

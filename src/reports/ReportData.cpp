@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <tuple>
 
 namespace reports {
 
@@ -183,6 +184,41 @@ std::vector<DeptTotal> DeptTotals(const QDate& from, const QDate& to)
                    Add(depts[indexOf.value(id)].totals, Text(row, QStringLiteral("IN_OUT")), Amount(row));
                });
     return depts;
+}
+
+namespace {
+// Income and expense of each association with entries in the period.
+QHash<RowId, Totals> TotalsByDept(const QDate& from, const QDate& to)
+{
+    QHash<RowId, Totals> totals;
+    ForEachRow(QStringLiteral("SELECT C.ID,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom()
+                   + DateCondition(QStringLiteral("A.DATE"), from, to) + QStringLiteral(" GROUP BY C.ID,B.IN_OUT"),
+               [&](const Query& row) {
+                   Add(totals[row.FieldByName(QStringLiteral("ID")).AsInteger()], Text(row, QStringLiteral("IN_OUT")),
+                       Amount(row));
+               });
+    return totals;
+}
+} // namespace
+
+std::vector<CarryForward> YearCarryForward(int year)
+{
+    const QHash<RowId, Totals> before = TotalsByDept(QDate(), QDate(year - 1, 12, 31));
+    const QHash<RowId, Totals> during = TotalsByDept(QDate(year, 1, 1), QDate(year, 12, 31));
+    std::vector<CarryForward> rows;
+    ForEachRow(QStringLiteral("SELECT A.ID,A.NAME,B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID"
+                              " ORDER BY A.ID"),
+               [&](const Query& row) {
+                   const RowId id = row.FieldByName(QStringLiteral("ID")).AsInteger();
+                   rows.push_back({platform::Trim(Text(row, QStringLiteral("TYPENAME"))),
+                                   platform::Trim(Text(row, QStringLiteral("NAME"))), before.value(id).Balance(),
+                                   during.value(id)});
+               });
+    // By the names' characters, whatever the engine's collation.
+    std::stable_sort(rows.begin(), rows.end(), [](const CarryForward& a, const CarryForward& b) {
+        return std::tie(a.typeName, a.deptName) < std::tie(b.typeName, b.deptName);
+    });
+    return rows;
 }
 
 std::vector<Entry> LargestEntries(const QDate& from, const QDate& to, int count)

@@ -54,6 +54,19 @@ struct DeptTotal {
 // One row per association with entries in the period, by name.
 std::vector<DeptTotal> DeptTotals(const QDate& from, const QDate& to);
 
+// One association's year: the balance carried from the years before (as the
+// month report's "上年结转"), the year's income and expense, and the balance
+// carried into the next year.
+struct CarryForward {
+    QString typeName;
+    QString deptName;
+    platform::Money opening;
+    Totals year;
+    platform::Money Closing() const { return opening + year.Balance(); }
+};
+// Every association, by type name and name, with its figures for the year.
+std::vector<CarryForward> YearCarryForward(int year);
+
 struct Entry {
     QDate date;
     QString deptName;

@@ -144,6 +144,8 @@ void TfrmMain::CreateMenu()
     NSetPassword = NSystem->addAction(StandardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("修改密码"));
     N6 = NSystem->addAction(StandardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("数据备份"));
     NAuditLog = NSystem->addAction(StandardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("操作日志"));
+    NClosePeriod = NSystem->addAction(QStringLiteral("结账…"));
+    NReopenPeriod = NSystem->addAction(QStringLiteral("取消结账…"));
     NSystem->addSeparator();
     NSwitchUser = NSystem->addAction(StandardIcon(QStyle::SP_BrowserReload), QStringLiteral("切换用户"));
 
@@ -211,7 +213,8 @@ void TfrmMain::CreateAccessKeys()
         {NTestBase->menuAction(), 'F'}, {NViewDeptInfo, 'V'}, {NAddData, 'A'}, {N4, 'N'}, {NImportWaste, 'I'},
         {NTestPaper->menuAction(), 'Q'},
         {NDictionary->menuAction(), 'D'}, {NDic_subject, 'K'}, {NDept, 'L'}, {N13, 'U'},
-        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'}, {NSwitchUser, 'U'},
+        {NSystem->menuAction(), 'S'}, {NSetPassword, 'P'}, {N6, 'B'}, {NAuditLog, 'L'},
+        {NClosePeriod, 'C'}, {NReopenPeriod, 'R'}, {NSwitchUser, 'U'},
         {NAboutMenu->menuAction(), 'A'}, {NHelp, 'H'}, {NAbout, 'A'},
         {NnewDeptType, 'T'}, {NModiDeptType, 'E'}, {NDeleDeptType, 'R'},
         {NnewDept, 'N'}, {NModiDept, 'M'}, {NDeleDept, 'D'},
@@ -316,6 +319,8 @@ void TfrmMain::ConnectHandlers()
     on(NSetPassword, &TfrmMain::NSetPasswordClick);
     on(N6, &TfrmMain::N6Click);
     on(NAuditLog, &TfrmMain::NAuditLogClick);
+    on(NClosePeriod, &TfrmMain::NClosePeriodClick);
+    on(NReopenPeriod, &TfrmMain::NReopenPeriodClick);
     on(NSwitchUser, &TfrmMain::NSwitchUserClick);
     on(NHelp, &TfrmMain::NHelpClick);
     on(NAbout, &TfrmMain::NAboutClick);
@@ -465,7 +470,7 @@ void TfrmMain::SetEditRights(bool enable)
     frmDeptInfo->SetEditing(enable);
     const QList<QAction*> actions = {NnewDeptType, NModiDeptType, NDeleDeptType,
                                      NnewDept,     NModiDept,     NDeleDept,
-                                     NTestBase->menuAction(), NDictionary->menuAction(), N6, NAuditLog};
+                                     NTestBase->menuAction(), NDictionary->menuAction(), N6, NAuditLog, NClosePeriod, NReopenPeriod};
     for (QAction* action : actions)
         action->setEnabled(enable);
     tb_Dic_Subject->setEnabled(enable);

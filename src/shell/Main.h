@@ -50,6 +50,8 @@ public:
     void NSetPasswordClick();
     void N6Click();
     void NAuditLogClick();
+    void NClosePeriodClick();
+    void NReopenPeriodClick();
     void NSwitchUserClick();
     void NHelpClick();
     void NAboutClick();
@@ -108,6 +110,8 @@ public:
     QAction* NSetPassword;
     QAction* N6;
     QAction* NAuditLog;
+    QAction* NClosePeriod;
+    QAction* NReopenPeriod;
     QAction* NSwitchUser;
     QMenu* NTestPaper;
     QMenu* NAboutMenu;

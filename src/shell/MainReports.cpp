@@ -8,6 +8,7 @@
 #include "reports/Output.h"
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
+#include "reports/uCarryForward.h"
 #include "reports/uMonthReport.h"
 #include "reports/uSubjectReport.h"
 #include "reports/uTreasurerReport.h"
@@ -38,6 +39,7 @@ void TfrmMain::SetupReports()
     NTestPaper->addSeparator();
     AddEntry(NTestPaper, QStringLiteral("月报表"), 'M', [] { frmMonthReport->ShowModal(); });
     AddEntry(NTestPaper, QStringLiteral("社团报账情况"), 'T', [] { frmTreasurerReport->ShowModal(); });
+    AddEntry(NTestPaper, QStringLiteral("年度结转"), 'Y', [] { frmCarryForward->ShowModal(); });
     NTestPaper->addSeparator();
     AddEntry(
         NTestPaper, QString::fromUtf8(reports::kExportCsvCaption), 'E',

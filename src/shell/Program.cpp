@@ -13,6 +13,7 @@
 #include "platform/DatabaseLock.h"
 #include "reports/uCustomQuery.h"
 #include "reports/uMonthAnalysis.h"
+#include "reports/uCarryForward.h"
 #include "reports/uMonthReport.h"
 #include "reports/uPrintPeriod.h"
 #include "reports/uSubjectReport.h"
@@ -78,6 +79,7 @@ void CreateInstances()
     frmSubjectReport = new TfrmSubjectReport(frmMain);
     frmMonthReport = new TfrmMonthReport(frmMain);
     frmTreasurerReport = new TfrmTreasurerReport(frmMain);
+    frmCarryForward = new TfrmCarryForward(frmMain);
     frmPrintPeriod = new TfrmPrintPeriod(frmMain);
     frmSetPassword = new TfrmSetPassword(frmMain);
     frmUserEdit = new TfrmUserEdit(frmMain);

@@ -1,6 +1,7 @@
 #include "ui/uPublic.h"
 
 #include "data/Audit.h"
+#include "data/Periods.h"
 #include "data/RowStamps.h"
 #include "data/Scope.h"
 #include "data/ServerSchema.h"
@@ -92,6 +93,8 @@ void ShowServerRefusal(const QString& statement, const platform::db::ServerError
         notice = RowStamps::kOwnerGone;
     else if (error.State() == ServerSchema::kTypeInUse)
         notice = QStringLiteral("该类型含有社团信息，不能删除！");
+    else if (error.State() == Periods::kClosedState)
+        notice = Periods::kClosedText;
     if (notice.isEmpty()) {
         ShowSqlError(statement, error);
         return;
@@ -198,6 +201,9 @@ void TellRefusal(const Outcome& outcome)
         break;
     case Refusal::OfficeOnly:
         ShowNotice(Scope::kOfficeOnlyText);
+        break;
+    case Refusal::PeriodClosed:
+        ShowNotice(Periods::RefusalText(outcome.closedUntil));
         break;
     case Refusal::Failed:
         ShowStatementFailure(outcome.statement, outcome.error);

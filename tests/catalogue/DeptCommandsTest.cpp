@@ -428,7 +428,8 @@ TEST_F(DeptCommands, DeletingAnAssociationRemovesItsBooksAndEmptiesTheFinanceWin
             });
             frmMain->NDeleDeptClick();
         }
-        EXPECT_EQ(cursors, std::vector<Qt::CursorShape>(3, Qt::WaitCursor));
+        // The receipts of both books, the books and the association.
+        EXPECT_EQ(cursors, std::vector<Qt::CursorShape>(5, Qt::WaitCursor));
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(Desktop().Boxes().size(), 1u);

@@ -73,7 +73,7 @@ protected:
     {
         QStringList names;
         for (const QString& statement : Schema::IndexStatements())
-            names << statement.section(QLatin1Char(' '), 5, 5);
+            names << statement.section(QStringLiteral(" ON "), 0, 0).section(QLatin1Char(' '), -1);
         names.sort();
         return names;
     }
@@ -93,6 +93,9 @@ TEST_F(MigrationTest, AFileOfThePreviousVersionGetsTheAuditTrailAndEveryIndexOnc
     EXPECT_EQ(Migration::FileVersion(m_db), Schema::kVersion);
     EXPECT_FALSE(Migration::NeedsUpgrade(m_db));
     EXPECT_EQ(Indexes(), SchemaIndexes());
+    // The closed periods' table, and the triggers that keep both books closed.
+    EXPECT_EQ(Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name LIKE '%CLOSED%'")).toInt(), 6);
+    EXPECT_EQ(Exec(QStringLiteral("SELECT COUNT(*) FROM T_PERIOD")).toInt(), 0);
     EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT")).toString(),
               QStringLiteral("升级数据库: 版本 0 -> 版本 %1").arg(Schema::kVersion));
     // Every user keeps the whole office, as before scopes were kept.

@@ -28,8 +28,9 @@ TEST(Schema, CreatesTheTablesWithOneUserAndRefusesToOverwrite)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("DB.mdb"));
     Schema::CreateDatabase(file, QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("1"));
-    // The five tables of the books and users, the audit trail and the users' associations.
-    EXPECT_EQ(Count(file, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name LIKE 'T\\_%' ESCAPE '\\'")), 7);
+    // The five tables of the books and users, the audit trail, the users'
+    // associations, the closed periods and the receipts with their bytes.
+    EXPECT_EQ(Count(file, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name LIKE 'T\\_%' ESCAPE '\\'")), 10);
     EXPECT_EQ(Count(file, QStringLiteral("PRAGMA user_version")), Schema::kVersion);
     EXPECT_EQ(Count(file, QStringLiteral("SELECT COUNT(*) FROM T_user WHERE PASSWORD LIKE '$argon2id$%'")), 1);
     EXPECT_EQ(Count(file, QStringLiteral("SELECT COUNT(*) FROM T_user WHERE NAME='ADMIN' AND \"RIGHT\"='1'")), 1);

@@ -24,6 +24,20 @@ void WithoutScopes(PGconn* owner)
         platform::db::ServerExec(owner, QStringLiteral("ALTER TABLE \"%1\" DISABLE ROW LEVEL SECURITY").arg(QString::fromLatin1(table)));
 }
 
+// Books as before closed periods and receipts were kept.
+void WithoutPeriodsAndReceipts(PGconn* owner)
+{
+    for (const char* statement : {"DROP TABLE \"T_PERIOD\"", "DROP TABLE \"T_ATTACHMENT_DATA\"",
+                                  "DROP TABLE \"T_ATTACHMENT\"",
+                                  "DROP TRIGGER \"TR_T_WASTE_BOOK_RECEIPTS_GONE\" ON \"T_WASTE_BOOK\"",
+                                  "DROP TRIGGER \"TR_T_FIXED_ASSETS_RECEIPTS_GONE\" ON \"T_FIXED_ASSETS\"",
+                                  "DROP FUNCTION \"VARNHOLT_RECEIPTS_GONE\"",
+                                  "DROP TRIGGER \"TR_T_WASTE_BOOK_CLOSED\" ON \"T_WASTE_BOOK\"",
+                                  "DROP TRIGGER \"TR_T_FIXED_ASSETS_CLOSED\" ON \"T_FIXED_ASSETS\"",
+                                  "DROP FUNCTION \"VARNHOLT_PERIOD_CLOSED\""})
+        platform::db::ServerExec(owner, QString::fromUtf8(statement));
+}
+
 } // namespace
 
 class ServerUpgrade : public DataTest {
@@ -33,6 +47,7 @@ protected:
         DataTest::SetUp();
         owner = platform::db::ConnectToServer(ServerUri());
         WithoutScopes(owner);
+        WithoutPeriodsAndReceipts(owner);
         for (const char* statement : {"DROP TRIGGER \"TR_AUDIT_DEPT\" ON \"T_DEPT\"",
                                       "DROP TRIGGER \"TR_AUDIT_SUBJECT\" ON \"T_WASTE_BOOK_TYPE\"",
                                       "DROP TRIGGER \"TR_AUDIT_FIXED\" ON \"T_FIXED_ASSETS\"",
@@ -71,8 +86,13 @@ TEST_F(ServerUpgrade, BooksOfThePreviousVersionAreRefusedUntilUpgradedInOneGo)
     EXPECT_EQ(ServerSchema::Version(*DM->DB), ServerSchema::kVersion);
     EXPECT_EQ(ServerSchema::VersionProblem(*DM->DB), QString());
     EXPECT_FALSE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    // The closed periods came with it, kept by the rule on both books.
+    const platform::db::ServerResult rules = platform::db::ServerExec(
+        owner, QStringLiteral("SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE tgrelid IN"
+                              " ('\"T_WASTE_BOOK\"'::regclass, '\"T_FIXED_ASSETS\"'::regclass) AND tgname LIKE '%CLOSED'"));
+    EXPECT_STREQ(PQgetvalue(rules.get(), 0, 0), "TR_T_FIXED_ASSETS_CLOSED,TR_T_WASTE_BOOK_CLOSED");
 
-    // The earlier records are chained, followed by the upgrade's own.
+    // The earlier records are chained, followed by the upgrade's own record.
     const AuditChain::Verdict verdict = AuditChain::Verify(*DM->DB);
     EXPECT_TRUE(verdict.sound) << verdict.problem.toStdString();
     EXPECT_EQ(verdict.records, 3);
@@ -104,6 +124,7 @@ protected:
         DataTest::SetUp();
         owner = platform::db::ConnectToServer(ServerUri());
         WithoutScopes(owner);
+        WithoutPeriodsAndReceipts(owner);
         platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = 2"));
     }
     void TearDown() override

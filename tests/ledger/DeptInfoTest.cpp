@@ -142,8 +142,8 @@ TEST_F(DeptInfo, WindowShowsItsCaptionsAndStartsOnTheCashFlowTab)
             list << grid->ColumnTitle(column);
         return list;
     };
-    EXPECT_EQ(titles(W().DBGrid1), QStringList({"社团名称", "名称", "开始使用时间", "价值", "状态", "说明"}));
-    EXPECT_EQ(titles(W().DBG), QStringList({"社团名称", "日期", "金额", "科目名称", "收入/支出", "说明"}));
+    EXPECT_EQ(titles(W().DBGrid1), QStringList({"凭证", "社团名称", "名称", "开始使用时间", "价值", "状态", "说明"}));
+    EXPECT_EQ(titles(W().DBG), QStringList({"凭证", "社团名称", "日期", "金额", "科目名称", "收入/支出", "说明"}));
     EXPECT_EQ(W().DBG->model()->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignCenter));
 
@@ -180,10 +180,10 @@ TEST_F(DeptInfo, LoadShowsHeaderAndBothBooksOfTheAssociationOnly)
 
     ASSERT_EQ(W().DBGrid1->RowCount(), 1);
     EXPECT_EQ(Row(W().DBGrid1, 0),
-              QStringList({"abc合唱团", "钢琴", "2004-09-01", "1000", "良好", ""}));
+              QStringList({"", "abc合唱团", "钢琴", "2004-09-01", "1000", "良好", ""}));
     ASSERT_EQ(W().DBG->RowCount(), 2);
-    EXPECT_EQ(Row(W().DBG, 0), QStringList({"abc合唱团", "2004-10-02", "12.5", "会费", "收入", "九月会费"}));
-    EXPECT_EQ(Row(W().DBG, 1), QStringList({"abc合唱团", "2004-10-03", "-120.5", "活动费", "支出", ""}));
+    EXPECT_EQ(Row(W().DBG, 0), QStringList({"", "abc合唱团", "2004-10-02", "12.5", "会费", "收入", "九月会费"}));
+    EXPECT_EQ(Row(W().DBG, 1), QStringList({"", "abc合唱团", "2004-10-03", "-120.5", "活动费", "支出", ""}));
     EXPECT_EQ(Totals(), QStringList({"1000", "12.5", "-120.5", "133"}));
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
@@ -476,7 +476,7 @@ TEST_F(DeptInfo, NewFixedAssetIsWrittenForTheAssociationAndShown)
     EXPECT_EQ(shownDept, QStringLiteral("ABC合唱团"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DEPTID FROM T_FIXED_ASSETS")).toInt(), dept);
     ASSERT_EQ(W().DBGrid1->RowCount(), 1);
-    EXPECT_EQ(Row(W().DBGrid1, 0), QStringList({"abc合唱团", "钢琴", "2004-09-01", "1000", "新品", "捐赠"}));
+    EXPECT_EQ(Row(W().DBGrid1, 0), QStringList({"", "abc合唱团", "钢琴", "2004-09-01", "1000", "新品", "捐赠"}));
     EXPECT_EQ(W().lab_fixed->text(), QStringLiteral("1000"));
 }
 
@@ -538,7 +538,7 @@ TEST_F(DeptInfo, ModifyChangesTheCurrentRowAndRefreshes)
     ASSERT_EQ(W().DBG->RowCount(), 2);
     EXPECT_EQ(CurrentId(W().DBG), second);
     EXPECT_EQ(Row(W().DBG, W().DBG->currentIndex().row()),
-              QStringList({"abc合唱团", "2004-02-03", "120.5", "活动费", "支出", "改"}));
+              QStringList({"", "abc合唱团", "2004-02-03", "120.5", "活动费", "支出", "改"}));
     EXPECT_EQ(Totals(), QStringList({"1250.5", "10", "120.5", "-110.5"}));
 }
 
@@ -555,7 +555,7 @@ TEST_F(DeptInfo, EntryWhoseSubjectIsGoneCanStillBeModified)
     EXPECT_TRUE(Desktop().Boxes().empty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TYPEID FROM T_WASTE_BOOK WHERE ID=%1").arg(second)).toInt(), expense);
     ASSERT_EQ(W().DBG->RowCount(), 1);  // the entry of the deleted subject drops out of the join
-    EXPECT_EQ(Row(W().DBG, 0), QStringList({"abc合唱团", "2004-02-03", "120.5", "活动费", "支出", "改"}));
+    EXPECT_EQ(Row(W().DBG, 0), QStringList({"", "abc合唱团", "2004-02-03", "120.5", "活动费", "支出", "改"}));
     EXPECT_EQ(Totals(), QStringList({"", "0", "120.5", "-120.5"}));
 }
 
@@ -677,7 +677,7 @@ TEST_F(DeptInfo, AfterAWriteEachGridKeepsItsPlace)
     });
     W().nModiWaste->trigger();
     EXPECT_EQ(CurrentId(W().DBG), entries[1]);
-    EXPECT_EQ(W().DBG->CellText(W().DBG->currentIndex().row(), 2), QStringLiteral("99")) << "the grid shows it current";
+    EXPECT_EQ(W().DBG->CellText(W().DBG->currentIndex().row(), 3), QStringLiteral("99")) << "the grid shows it current";
     EXPECT_EQ(CurrentId(W().DBGrid1), assets[2]);
 
     W().DBG->MoveCurrent(DataGrid::Step::First);
@@ -690,8 +690,8 @@ TEST_F(DeptInfo, AfterAWriteEachGridKeepsItsPlace)
     W().nDeleWaste->trigger();
     EXPECT_EQ(CurrentId(W().DBG), aboveTheLast) << "the row above the last";
 
-    W().DBGrid1->sortByColumn(3, Qt::AscendingOrder);  // by value: 物品3 first
-    ASSERT_EQ(W().DBGrid1->CellText(0, 1), QStringLiteral("物品3"));
+    W().DBGrid1->sortByColumn(4, Qt::AscendingOrder);  // by value: 物品3 first
+    ASSERT_EQ(W().DBGrid1->CellText(0, 2), QStringLiteral("物品3"));
     W().DBGrid1->MoveCurrent(DataGrid::Step::Last);
     ASSERT_EQ(CurrentId(W().DBGrid1), assets[0]);
     Desktop().OnModal([](platform::Form& form) {
@@ -701,6 +701,6 @@ TEST_F(DeptInfo, AfterAWriteEachGridKeepsItsPlace)
     });
     W().NModiFixed->trigger();
     EXPECT_EQ(CurrentId(W().DBGrid1), assets[0]);
-    EXPECT_EQ(W().DBGrid1->CellText(W().DBGrid1->currentIndex().row(), 3), QStringLiteral("37.5"));
+    EXPECT_EQ(W().DBGrid1->CellText(W().DBGrid1->currentIndex().row(), 4), QStringLiteral("37.5"));
     EXPECT_EQ(W().DBGrid1->currentIndex().row(), 1) << "its place in the sorted order";
 }

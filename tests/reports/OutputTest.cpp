@@ -89,7 +89,7 @@ TEST_F(ReportTest, ReportsMenuIsThereForEveryUserWhateverTheEditRights)
     QStringList captions;
     for (QAction* action : frmMain->NTestPaper->actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : platform::WithoutAccessKey(action->text()));
-    EXPECT_EQ(captions, (QStringList{"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "社团报账情况", "-",
+    EXPECT_EQ(captions, (QStringList{"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "社团报账情况", "年度结转", "-",
                                      "导出到CSV...", "导出到Excel...", "打印帐簿...", "帐簿导出为PDF..."}));
     for (const bool rights : {false, true}) {
         frmMain->SetEditRights(rights);

@@ -45,7 +45,7 @@ protected:
     // The remarks (cash flow) or name (fixed assets) of the highlighted row.
     static QString Highlighted(const DataGrid* grid)
     {
-        const int column = grid == frmDeptInfo->DBG ? 5 : 1;
+        const int column = grid == frmDeptInfo->DBG ? 6 : 2;
         return grid->CellText(grid->currentIndex().row(), column);
     }
 
@@ -128,8 +128,8 @@ TEST_F(BookGridKeys, InASortedGridF2OpensTheHighlightedRow)
 {
     DataGrid* grid = Focused(Book::CashFlow);
     QTest::keyClick(grid, Qt::Key_Down);
-    grid->sortByColumn(2, Qt::DescendingOrder);  // by amount: 第60条 first
-    ASSERT_EQ(grid->CellText(0, 5), QStringLiteral("第60条"));
+    grid->sortByColumn(3, Qt::DescendingOrder);  // by amount: 第60条 first
+    ASSERT_EQ(grid->CellText(0, 6), QStringLiteral("第60条"));
     EXPECT_EQ(OpenedByF2(grid), Highlighted(grid)) << "the row highlighted before the sort, at its new place";
 
     QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
@@ -157,7 +157,7 @@ TEST_F(BookGridKeys, DoubleClickOpensTheRowsEditor)
 {
     for (const auto& [book, row] : {std::pair{Book::FixedAssets, 6}, std::pair{Book::CashFlow, 3}}) {
         DataGrid* grid = Focused(book);
-        const QString expected = grid->CellText(row, grid == frmDeptInfo->DBG ? 5 : 1);
+        const QString expected = grid->CellText(row, grid == frmDeptInfo->DBG ? 6 : 2);
         QString shown;
         Desktop().OnModal([&shown](platform::Form& form) {
             if (auto* waste = dynamic_cast<TfrmDeptWasteEdit*>(&form))
@@ -192,7 +192,7 @@ TEST_F(BookGridKeys, AddedRowIsCurrentAndInSight)
     EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
 
     grid = Focused(Book::FixedAssets);
-    grid->sortByColumn(3, Qt::AscendingOrder);  // by value: the new asset of 0.5 first
+    grid->sortByColumn(4, Qt::AscendingOrder);  // by value: the new asset of 0.5 first
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
     Desktop().OnModal([](platform::Form& form) {
         auto& edit = dynamic_cast<TfrmDeptFixedEdit&>(form);
@@ -214,5 +214,5 @@ TEST_F(BookGridKeys, AddedRowIsCurrentAndInSight)
     });
     QTest::keyClick(grid, Qt::Key_F2);
     EXPECT_EQ(Highlighted(grid), second);
-    EXPECT_EQ(grid->CellText(grid->currentIndex().row(), 5), QStringLiteral("改过"));
+    EXPECT_EQ(grid->CellText(grid->currentIndex().row(), 6), QStringLiteral("改过"));
 }

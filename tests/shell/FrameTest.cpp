@@ -41,13 +41,12 @@ TEST_F(Frame, MenuHoldsEveryEntryInOrder)
               QStringList({"财务管理", "查询统计", "字典管理", "系统", "关于"}));
     EXPECT_EQ(Captions(M().NTestBase->actions()), QStringList({"财务情况浏览", "添加固定资产", "添加流水帐目", "-", "导入流水帐…"}));
     EXPECT_EQ(Captions(M().NTestPaper->actions()),
-              QStringList({"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "社团报账情况", "-", "导出到CSV...",
-                           "导出到Excel...",
-                           "打印帐簿...", "帐簿导出为PDF..."}));
+              QStringList({"自定条件查询", "本月财务分析", "分类统计", "-", "月报表", "社团报账情况", "年度结转", "-",
+                           "导出到CSV...", "导出到Excel...", "打印帐簿...", "帐簿导出为PDF..."}));
     EXPECT_EQ(Captions(M().NDictionary->actions()),
               QStringList({"科目字典", "社团列表", "-", "用户字典"}));
     EXPECT_EQ(platform::WithoutAccessKey(M().N13->text()), QStringLiteral("用户字典"));
-    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份", "操作日志", "-", "切换用户"}));
+    EXPECT_EQ(Captions(M().NSystem->actions()), QStringList({"修改密码", "数据备份", "操作日志", "结账…", "取消结账…", "-", "切换用户"}));
     EXPECT_EQ(M().NAboutMenu->menuAction()->text(), QStringLiteral("关于(&A)"));
     EXPECT_EQ(Captions(M().NAboutMenu->actions()), QStringList({"使用说明", "关于Varnholt"}));
     EXPECT_EQ(Captions(M().pmDept->actions()),

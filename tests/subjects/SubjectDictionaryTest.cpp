@@ -351,8 +351,8 @@ TEST_F(SubjectDictionary, BooksShowTheNewNamesAndKindsWhenTheDictionaryCloses)
         frmDicSubject->btn_modiClick();
     });
     frmMain->NDic_subjectClick();
-    EXPECT_EQ(frmDeptInfo->DBG->CellText(0, 3), QStringLiteral("学校拨款"));
-    EXPECT_EQ(frmDeptInfo->DBG->CellText(0, 4), QStringLiteral("收入"));
+    EXPECT_EQ(frmDeptInfo->DBG->CellText(0, 4), QStringLiteral("学校拨款"));
+    EXPECT_EQ(frmDeptInfo->DBG->CellText(0, 5), QStringLiteral("收入"));
     EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("10"));
     EXPECT_EQ(frmDeptInfo->Lab_Waste_out->text(), QStringLiteral("0"));
 }

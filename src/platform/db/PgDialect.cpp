@@ -23,7 +23,7 @@ bool IsSqlWord(const QString& word)
         QStringLiteral("END"),    QStringLiteral("ESCAPE"),   QStringLiteral("EXISTS"),
         QStringLiteral("FROM"),   QStringLiteral("GROUP"),    QStringLiteral("HAVING"),
         QStringLiteral("IN"),     QStringLiteral("INNER"),    QStringLiteral("INSERT"),
-        QStringLiteral("LASTVAL"),
+        QStringLiteral("LASTVAL"), QStringLiteral("LENGTH"), QStringLiteral("UNIQUE"),
         QStringLiteral("INTO"),   QStringLiteral("IS"),       QStringLiteral("JOIN"),
         QStringLiteral("LEFT"),   QStringLiteral("LIKE"),     QStringLiteral("LIMIT"),
         QStringLiteral("MAX"),    QStringLiteral("MIN"),      QStringLiteral("NOT"),

@@ -45,7 +45,24 @@ public:
     QVariant Value(int column) const override
     {
         const bool inside = m_row >= 0 && m_row < m_rows.Rows() && column >= 0 && column < PQnfields(m_result.get());
-        return inside ? m_rows.Value(m_row, column) : QVariant(QMetaType::fromType<QString>());
+        if (!inside)
+            return QVariant(QMetaType::fromType<QString>());
+        if (PQftype(m_result.get(), column) == kBytea && !PQgetisnull(m_result.get(), m_row, column))
+            return Bytes(column);
+        return m_rows.Value(m_row, column);
+    }
+
+private:
+    // The server's type number of bytes (bytea), which it sends as hex text.
+    static constexpr Oid kBytea = 17;
+
+    QByteArray Bytes(int column) const
+    {
+        const char* text = PQgetvalue(m_result.get(), m_row, column);
+        const int length = PQgetlength(m_result.get(), m_row, column);
+        if (length < 2 || text[0] != '\\' || text[1] != 'x')
+            return QByteArray(text, length);
+        return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
     }
 
 private:

@@ -259,16 +259,23 @@ bool ServerConnectionOk(PGconn* connection) { return PQstatus(connection) == CON
 // server that has stopped answering is given up after the connection's timeout.
 ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values)
 {
+    // Bytes go as they are, in the binary format; every other value as text.
     std::vector<QByteArray> texts;
     std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    texts.reserve(values.size());
     for (const QVariant& value : values) {
-        texts.push_back(value.isNull() ? QByteArray() : value.toString().toUtf8());
+        const bool bytes = value.typeId() == QMetaType::QByteArray;
+        texts.push_back(value.isNull() ? QByteArray() : bytes ? value.toByteArray() : value.toString().toUtf8());
         pointers.push_back(value.isNull() ? nullptr : texts.back().constData());
+        lengths.push_back(int(texts.back().size()));
+        formats.push_back(bytes ? 1 : 0);
     }
     // Always through the extended protocol, which takes one statement only, as
     // the file's engine does: a text of several statements is refused whole.
     if (!PQsendQueryParams(connection, statement.toUtf8().constData(), int(pointers.size()), nullptr,
-                           pointers.data(), nullptr, nullptr, 0)) {
+                           pointers.data(), lengths.data(), formats.data(), 0)) {
         if (!ServerConnectionOk(connection))
             FailConnection(connection);
         throw DbError(Trimmed(PQerrorMessage(connection)));
