@@ -1,3 +1,4 @@
+#include "data/Scope.h"
 #include "data/Import.h"
 
 #include "platform/db/Query.h"
@@ -149,7 +150,9 @@ QHash<QString, Subject> SubjectsByName(platform::db::Connection& db)
 QHash<QString, RowId> DeptsByName(platform::db::Connection& db)
 {
     QHash<QString, RowId> depts;
-    platform::db::RowReader reader(&db, QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0 ORDER BY ID"));
+    platform::db::RowReader reader(&db, QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0")
+                                                       + Scope::Condition(QStringLiteral("ID"))
+                                                       + QStringLiteral(" ORDER BY ID"));
     while (reader.Next()) {
         const QString name = reader.AsString(1).trimmed();
         if (!depts.contains(name))

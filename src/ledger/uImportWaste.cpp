@@ -1,5 +1,6 @@
 #include "ledger/uImportWaste.h"
 
+#include "data/Scope.h"
 #include "data/dbmodule.h"
 #include "platform/Application.h"
 #include "platform/Background.h"
@@ -256,7 +257,9 @@ void TfrmImportWaste::Start(RowId deptId)
     auto* depts = static_cast<platform::IdComboBox*>(cbo_Dept);
     depts->ClearItems();
     depts->AddItem(QStringLiteral("（由“社团”列决定）"), kDeptByColumn);
-    platform::db::RowReader reader(DM->DB, QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0 ORDER BY NAME"));
+    platform::db::RowReader reader(DM->DB, QStringLiteral("SELECT ID,NAME FROM T_DEPT WHERE UPID>0")
+                                                        + Scope::Condition(QStringLiteral("ID"))
+                                                        + QStringLiteral(" ORDER BY NAME"));
     while (reader.Next())
         depts->AddItem(reader.AsString(1).trimmed(), reader.AsInteger(0));
     if (!depts->SelectId(deptId))

@@ -132,6 +132,12 @@ TEST_F(ScopeTest, EveryWriteOutsideTheTreasurersAssociationsIsRefused)
         Refusal refusal;
     } cases[] = {
         {"add an entry to another", [&] { return Ledger::AddEntry(db, entry(drama, kNoRow)); }, Refusal::OutOfScope},
+        {"import one row of another",
+         [&] { return Ledger::AddEntries(db, {{}, {entry(choir, kNoRow), entry(drama, kNoRow)}, {}}); },
+         Refusal::OutOfScope},
+        {"import a new subject",
+         [&] { return Ledger::AddEntries(db, {{{QStringLiteral("墨汁"), QStringLiteral("支出")}}, {entry(choir, kNoRow)}, {0}}); },
+         Refusal::OfficeOnly},
         {"modify another's entry", [&] { return Ledger::ModifyEntry(db, entry(drama, dramaEntry)); }, Refusal::OutOfScope},
         {"take another's entry", [&] { return Ledger::ModifyEntry(db, entry(choir, dramaEntry)); }, Refusal::OutOfScope},
         {"move his entry away", [&] { return Ledger::ModifyEntry(db, entry(drama, choirEntry)); }, Refusal::OutOfScope},
