@@ -430,10 +430,34 @@ void Protect(platform::db::Connection& server)
     Receipts::ProtectOnServer(server);
 }
 
+// A treasurer's receipts are those of the entries and assets he may see: the
+// books' own policies narrow the rows the receipts are looked up in.
+const char* const kReceiptScopeProtection[] = {
+    R"(ALTER TABLE "T_ATTACHMENT" ENABLE ROW LEVEL SECURITY)",
+    R"(CREATE POLICY "P_ATTACHMENT_SCOPE" ON "T_ATTACHMENT"
+       USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL
+              OR EXISTS (SELECT 1 FROM "T_WASTE_BOOK" w WHERE "TABLE_NAME" = 'T_WASTE_BOOK' AND w."ID" = "ROW_ID")
+              OR EXISTS (SELECT 1 FROM "T_FIXED_ASSETS" f WHERE "TABLE_NAME" = 'T_FIXED_ASSETS' AND f."ID" = "ROW_ID"))
+       WITH CHECK ((SELECT "VARNHOLT_SCOPE"()) IS NULL
+              OR EXISTS (SELECT 1 FROM "T_WASTE_BOOK" w WHERE "TABLE_NAME" = 'T_WASTE_BOOK' AND w."ID" = "ROW_ID")
+              OR EXISTS (SELECT 1 FROM "T_FIXED_ASSETS" f WHERE "TABLE_NAME" = 'T_FIXED_ASSETS' AND f."ID" = "ROW_ID")))",
+    R"(ALTER TABLE "T_ATTACHMENT_DATA" ENABLE ROW LEVEL SECURITY)",
+    R"(CREATE POLICY "P_ATTACHMENT_DATA_SCOPE" ON "T_ATTACHMENT_DATA"
+       USING (EXISTS (SELECT 1 FROM "T_ATTACHMENT" a WHERE a."ID" = "T_ATTACHMENT_DATA"."ID"))
+       WITH CHECK (EXISTS (SELECT 1 FROM "T_ATTACHMENT" a WHERE a."ID" = "T_ATTACHMENT_DATA"."ID")))",
+};
+
+void ProtectReceiptScopes(platform::db::Connection& server)
+{
+    for (const char* statement : kReceiptScopeProtection)
+        Run(server, statement);
+}
+
 void ProtectScopes(platform::db::Connection& server)
 {
     for (const char* statement : kScopeProtection)
         Run(server, statement);
+    ProtectReceiptScopes(server);
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
     Exec(server, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO varnholt_edit").arg(schema));
     for (const char* function : {"VARNHOLT_SCOPE", "VARNHOLT_SCOPE_TREE"})
@@ -496,6 +520,8 @@ bool Upgrade(const QString& uri, const QString& actorName)
     }
     if (version <= 2)
         UpgradeFromVersion2(server);
+    else if (version < kPeriodsVersion)
+        ProtectReceiptScopes(server);
     for (const QString& statement : Schema::IndexStatements())
         Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));

@@ -106,7 +106,17 @@ TEST_F(ServerScope, ATreasurersOwnSessionReadsOnlyHisAssociation)
         // A join or a subquery reaches no more than the table itself.
         {R"(SELECT sum(w."AMOUNT") FROM "T_WASTE_BOOK" w JOIN "T_DEPT" d ON d."ID" = w."DEPTID")", QStringLiteral("10")},
         {R"(SELECT count(*) FROM "T_DEPT" WHERE "ID" IN (SELECT "DEPTID" FROM "T_WASTE_BOOK"))", QStringLiteral("1")},
+        // The receipts of his own entries only, names and bytes.
+        {R"(SELECT "NAME" FROM "T_ATTACHMENT" ORDER BY "ID")", QStringLiteral("合唱团.pdf")},
+        {R"(SELECT count(*) FROM "T_ATTACHMENT_DATA")", QStringLiteral("1")},
     };
+    for (const auto& [entry, name] : {std::pair{choirEntry, "合唱团.pdf"}, std::pair{dramaEntry, "话剧社.pdf"}}) {
+        const int receipt = Insert(QStringLiteral("INSERT INTO T_ATTACHMENT (TABLE_NAME, ROW_ID, NAME) VALUES"
+                                                  " ('T_WASTE_BOOK', %1, '%2')")
+                                       .arg(entry)
+                                       .arg(QString::fromUtf8(name)));
+        Sql(QStringLiteral("INSERT INTO T_ATTACHMENT_DATA (ID, BYTES) VALUES (%1, 'x')").arg(receipt));
+    }
     for (const auto& c : cases)
         EXPECT_EQ(Column(zhang, QString::fromUtf8(c.statement)), c.rows) << c.statement;
     // The subjects are everyone's, to enter entries with.
