@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace Users {
@@ -151,7 +152,9 @@ void StorePassword(platform::db::Connection& db, const User& user, const QString
     transaction.Commit();
 }
 
-Refusal SetPassword(platform::db::Connection& db, const QString& id, const QString& password, const QString& action)
+// Checks a new password for a user who exists, then stores it.
+Refusal SetPassword(platform::db::Connection& db, const QString& id, const QString& password,
+                    const std::function<void(const User&)>& store)
 {
     if (const Refusal refusal = CheckPassword(password); refusal != Refusal::None)
         return refusal;
@@ -159,7 +162,7 @@ Refusal SetPassword(platform::db::Connection& db, const QString& id, const QStri
     const User* user = Find(users, id);
     if (!user)
         return Refusal::NoSuchUser;
-    StorePassword(db, *user, password, action);
+    store(*user);
     return Refusal::None;
 }
 
@@ -323,25 +326,23 @@ Refusal ResetPassword(platform::db::Connection& db, const QString& id, const QSt
 {
     if (Scope::SessionScoped())
         return Refusal::OfficeOnly;
-    return SetPassword(db, id, password, Audit::kResetPassword);
+    return SetPassword(db, id, password,
+                       [&](const User& user) { StorePassword(db, user, password, Audit::kResetPassword); });
 }
 
 // On a server a person may not write the users' table: the server's own
 // function changes the login's password and records the change.
 Refusal ChangeOwnPassword(platform::db::Connection& db, const QString& id, const QString& password)
 {
-    if (!ServerKeepsLogins(db))
-        return SetPassword(db, id, password, Audit::kChangePassword);
-    if (const Refusal refusal = CheckPassword(password); refusal != Refusal::None)
-        return refusal;
-    const std::vector<User> users = List(db);
-    const User* user = Find(users, id);
-    if (!user)
-        return Refusal::NoSuchUser;
-    platform::db::Transaction transaction(db);
-    CallServer(db, QStringLiteral("VARNHOLT_SET_OWN_PASSWORD"), {db.GetEngine().LoginVerifier(user->name, password)});
-    transaction.Commit();
-    return Refusal::None;
+    return SetPassword(db, id, password, [&](const User& user) {
+        if (!ServerKeepsLogins(db)) {
+            StorePassword(db, user, password, Audit::kChangePassword);
+            return;
+        }
+        platform::db::Transaction transaction(db);
+        CallServer(db, QStringLiteral("VARNHOLT_SET_OWN_PASSWORD"), {db.GetEngine().LoginVerifier(user.name, password)});
+        transaction.Commit();
+    });
 }
 
 Refusal CheckRemove(platform::db::Connection& db, const QString& id, const QString& currentUserId)

@@ -2,37 +2,17 @@
 // libpq: the group roles' rights are the server's, not the program's advice.
 // These run on the test server only.
 #include "DatabaseFixture.h"
+#include "ServerRoles.h"
 
 #include "data/ServerSchema.h"
 #include "platform/db/Server.h"
 
 #include <libpq-fe.h>
 
+#include <memory>
+
 namespace {
-
-const QString kDeskPassword = QStringLiteral("desk-pw");
-
-// A login role of the test server, made once, in one of the group roles.
-void MakeRole(PGconn* owner, const QString& role, const QString& group)
-{
-    platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1')"
-                                                   " THEN CREATE ROLE %1 LOGIN PASSWORD '%3' IN ROLE %2; END IF; END $$")
-                                        .arg(role, group, kDeskPassword));
-}
-
-// The SQLSTATE of a statement run as a role: "" when the server ran it.
-QString StateOf(PGconn* connection, const QString& statement)
-{
-    try {
-        platform::db::ServerExec(connection, statement);
-        return QString();
-    } catch (const platform::db::ServerError& error) {
-        return error.State();
-    }
-}
-
 const QString kRefused = QStringLiteral("42501");  // insufficient privilege
-
 } // namespace
 
 class ServerRights : public DataTest {
@@ -40,31 +20,25 @@ protected:
     void SetUp() override
     {
         DataTest::SetUp();
-        owner = platform::db::ConnectToServer(ServerUri());
-        MakeRole(owner, QStringLiteral("reader"), QStringLiteral("varnholt_read"));
-        MakeRole(owner, QStringLiteral("editor"), QStringLiteral("varnholt_edit"));
-        MakeRole(owner, QStringLiteral("keeper"), QStringLiteral("varnholt_admin"));
+        roles = std::make_unique<ServerRoles>(ServerUri());
+        owner = roles->Owner();
+        roles->Make(QStringLiteral("reader"), QStringLiteral("varnholt_read"));
+        roles->Make(QStringLiteral("editor"), QStringLiteral("varnholt_edit"));
+        roles->Make(QStringLiteral("keeper"), QStringLiteral("varnholt_admin"));
         type = AddType(QStringLiteral("文化类"));
         dept = AddDept(QStringLiteral("合唱团"), type);
         subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     }
     void TearDown() override
     {
-        for (PGconn* desk : desks)
-            platform::db::DisconnectFromServer(desk);
-        platform::db::DisconnectFromServer(owner);
+        roles.reset();
         DataTest::TearDown();
     }
 
-    // A desk logged in as the role, on these books.
-    PGconn* As(const QString& role)
-    {
-        desks.push_back(platform::db::ConnectToServer(ServerUri(), {role, kDeskPassword}));
-        return desks.back();
-    }
+    PGconn* As(const QString& role) { return roles->As(role); }
 
+    std::unique_ptr<ServerRoles> roles;
     PGconn* owner = nullptr;
-    std::vector<PGconn*> desks;
     int type = 0, dept = 0, subject = 0;
 };
 

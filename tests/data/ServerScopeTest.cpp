@@ -3,24 +3,15 @@
 // catalogue and the trail to his associations. Tried as the role through
 // libpq; these run on the test server only.
 #include "DatabaseFixture.h"
+#include "ServerRoles.h"
 
 #include "platform/db/Server.h"
 
 #include <libpq-fe.h>
 
+#include <memory>
+
 namespace {
-
-const QString kDeskPassword = QStringLiteral("desk-pw");
-
-QString StateOf(PGconn* connection, const QString& statement)
-{
-    try {
-        platform::db::ServerExec(connection, statement);
-        return QString();
-    } catch (const platform::db::ServerError& error) {
-        return error.State();
-    }
-}
 
 // The first column of every row, joined by ",".
 QString Column(PGconn* connection, const QString& statement)
@@ -50,11 +41,10 @@ protected:
     void SetUp() override
     {
         DataTest::SetUp();
-        owner = platform::db::ConnectToServer(ServerUri());
-        for (const auto& [role, group] : {std::pair{"zhang", "varnholt_admin"}, std::pair{"keeper", "varnholt_admin"}})
-            platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname"
-                                                           " = '%1') THEN CREATE ROLE %1 LOGIN PASSWORD '%3' IN ROLE %2; END IF; END $$")
-                                                .arg(QString::fromLatin1(role), QString::fromLatin1(group), kDeskPassword));
+        roles = std::make_unique<ServerRoles>(ServerUri());
+        owner = roles->Owner();
+        roles->Make(QStringLiteral("zhang"), QStringLiteral("varnholt_admin"));
+        roles->Make(QStringLiteral("keeper"), QStringLiteral("varnholt_admin"));
         type = AddType(QStringLiteral("文化类"));
         choir = AddDept(QStringLiteral("合唱团"), type);
         drama = AddDept(QStringLiteral("话剧社"), type);
@@ -72,20 +62,14 @@ protected:
     }
     void TearDown() override
     {
-        for (PGconn* desk : desks)
-            platform::db::DisconnectFromServer(desk);
-        platform::db::DisconnectFromServer(owner);
+        roles.reset();
         DataTest::TearDown();
     }
 
-    PGconn* As(const QString& role)
-    {
-        desks.push_back(platform::db::ConnectToServer(ServerUri(), {role, kDeskPassword}));
-        return desks.back();
-    }
+    PGconn* As(const QString& role) { return roles->As(role); }
 
+    std::unique_ptr<ServerRoles> roles;
     PGconn* owner = nullptr;
-    std::vector<PGconn*> desks;
     int type = 0, choir = 0, drama = 0, subject = 0, choirEntry = 0, dramaEntry = 0;
 };
 

@@ -3,6 +3,7 @@
 // as, with no grants and a trail the program wrote itself. These run on the
 // test server only.
 #include "DatabaseFixture.h"
+#include "ServerRoles.h"
 
 #include "data/AuditChain.h"
 #include "data/ServerSchema.h"
@@ -149,10 +150,10 @@ TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
               QStringLiteral("版本 2 版本 %1").arg(ServerSchema::kVersion));
     EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
 
-    platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zhang')"
-                                                   " THEN CREATE ROLE zhang LOGIN PASSWORD 'desk-pw' IN ROLE varnholt_admin; END IF; END $$"));
+    ServerRoles roles(ServerUri());
+    roles.Make(QStringLiteral("zhang"), QStringLiteral("varnholt_admin"));
     const int zhang = Insert(QStringLiteral("INSERT INTO T_user (NAME, PASSWORD, \"RIGHT\") VALUES ('ZHANG', 'x', '1')"));
-    PGconn* desk = platform::db::ConnectToServer(ServerUri(), {QStringLiteral("zhang"), QStringLiteral("desk-pw")});
+    PGconn* desk = roles.As(QStringLiteral("zhang"));
     const auto depts = [&] {
         const platform::db::ServerResult result =
             platform::db::ServerExec(desk, QStringLiteral("SELECT count(*) FROM \"T_DEPT\" WHERE \"UPID\" > 0"));
@@ -161,5 +162,4 @@ TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
     EXPECT_EQ(depts(), QStringLiteral("2"));
     Sql(QStringLiteral("INSERT INTO T_USER_DEPT (USER_ID, DEPTID) VALUES (%1, %2)").arg(zhang).arg(choir));
     EXPECT_EQ(depts(), QStringLiteral("1"));
-    platform::db::DisconnectFromServer(desk);
 }

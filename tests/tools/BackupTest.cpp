@@ -1,5 +1,6 @@
 #include "FileDatabase.h"
 #include "ProgramFixture.h"
+#include "ServerRoles.h"
 
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
@@ -246,14 +247,11 @@ TEST_F(ServerBackup, AChangeMadeOutsideTheProgramTriggersTheNextBackup)
     RunBackup();
     EXPECT_EQ(AutomaticBackups().size(), 2);
 
-    PGconn* owner = platform::db::ConnectToServer(ServerUri());
-    platform::db::ServerExec(owner, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
-                                                   "'clerk') THEN CREATE ROLE clerk LOGIN PASSWORD 'clerk-pw' IN ROLE varnholt_edit;"
-                                                   " END IF; END $$"));
-    platform::db::DisconnectFromServer(owner);
-    PGconn* clerk = platform::db::ConnectToServer(ServerUri(), {QStringLiteral("clerk"), QStringLiteral("clerk-pw")});
-    platform::db::ServerExec(clerk, QStringLiteral("UPDATE \"T_WASTE_BOOK\" SET \"MEMO1\" = '改过'"));
-    platform::db::DisconnectFromServer(clerk);
+    {
+        ServerRoles roles(ServerUri());
+        roles.Make(QStringLiteral("clerk"), QStringLiteral("varnholt_edit"));
+        platform::db::ServerExec(roles.As(QStringLiteral("clerk")), QStringLiteral("UPDATE \"T_WASTE_BOOK\" SET \"MEMO1\" = '改过'"));
+    }
     platform::Clock::Set(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
     RunBackup();
     EXPECT_EQ(AutomaticBackups().size(), 3);
