@@ -1,6 +1,7 @@
-#include "data/Scope.h"
 #include "data/Import.h"
 
+#include "data/Periods.h"
+#include "data/Scope.h"
 #include "platform/db/Query.h"
 
 #include <QMap>
@@ -275,6 +276,7 @@ QString ProblemName(Problem problem)
     case Problem::UnknownSubject: return QStringLiteral("科目不存在");
     case Problem::UnknownAssociation: return QStringLiteral("社团不存在");
     case Problem::KindMismatch: return QStringLiteral("收支与科目不符");
+    case Problem::ClosedPeriod: return QStringLiteral("所在期间已结账");
     case Problem::DuplicateInBook: return QStringLiteral("与帐中已有的流水重复");
     case Problem::DuplicateInFile: return QStringLiteral("与文件中前面的行重复");
     }
@@ -408,9 +410,16 @@ Preview MakePreview(platform::db::Connection& db, const Sheet& sheet, const Mapp
         preview.rows.append(row);
     }
 
+    QHash<RowId, QDate> closedUntil;
+    for (const RowId dept : deptsNamed)
+        closedUntil.insert(dept, Periods::ClosedUntil(db, dept));
     const QSet<QString> book = BookKeys(db, deptsNamed);
     QSet<QString> earlier;
     for (Row& row : preview.rows) {
+        const QDate closed = closedUntil.value(row.entry.deptId);
+        if (row.problem == Problem::None && closed.isValid() && row.entry.date <= closed)
+            SetProblem(row, Problem::ClosedPeriod,
+                       QStringLiteral("所在期间已结账（已结账至 %1）").arg(closed.toString(Qt::ISODate)));
         if (row.problem == Problem::None) {
             const QString key = EntryKey(row.entry.deptId, row.entry.date, row.entry.amount, SubjectKey(row), row.entry.memo);
             if (book.contains(key))

@@ -85,6 +85,7 @@ enum class Problem {
     UnknownSubject,
     UnknownAssociation,
     KindMismatch,
+    ClosedPeriod,  // the association's books are closed on the row's date
     DuplicateInBook,
     DuplicateInFile,
 };
@@ -113,7 +114,8 @@ struct Preview {
     QStringList unknownSubjects;
 };
 // Every row of the sheet read with the mapping and checked against the books
-// on db: what does not read, what is unknown, duplicates of an entry of the
+// on db: what does not read, what is unknown, a date in the association's
+// closed period, duplicates of an entry of the
 // same association (date, amount, subject and remarks) or of an earlier row.
 // Rows without a problem are ticked; duplicates are not.
 Preview MakePreview(platform::db::Connection& db, const Sheet& sheet, const Mapping& mapping,

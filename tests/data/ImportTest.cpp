@@ -5,6 +5,7 @@
 #include "DatabaseFixture.h"
 
 #include "data/Import.h"
+#include "data/Periods.h"
 #include "data/Users.h"
 #include "data/dbmodule.h"
 #include "platform/db/Query.h"
@@ -178,6 +179,26 @@ TEST_F(ImportTest, TheUserDecidesOnDuplicatesAndAColumnNamesTheAssociation)
     EXPECT_EQ(Entries(m_dept), QStringList{QStringLiteral("2024-03-01 50 会费(收入) 三月会费")});
     EXPECT_EQ(Entries(m_other), QStringList{QStringLiteral("2024-03-01 50 会费(收入) 三月会费")});
     EXPECT_EQ(Import::SkippedLines(summary), QStringList{QStringLiteral("第 4 行：社团“读书会”不存在")});
+}
+
+// A row dated in its association's closed period is shown with the closing
+// date and cannot be ticked; the rows after the period import.
+TEST_F(ImportTest, ARowInAClosedPeriodIsShownAndNotImported)
+{
+    ASSERT_TRUE(Periods::Close(*DM->DB, QDate(2024, 3, 31), kNoRow).Done());
+    const Import::Reading reading = Import::Read(Utf8("日期,金额,科目\n2024-03-31,5,会费\n2024-04-01,6,会费\n"));
+    Import::Mapping mapping = Import::AutoMap(reading.sheet.header);
+    mapping.dept = m_dept;
+    Import::Preview preview = Import::MakePreview(*DM->DB, reading.sheet, mapping);
+    ASSERT_EQ(preview.rows.size(), 2);
+    EXPECT_EQ(preview.rows[0].problem, Problem::ClosedPeriod);
+    EXPECT_EQ(preview.rows[0].problemText, QStringLiteral("所在期间已结账（已结账至 2024-03-31）"));
+    EXPECT_FALSE(preview.rows[0].MayTick());
+    preview.rows[0].ticked = true;  // as a hand would try
+
+    const Import::Summary summary = Import::Commit(*DM->DB, preview);
+    ASSERT_TRUE(summary.outcome.Done());
+    EXPECT_EQ(Entries(m_dept), QStringList{QStringLiteral("2024-04-01 6 会费(收入)")});
 }
 
 // What cannot be imported is refused before anything is read into the books.
