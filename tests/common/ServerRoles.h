@@ -1,7 +1,10 @@
 #pragma once
 
+#include "DatabaseFixture.h"
+
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 typedef struct pg_conn PGconn;
@@ -33,3 +36,24 @@ private:
 
 // The SQLSTATE of a statement run on a desk: "" when the server ran it.
 QString StateOf(PGconn* desk, const QString& statement);
+
+// A data test on the test server with its login roles and desks.
+class ServerRolesTest : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        roles = std::make_unique<ServerRoles>(ServerUri());
+        owner = roles->Owner();
+    }
+    void TearDown() override
+    {
+        roles.reset();
+        DataTest::TearDown();
+    }
+
+    PGconn* As(const QString& role) { return roles->As(role); }
+
+    std::unique_ptr<ServerRoles> roles;
+    PGconn* owner = nullptr;
+};

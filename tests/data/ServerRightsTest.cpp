@@ -1,7 +1,6 @@
 // What the server lets each role do with the books, tried as that role through
 // libpq: the group roles' rights are the server's, not the program's advice.
 // These run on the test server only.
-#include "DatabaseFixture.h"
 #include "ServerRoles.h"
 
 #include "data/ServerSchema.h"
@@ -9,19 +8,16 @@
 
 #include <libpq-fe.h>
 
-#include <memory>
 
 namespace {
 const QString kRefused = QStringLiteral("42501");  // insufficient privilege
 } // namespace
 
-class ServerRights : public DataTest {
+class ServerRights : public ServerRolesTest {
 protected:
     void SetUp() override
     {
-        DataTest::SetUp();
-        roles = std::make_unique<ServerRoles>(ServerUri());
-        owner = roles->Owner();
+        ServerRolesTest::SetUp();
         roles->Make(QStringLiteral("reader"), QStringLiteral("varnholt_read"));
         roles->Make(QStringLiteral("editor"), QStringLiteral("varnholt_edit"));
         roles->Make(QStringLiteral("keeper"), QStringLiteral("varnholt_admin"));
@@ -29,16 +25,6 @@ protected:
         dept = AddDept(QStringLiteral("合唱团"), type);
         subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
     }
-    void TearDown() override
-    {
-        roles.reset();
-        DataTest::TearDown();
-    }
-
-    PGconn* As(const QString& role) { return roles->As(role); }
-
-    std::unique_ptr<ServerRoles> roles;
-    PGconn* owner = nullptr;
     int type = 0, dept = 0, subject = 0;
 };
 

@@ -2,14 +2,12 @@
 // it sends (his own psql session): row-level security narrows the books, the
 // catalogue and the trail to his associations. Tried as the role through
 // libpq; these run on the test server only.
-#include "DatabaseFixture.h"
 #include "ServerRoles.h"
 
 #include "platform/db/Server.h"
 
 #include <libpq-fe.h>
 
-#include <memory>
 
 namespace {
 
@@ -36,13 +34,11 @@ int Changed(PGconn* connection, const QString& statement)
 // in the trail; the treasurer ZHANG keeps the choir, and logs in as the role
 // named like him, of right "1" (a member of varnholt_admin, as the users'
 // rules make it). The office's KEEPER has no scope.
-class ServerScope : public DataTest {
+class ServerScope : public ServerRolesTest {
 protected:
     void SetUp() override
     {
-        DataTest::SetUp();
-        roles = std::make_unique<ServerRoles>(ServerUri());
-        owner = roles->Owner();
+        ServerRolesTest::SetUp();
         roles->Make(QStringLiteral("zhang"), QStringLiteral("varnholt_admin"));
         roles->Make(QStringLiteral("keeper"), QStringLiteral("varnholt_admin"));
         type = AddType(QStringLiteral("文化类"));
@@ -60,16 +56,6 @@ protected:
                 .arg(choir)
                 .arg(drama));
     }
-    void TearDown() override
-    {
-        roles.reset();
-        DataTest::TearDown();
-    }
-
-    PGconn* As(const QString& role) { return roles->As(role); }
-
-    std::unique_ptr<ServerRoles> roles;
-    PGconn* owner = nullptr;
     int type = 0, choir = 0, drama = 0, subject = 0, choirEntry = 0, dramaEntry = 0;
 };
 
