@@ -18,6 +18,7 @@
 #include "reports/uPrintPeriod.h"
 #include "reports/uSubjectReport.h"
 #include "reports/uTreasurerReport.h"
+#include "shell/BooksFolder.h"
 #include "shell/DataSafety.h"
 #include "shell/Main.h"
 #include "shell/uAbout.h"
@@ -123,6 +124,8 @@ int RunProgram()
     platform::Application::SetLanguage(QLocale(QLocale::Chinese, QLocale::China));
     if (!ChooseDatabase(QApplication::arguments()))
         return 1;
+    if (TDM::Server().isEmpty() && RunsInstalled())
+        UseBooksInDataFolder();
     // Only the file needs the lock: a server serves several programs at once.
     platform::DatabaseLock lock(DatabaseFilePath());
     if (TDM::Server().isEmpty() && !LockDatabase(lock))
