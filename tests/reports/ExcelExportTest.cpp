@@ -34,9 +34,9 @@ def cell(c, v):
         v = v.isoformat(sep=' ')
     return {'type': kind, 'value': v, 'format': c.number_format, 'bold': bool(c.font.b)}
 rows = [[cell(c, c.value) for c in row] for row in sheet.iter_rows()]
-last = [cached.cell(row=sheet.max_row, column=i + 1).value for i in range(sheet.max_column)]
+cachedRows = [[cached.cell(row=r, column=i + 1).value for i in range(sheet.max_column)] for r in range(1, sheet.max_row + 1)]
 widths = [sheet.column_dimensions[openpyxl.utils.get_column_letter(i + 1)].width for i in range(sheet.max_column)]
-print(json.dumps({'freeze': sheet.freeze_panes, 'rows': rows, 'cachedTotals': last, 'widths': widths}, default=str))
+print(json.dumps({'freeze': sheet.freeze_panes, 'rows': rows, 'cached': cachedRows, 'widths': widths}, default=str))
 )";
 
 QJsonObject ReadBack(const QString& path)
@@ -66,14 +66,16 @@ protected:
     // Checks the workbook against the model it was written from: a bold header
     // row frozen in view, every row's cells (dates as dates, amounts as numbers
     // with two decimals, the rest as the text shown), and a totals row summing
-    // each amount column. Returns the rows read.
+    // each amount column or, where the column `direction` tells income from
+    // expense, the income, the expense and the balance. Returns the rows read.
     QJsonArray CheckWorkbook(const QString& path, const QAbstractItemModel& model, const QStringList& dates,
-                             const QStringList& amounts)
+                             const QStringList& amounts, const QString& direction = QString())
     {
         const QJsonObject book = ReadBack(path);
         EXPECT_EQ(book[QStringLiteral("freeze")].toString(), QStringLiteral("A2"));
         const QJsonArray rows = book[QStringLiteral("rows")].toArray();
-        EXPECT_EQ(rows.size(), model.rowCount() + 1 + (amounts.isEmpty() ? 0 : 1));
+        const int totalRows = amounts.isEmpty() ? 0 : direction.isEmpty() ? 1 : 3;
+        EXPECT_EQ(rows.size(), model.rowCount() + 1 + totalRows);
         const QJsonArray header = rows[0].toArray();
         for (int column = 0; column < model.columnCount(); ++column) {
             EXPECT_EQ(header[column][QStringLiteral("value")].toString(),
@@ -81,6 +83,8 @@ protected:
             EXPECT_TRUE(header[column][QStringLiteral("bold")].toBool());
         }
         std::vector<platform::Money> totals(size_t(model.columnCount()));
+        std::vector<platform::Money> incomes(size_t(model.columnCount()));
+        std::vector<platform::Money> expenses(size_t(model.columnCount()));
         for (int row = 0; row < model.rowCount(); ++row) {
             const QJsonArray cells = rows[row + 1].toArray();
             for (int column = 0; column < model.columnCount(); ++column) {
@@ -97,6 +101,12 @@ protected:
                 } else if (amounts.contains(title)) {
                     const platform::Money amount = *platform::Money::FromText(shown);
                     totals[size_t(column)] += amount;
+                    const QString kind = direction.isEmpty()
+                        ? QString() : model.data(model.index(row, ColumnOf(model, direction))).toString();
+                    if (kind == QStringLiteral("收入"))
+                        incomes[size_t(column)] += amount;
+                    if (kind == QStringLiteral("支出"))
+                        expenses[size_t(column)] += amount;
                     EXPECT_EQ(cell[QStringLiteral("value")].toDouble(), amount.ToDouble());
                     EXPECT_EQ(cell[QStringLiteral("format")].toString(), QStringLiteral("#,##0.00"));
                 } else {
@@ -104,16 +114,35 @@ protected:
                 }
             }
         }
-        if (!amounts.isEmpty()) {
-            const QJsonArray last = rows.last().toArray();
-            const QJsonArray cached = book[QStringLiteral("cachedTotals")].toArray();
-            EXPECT_EQ(last[0][QStringLiteral("value")].toString(), QStringLiteral("合计"));
+        const QJsonArray cached = book[QStringLiteral("cached")].toArray();
+        const int last = int(rows.size()) - 1;
+        if (totalRows == 1) {
+            EXPECT_EQ(rows[last][0][QStringLiteral("value")].toString(), QStringLiteral("合计"));
             for (const QString& title : amounts) {
                 const int column = ColumnOf(model, title);
                 const QString letter = QChar(u'A' + column);
-                EXPECT_EQ(last[column][QStringLiteral("value")].toString(),
+                EXPECT_EQ(rows[last][column][QStringLiteral("value")].toString(),
                           QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(2).arg(model.rowCount() + 1));
-                EXPECT_EQ(cached[column].toDouble(), totals[size_t(column)].ToDouble()) << title.toStdString();
+                EXPECT_EQ(cached[last][column].toDouble(), totals[size_t(column)].ToDouble()) << title.toStdString();
+            }
+        }
+        if (totalRows == 3) {
+            EXPECT_EQ(rows[last - 2][0][QStringLiteral("value")].toString(), QStringLiteral("收入总计"));
+            EXPECT_EQ(rows[last - 1][0][QStringLiteral("value")].toString(), QStringLiteral("支出总计"));
+            EXPECT_EQ(rows[last][0][QStringLiteral("value")].toString(), QStringLiteral("合计"));
+            const QString range = QStringLiteral("%1%2:%1%3").arg(QChar(u'A' + ColumnOf(model, direction))).arg(2).arg(model.rowCount() + 1);
+            for (const QString& title : amounts) {
+                const int column = ColumnOf(model, title);
+                const QString amountRange = QStringLiteral("%1%2:%1%3").arg(QChar(u'A' + column)).arg(2).arg(model.rowCount() + 1);
+                const platform::Money income = incomes[size_t(column)];
+                const platform::Money expense = expenses[size_t(column)];
+                EXPECT_EQ(rows[last - 2][column][QStringLiteral("value")].toString(),
+                          QStringLiteral("=SUMIF(%1,\"收入\",%2)").arg(range, amountRange));
+                EXPECT_EQ(rows[last - 1][column][QStringLiteral("value")].toString(),
+                          QStringLiteral("=SUMIF(%1,\"支出\",%2)").arg(range, amountRange));
+                EXPECT_EQ(cached[last - 2][column].toDouble(), income.ToDouble());
+                EXPECT_EQ(cached[last - 1][column].toDouble(), expense.ToDouble());
+                EXPECT_EQ(cached[last][column].toDouble(), (income - expense).ToDouble());
             }
         }
         // Each column is at least as wide as its title and its widest cell.
@@ -135,7 +164,12 @@ TEST_F(ExcelExport, ABookGridIsAWorkbookWithDatesAmountsAndTotals)
     ASSERT_EQ(Desktop().FileDialogs().size(), 1u);
     EXPECT_EQ(Desktop().FileDialogs()[0].defaultPath, QStringLiteral("流水帐.xlsx"));
     EXPECT_EQ(Desktop().FileDialogs()[0].filter, QStringLiteral("Excel 工作簿 (*.xlsx)"));
-    CheckWorkbook(path, model, {QStringLiteral("日期")}, {QStringLiteral("金额")});
+    CheckWorkbook(path, model, {QStringLiteral("日期")}, {QStringLiteral("金额")}, QStringLiteral("收入/支出"));
+    // The workbook's balance is the window's own "合计", not income and
+    // expense added up as one.
+    const QJsonArray cached = ReadBack(path)[QStringLiteral("cached")].toArray();
+    EXPECT_EQ(cached.last()[ColumnOf(model, QStringLiteral("金额"))].toDouble(),
+              platform::Money::FromText(frmDeptInfo->Lab_Waste->text())->ToDouble());
 
     // The main menu's entry exports the grid on the active page, to a file the
     // user names; a cancelled question writes nothing.

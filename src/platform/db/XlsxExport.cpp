@@ -21,6 +21,9 @@ namespace {
 
 enum class Kind { Text, Date, Amount };
 
+const QString kIncome = QStringLiteral("收入");
+const QString kExpense = QStringLiteral("支出");
+
 QString Cell(const QAbstractItemModel& model, int row, int column)
 {
     return model.data(model.index(row, column), Qt::DisplayRole).toString().trimmed();
@@ -132,11 +135,11 @@ public:
         worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
                                  value.time() == QTime(0, 0) ? m_date : m_dateTime);
     }
-    void Sum(int row, int column, int firstRow, int lastRow, double total)
+    // A formula of the totals rows, bold, with its exact value cached.
+    void Total(int row, int column, const QString& formula, const Money& total)
     {
-        const QString formula = QStringLiteral("=SUM(%1%2:%1%3)").arg(ColumnName(column)).arg(firstRow + 1).arg(lastRow + 1);
         worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
-                                    m_boldAmount, total);
+                                    m_boldAmount, total.ToDouble());
     }
     void Width(int column, int width)
     {
@@ -161,6 +164,69 @@ private:
     lxw_format* m_date = nullptr;
     lxw_format* m_dateTime = nullptr;
 };
+
+// The column that tells income from expense, "收入/支出" (the cash-flow grids
+// and reports); -1 when there is none.
+int DirectionColumn(const QAbstractItemModel& model)
+{
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() == QStringLiteral("收入/支出"))
+            return column;
+    }
+    return -1;
+}
+
+// One totals row, "合计", summing each amount column.
+void WriteSums(Workbook& book, const std::vector<Kind>& kinds, int rows, const std::vector<Money>& totals)
+{
+    const int totalRow = rows + 1;
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] == Kind::Amount)
+            book.Total(totalRow, column, QStringLiteral("=SUM(%1%2:%1%3)").arg(ColumnName(column)).arg(2).arg(rows + 1),
+                       totals[size_t(column)]);
+    }
+    if (kinds[0] != Kind::Amount)
+        book.Text(totalRow, 0, QStringLiteral("合计"), true);
+}
+
+// Amounts that are income or expense by another column are not added up as
+// one: three rows give the income, the expense and the balance, as the
+// window's own totals do (a row of neither counts in none).
+void WriteIncomeAndExpenseTotals(Workbook& book, const QAbstractItemModel& model, const std::vector<Kind>& kinds,
+                                 int direction)
+{
+    const int rows = model.rowCount();
+    const QString range = QStringLiteral("%1%2:%1%3").arg(ColumnName(direction)).arg(2).arg(rows + 1);
+    const int incomeRow = rows + 1;
+    const int expenseRow = rows + 2;
+    const int balanceRow = rows + 3;
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] != Kind::Amount)
+            continue;
+        Money income;
+        Money expense;
+        for (int row = 0; row < rows; ++row) {
+            const QString text = Cell(model, row, column);
+            const QString kind = Cell(model, row, direction);
+            if (text.isEmpty())
+                continue;
+            if (kind == kIncome)
+                income += *Money::FromText(text);
+            else if (kind == kExpense)
+                expense += *Money::FromText(text);
+        }
+        const QString amounts = QStringLiteral("%1%2:%1%3").arg(ColumnName(column)).arg(2).arg(rows + 1);
+        const QString letter = ColumnName(column);
+        book.Total(incomeRow, column, QStringLiteral("=SUMIF(%1,\"%2\",%3)").arg(range, kIncome, amounts), income);
+        book.Total(expenseRow, column, QStringLiteral("=SUMIF(%1,\"%2\",%3)").arg(range, kExpense, amounts), expense);
+        book.Total(balanceRow, column, QStringLiteral("=%1%2-%1%3").arg(letter).arg(incomeRow + 1).arg(expenseRow + 1),
+                   income - expense);
+    }
+    const int label = kinds[0] == Kind::Amount ? direction : 0;
+    book.Text(incomeRow, label, QStringLiteral("收入总计"), true);
+    book.Text(expenseRow, label, QStringLiteral("支出总计"), true);
+    book.Text(balanceRow, label, QStringLiteral("合计"), true);
+}
 
 void WriteWorkbook(const QAbstractItemModel& model, const QString& path)
 {
@@ -197,13 +263,11 @@ void WriteWorkbook(const QAbstractItemModel& model, const QString& path)
     }
     const bool anyAmount = std::find(kinds.begin(), kinds.end(), Kind::Amount) != kinds.end();
     if (anyAmount) {
-        const int totalRow = rows + 1;
-        for (int column = 0; column < columns; ++column) {
-            if (kinds[size_t(column)] == Kind::Amount)
-                book.Sum(totalRow, column, 1, rows, totals[size_t(column)].ToDouble());
-        }
-        if (kinds[0] != Kind::Amount)
-            book.Text(totalRow, 0, QStringLiteral("合计"), true);
+        const int direction = DirectionColumn(model);
+        if (direction >= 0)
+            WriteIncomeAndExpenseTotals(book, model, kinds, direction);
+        else
+            WriteSums(book, kinds, rows, totals);
     }
     for (int column = 0; column < columns; ++column) {
         // Amounts gain their group separators and two decimals.

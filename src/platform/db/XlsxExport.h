@@ -14,7 +14,10 @@ namespace platform::db {
 // columns as wide as their content. An amount column is one whose cells are
 // all numbers and either show a decimal point or whose title names money
 // (金额, 价值, 收入, 支出, 合计, ...). Under the rows a totals row, "合计",
-// sums each amount column (a SUM formula, its exact value cached).
+// sums each amount column (a SUM formula, its exact value cached). Where a
+// column "收入/支出" says whether a row is income or expense, the amounts are not
+// added up as one: three rows, "收入总计", "支出总计" and "合计", give the
+// income, the expense and the balance (SUMIF formulas and their difference).
 QByteArray XlsxFromModel(const QAbstractItemModel& model);
 
 // Writes XlsxFromModel to the file through the refused-target check and the
