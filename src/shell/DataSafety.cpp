@@ -308,6 +308,7 @@ bool TAutomaticBackup::Start()
     m_running = true;
     m_job = std::make_unique<platform::BackgroundJob>(
         [this, place, folder, target, made, findings, check = m_fileCheck, checks = m_fileFindings.valid()] {
+            platform::YieldToInterface();
             if (checks) {
                 QStringList problems;
                 try {
@@ -391,6 +392,7 @@ void TAutomaticBackup::CheckCopy(const QString& copy)
     m_running = true;
     m_job = std::make_unique<platform::BackgroundJob>(
         [this, copy, problems] {
+            platform::YieldToInterface();
             *problems = platform::db::IntegrityProblems(copy, platform::db::CheckDepth::Full, &m_stop);
         },
         [this, copy, problems] {
