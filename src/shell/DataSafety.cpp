@@ -325,11 +325,7 @@ bool TAutomaticBackup::Start()
             WriteAutomaticBackup(place, folder, target, &m_stop);
             *made = true;
         },
-        [this, target, made] {
-            if (m_fileFindings.valid())
-                FileCheckEnded(m_fileFindings.get());
-            BackupEnded(*made ? target : QString());
-        });
+        [this, target, made] { JobEnded(*made ? target : QString()); });
     return true;
 }
 
@@ -346,14 +342,39 @@ void TAutomaticBackup::Stop()
     m_running = false;
 }
 
+void TAutomaticBackup::JobEnded(const QString& copy)
+{
+    // While a write waits for the check the windows take no input, so a box
+    // could not be answered: the end is heard once the wait is over.
+    if (m_awaiting) {
+        m_endedDuringWait = true;
+        m_endedCopy = copy;
+        return;
+    }
+    if (m_fileFindings.valid())
+        FileCheckEnded(m_fileFindings.get());
+    BackupEnded(copy);
+}
+
 // A write that comes before the check's findings waits for them, the windows
 // painted meanwhile: it must not add to a damaged file.
 void TAutomaticBackup::AwaitFileCheck()
 {
     if (m_fileFindings.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        const platform::BusyCursor cursor;
-        platform::RunWithProgress(QStringLiteral("正在检查数据库文件，请稍候……"),
-                                  [findings = m_fileFindings] { findings.wait(); });
+        m_awaiting = true;
+        {
+            const platform::BusyCursor cursor;
+            platform::RunWithProgress(QStringLiteral("正在检查数据库文件，请稍候……"),
+                                      [findings = m_fileFindings] { findings.wait(); });
+        }
+        m_awaiting = false;
+        if (m_endedDuringWait) {
+            m_endedDuringWait = false;
+            QTimer::singleShot(0, this, [this, copy = m_endedCopy] {
+                if (m_job)
+                    JobEnded(copy);
+            });
+        }
     }
     const QStringList problems = m_fileFindings.get();
     if (problems.isEmpty())

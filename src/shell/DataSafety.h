@@ -124,6 +124,9 @@ private:
     // Before every write: waits for the check of the file, and refuses the
     // write when it found damage.
     void AwaitFileCheck();
+    // The check and the backup ended; copy is the new copy's path, "" when
+    // none was made.
+    void JobEnded(const QString& copy);
     void FileCheckEnded(const QStringList& problems);
     // The backup ended; copy is the new copy's path, "" when none was made.
     void BackupEnded(const QString& copy);
@@ -137,6 +140,9 @@ private:
     FileCheck m_fileCheck;
     std::shared_future<QStringList> m_fileFindings;  // of the check of this start
     bool m_damageTold = false;
+    bool m_awaiting = false;  // a write waits for the check
+    bool m_endedDuringWait = false;
+    QString m_endedCopy;
 };
 
 // Brings a database of an earlier version up to this program's, in place,
