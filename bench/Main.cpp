@@ -10,6 +10,7 @@
 #include "Startup.h"
 
 #include "data/BookCopy.h"
+#include "data/Schema.h"
 #include "data/ServerSchema.h"
 #include "data/dbmodule.h"
 #include "data/uClassData.h"
@@ -95,11 +96,18 @@ void CreateProgram(const Setup& setup)
     Account = new TAccount;
 }
 
-// The books the program is started on as a whole process: every standard
-// scale up to the one chosen.
+// The books the program is started on as a whole process: a new, empty book
+// (what a start costs whatever the books' size) and every standard scale up
+// to the one chosen.
 std::vector<StartupBooks> PrepareStartup(const QString& scale)
 {
     std::vector<StartupBooks> books;
+    const QString empty = Books::Root() + QStringLiteral("/work-startup-empty");
+    QDir(empty).removeRecursively();
+    QDir().mkpath(empty);
+    Schema::CreateDatabase(empty + QStringLiteral("/DB.mdb"), QStringLiteral("ADMIN"), QStringLiteral("admin"),
+                           QStringLiteral("1"));
+    books.push_back({QStringLiteral("empty"), empty});
     for (const QString& letter : {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")}) {
         const QString cached = Books::Cached(letter, *ScaleData::StandardSize(letter));
         books.push_back({letter, Books::WorkingCopy(cached, QStringLiteral("startup-") + letter)});
@@ -290,6 +298,7 @@ void PrintSummary(const std::vector<Action>& actions, const std::vector<StartupB
         std::printf("  %s %.0f MB", books.scale.toUtf8().constData(),
                     double(QFileInfo(books.dir + QStringLiteral("/DB.mdb")).size()) / 1e6);
     std::printf("\n");
+    PrintBackupSizes(startup);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -160,10 +161,8 @@ bool Report(State& state, const ProcessRun& run, double ms)
 void Prepare(const QString& dir, bool changed)
 {
     QDir(dir + QStringLiteral("/backup")).removeRecursively();
-    if (changed)
-        return;
-    QDir().mkpath(dir + QStringLiteral("/backup"));
-    WriteBackupOf(dir + QStringLiteral("/DB.mdb"), dir + QStringLiteral("/backup/") + BackupFileName(QStringLiteral("-auto")));
+    if (!changed)
+        MakeAutomaticBackup(dir + QStringLiteral("/DB.mdb"), dir + QStringLiteral("/backup"));
 }
 
 void LaunchOurs(State& state, const QString& dir, bool changed)
@@ -243,6 +242,23 @@ void RegisterStartup(const std::vector<StartupBooks>& books)
         Register(QStringLiteral("login to idle main window, %1/floor").arg(b.scale),
                  [dir](State& s) { LoginFloor(s, dir); });
     }
+}
+
+void PrintBackupSizes(const std::vector<StartupBooks>& books)
+{
+    std::printf("\nAutomatic backups (compressed), one and the ten kept, against the book:");
+    for (const StartupBooks& b : books) {
+        const QString folder = b.dir + QStringLiteral("/backup-size");
+        QDir(folder).removeRecursively();
+        MakeAutomaticBackup(b.dir + QStringLiteral("/DB.mdb"), folder);
+        const QFileInfoList made = QDir(folder).entryInfoList({QStringLiteral("DB-*-auto.mdb")}, QDir::Files);
+        const double book = double(QFileInfo(b.dir + QStringLiteral("/DB.mdb")).size());
+        const double one = made.isEmpty() ? 0 : double(made.first().size());
+        std::printf("  %s %.1f MB, ten %.1f MB = %.2fx the book", b.scale.toUtf8().constData(), one / 1e6,
+                    10 * one / 1e6, book > 0 ? 10 * one / book : 0.0);
+        QDir(folder).removeRecursively();
+    }
+    std::printf("\n");
 }
 
 bool RunOpenOnly(int argc, char** argv)

@@ -18,6 +18,10 @@ struct StartupBooks {
 // process's.
 void RegisterStartup(const std::vector<StartupBooks>& books);
 
+// Prints, for each of the books, the size of an automatic backup made as the
+// program makes it, and of the ten that are kept, against the book's own size.
+void PrintBackupSizes(const std::vector<StartupBooks>& books);
+
 // When the arguments ask for it (--open-only=FILE), opens the file as the
 // program does, reads its table list and returns true: the plain open that the
 // start-up benchmarks measure as a process of its own.

@@ -26,6 +26,8 @@ PACKAGES="$PACKAGES fonts-wqy-microhei"
 # Excel workbooks for the exports (with the zlib their library links), read
 # back by the tests with openpyxl
 PACKAGES="$PACKAGES libxlsxwriter-dev zlib1g-dev python3-openpyxl"
+# the automatic backups' compression, found by CMake through pkg-config
+PACKAGES="$PACKAGES libzstd-dev"
 # the Debian package (dpkg-shlibdeps finds its dependencies) and its check in a
 # fresh Debian 12 root
 PACKAGES="$PACKAGES dpkg-dev debootstrap"

@@ -14,6 +14,8 @@
 #include <optional>
 
 #include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -117,6 +119,13 @@ BackgroundJob::BackgroundJob(std::function<void()> work, std::function<void()> e
             ended();
     });
     m_thread->start();
+}
+
+void YieldToInterface()
+{
+    // On Linux a nice value belongs to the thread. Failing, the work only runs
+    // at the interface's own share.
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
 }
 
 BackgroundJob::~BackgroundJob()

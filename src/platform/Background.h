@@ -31,6 +31,12 @@ private:
     std::exception_ptr m_failure;
 };
 
+// For work of a BackgroundJob that no one waits for yet: gives the calling
+// thread a smaller share of the processor than the interface thread's (a nice
+// value of 10), so that the windows come first while both run. Its share never
+// falls to nothing.
+void YieldToInterface();
+
 // Runs work as a BackgroundJob and returns once it has ended, raising here the
 // exception it ended with. Once the work has taken half a second, a busy
 // indicator with the text shows until it ends, and the windows take no input.

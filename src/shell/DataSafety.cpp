@@ -18,17 +18,23 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <chrono>
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
 const int kAutomaticBackupsKept = 10;
 const QString kAutomaticBackups = QStringLiteral("DB-*-auto.mdb");
 const int kIdleDelayMs = 60 * 1000;
+// Beside the automatic copies: which one was made last, of what state of the
+// file, and how that copy was left once verified.
+const QString kLastBackupRecord = QStringLiteral("DB-auto.last");
 
 // The automatic backup's name; a second start within the same second gets a
 // number, since an existing backup is never overwritten.
@@ -47,6 +53,36 @@ void ReportBackupFailure(const QString& failure)
                                             platform::Buttons::Ok);
 }
 
+// The record of the last automatic copy of a file: its name, the file's state
+// it was made from, and its own state once verified.
+struct BackupRecord {
+    QString copy;
+    platform::db::FileState source;
+    platform::db::FileState made;
+};
+
+BackupRecord ReadBackupRecord(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(kLastBackupRecord));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (lines.size() < 3)
+        return {};
+    return {lines[0], platform::db::FileState::FromText(lines[1]), platform::db::FileState::FromText(lines[2])};
+}
+
+// Written in one step, once the copy has been verified and has its name.
+void WriteBackupRecord(const QString& folder, const QString& copy, const platform::db::FileState& source)
+{
+    QSaveFile file(QDir(folder).filePath(kLastBackupRecord));
+    const QString text = QFileInfo(copy).fileName() + QLatin1Char('\n') + source.ToText() + QLatin1Char('\n')
+                         + platform::db::StateOf(copy).ToText() + QLatin1Char('\n');
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw platform::Error(QStringLiteral("Could not write '%1'.").arg(file.fileName()));
+}
+
 // The automatic copy of the books at `place` (see WriteBackupOf) as target, in
 // the backup folder, which only the owner may open, and the rotation of the
 // automatic copies.
@@ -55,12 +91,20 @@ void WriteAutomaticBackup(const QString& place, const QString& folder, const QSt
 {
     if (!platform::db::MakeOwnerOnlyFolder(folder))
         throw platform::Error(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-    // A copy cut short by a crash left its part behind; this program holds the
-    // lock, so no other one is writing it.
-    for (const QString& part : QDir(folder).entryList({QStringLiteral("DB-*.mdb.part")}, QDir::Files))
+    // A copy cut short by a crash left its parts behind; this program holds the
+    // lock, so no other one is writing them.
+    for (const QString& part :
+         QDir(folder).entryList({QStringLiteral("DB-*.mdb.part"), QStringLiteral("DB-*.mdb.plain*")}, QDir::Files))
         QFile::remove(QDir(folder).filePath(part));
-    WriteBackupOf(place, target, stop);
+    // Taken before the copy: a write while it is made shows at the next start.
+    const platform::db::FileState source = platform::db::StateOf(place);
+    // The checked copy, compressed under the backup's name.
+    const QString plain = target + QStringLiteral(".plain");
+    WriteBackupOf(place, plain, stop);
+    platform::db::WriteCompressedCopy(plain, target, stop);
     platform::db::KeepNewest(target, kAutomaticBackups, kAutomaticBackupsKept);
+    if (!BookCopy::IsServer(place))
+        WriteBackupRecord(folder, target, source);
 }
 
 QString FailureText(const std::exception_ptr& failure)
@@ -135,6 +179,12 @@ bool CheckDatabaseAtStart()
     const QStringList problems = platform::db::QuickCheckProblems(*DM->DB);
     if (problems.isEmpty())
         return true;
+    ContinueReadOnly(problems);
+    return false;
+}
+
+void ContinueReadOnly(const QStringList& problems)
+{
     // The next use connects again, read-only.
     DM->DB->Close();
     DM->DB->SetReadOnly(true);
@@ -149,7 +199,11 @@ bool CheckDatabaseAtStart()
                          QFileInfo(DatabaseFilePath()).dir().relativeFilePath(backup));
     platform::Desktop::Current().MessageBox(text, QStringLiteral("数据库错误！"), platform::Icon::Warning,
                                             platform::Buttons::Ok, problems.join(QLatin1Char('\n')));
-    return false;
+}
+
+void MakeAutomaticBackup(const QString& place, const QString& folder)
+{
+    WriteAutomaticBackup(place, folder, NewAutomaticBackupPath(folder), nullptr);
 }
 
 QString BackupUnderWayText() { return QStringLiteral("正在备份数据，请稍候……"); }
@@ -190,7 +244,8 @@ QStringList Fingerprint(const QString& place)
 bool ServerChangedSince(const QString& uri, const QString& copy)
 {
     try {
-        return Fingerprint(uri) != Fingerprint(copy);
+        const platform::db::PrivateCopy plain(copy);  // decompressed
+        return Fingerprint(uri) != Fingerprint(plain.Path());
     } catch (const platform::Error&) {
         return true;
     }
@@ -198,28 +253,32 @@ bool ServerChangedSince(const QString& uri, const QString& copy)
 
 } // namespace
 
-// A file: compares the times the file system keeps, the database's last change
-// (its content, or its identity, as when another file was put in its place)
-// with the time the newest automatic backup was written. Commits still in the
-// log beside the database are changes too. A backup dated in the future (a
-// clock that was wrong) proves nothing.
+// A file: unchanged while the engine's change counter in its header, its size
+// and its modification time are those recorded at the last verified automatic
+// copy, that copy is still as it was left, and no commit waits in the log
+// beside the file.
 bool ChangedSinceNewestBackup(const QString& place, const QString& folder)
 {
-    const QFileInfoList newestFirst =
-        QDir(folder).entryInfoList({kAutomaticBackups}, QDir::Files, QDir::Time);
-    if (newestFirst.isEmpty())
+    if (BookCopy::IsServer(place)) {
+        const QFileInfoList newestFirst =
+            QDir(folder).entryInfoList({kAutomaticBackups}, QDir::Files, QDir::Time);
+        // A backup dated in the future (a clock that was wrong) proves nothing.
+        return newestFirst.isEmpty() || newestFirst.first().lastModified() > QDateTime::currentDateTime()
+               || ServerChangedSince(place, newestFirst.first().filePath());
+    }
+    const BackupRecord last = ReadBackupRecord(folder);
+    if (last.copy.isEmpty() || QFileInfo(place + QStringLiteral("-wal")).size() > 0)
         return true;
-    const QDateTime made = newestFirst.first().lastModified();
-    if (made > QDateTime::currentDateTime())
-        return true;
-    if (BookCopy::IsServer(place))
-        return ServerChangedSince(place, newestFirst.first().filePath());
-    const QFileInfo file(place);
-    return qMax(file.lastModified(), file.metadataChangeTime()) >= made
-           || QFileInfo(place + QStringLiteral("-wal")).size() > 0;
+    const platform::db::FileState copy = platform::db::StateOf(QDir(folder).filePath(last.copy));
+    const platform::db::FileState source = platform::db::StateOf(place);
+    return copy.size < 0 || copy != last.made || source.size < 0 || source != last.source;
 }
 
-TAutomaticBackup::TAutomaticBackup(QObject* parent) : QObject(parent)
+TAutomaticBackup::TAutomaticBackup(QObject* parent)
+    : QObject(parent),
+      m_fileCheck([](const QString& file, const std::atomic<bool>* stop) {
+          return platform::db::IntegrityProblems(file, platform::db::CheckDepth::Quick, stop);
+      })
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(kIdleDelayMs);
@@ -238,27 +297,100 @@ bool TAutomaticBackup::Start()
     const QString place = BooksPlace();
     const QString folder = BackupFolder();
     const QString target = NewAutomaticBackupPath(folder);
+    // A server checks its own files; a file is checked before anything else.
+    auto findings = std::make_shared<std::promise<QStringList>>();
+    if (!BookCopy::IsServer(place)) {
+        m_fileFindings = findings->get_future().share();
+        DM->DB->SetWriteGate([this] { AwaitFileCheck(); });
+    }
     auto made = std::make_shared<bool>(false);
     m_stop = false;
     m_running = true;
     m_job = std::make_unique<platform::BackgroundJob>(
-        [this, place, folder, target, made] {
+        [this, place, folder, target, made, findings, check = m_fileCheck, checks = m_fileFindings.valid()] {
+            platform::YieldToInterface();
+            if (checks) {
+                QStringList problems;
+                try {
+                    problems = check(place, &m_stop);
+                } catch (...) {
+                    problems << FailureText(std::current_exception());
+                }
+                findings->set_value(problems);
+                if (!problems.isEmpty())
+                    return;
+            }
             if (!ChangedSinceNewestBackup(place, folder))
                 return;
             WriteAutomaticBackup(place, folder, target, &m_stop);
             *made = true;
         },
-        [this, target, made] { BackupEnded(*made ? target : QString()); });
+        [this, target, made] { JobEnded(*made ? target : QString()); });
     return true;
 }
 
 void TAutomaticBackup::Stop()
 {
+    if (m_fileFindings.valid()) {
+        DM->DB->SetWriteGate(nullptr);
+        m_fileFindings = {};
+    }
     m_stop = true;
     m_idle.stop();
     qApp->removeEventFilter(this);
     m_job.reset();
     m_running = false;
+}
+
+void TAutomaticBackup::JobEnded(const QString& copy)
+{
+    // While a write waits for the check the windows take no input, so a box
+    // could not be answered: the end is heard once the wait is over.
+    if (m_awaiting) {
+        m_endedDuringWait = true;
+        m_endedCopy = copy;
+        return;
+    }
+    if (m_fileFindings.valid())
+        FileCheckEnded(m_fileFindings.get());
+    BackupEnded(copy);
+}
+
+// A write that comes before the check's findings waits for them, the windows
+// painted meanwhile: it must not add to a damaged file.
+void TAutomaticBackup::AwaitFileCheck()
+{
+    if (m_fileFindings.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        m_awaiting = true;
+        {
+            const platform::BusyCursor cursor;
+            platform::RunWithProgress(QStringLiteral("正在检查数据库文件，请稍候……"),
+                                      [findings = m_fileFindings] { findings.wait(); });
+        }
+        m_awaiting = false;
+        if (m_endedDuringWait) {
+            m_endedDuringWait = false;
+            QTimer::singleShot(0, this, [this, copy = m_endedCopy] {
+                if (m_job)
+                    JobEnded(copy);
+            });
+        }
+    }
+    const QStringList problems = m_fileFindings.get();
+    if (problems.isEmpty())
+        return;
+    FileCheckEnded(problems);
+    throw platform::DbError(QStringLiteral("The database file is damaged and open only to be read."),
+                            platform::DbFailure::ReadOnly);
+}
+
+void TAutomaticBackup::FileCheckEnded(const QStringList& problems)
+{
+    if (problems.isEmpty() || m_damageTold)
+        return;
+    m_damageTold = true;
+    ContinueReadOnly(problems);
+    emit FoundDamage();
 }
 
 bool TAutomaticBackup::Busy() const { return m_running || m_idle.isActive(); }
@@ -281,6 +413,7 @@ void TAutomaticBackup::CheckCopy(const QString& copy)
     m_running = true;
     m_job = std::make_unique<platform::BackgroundJob>(
         [this, copy, problems] {
+            platform::YieldToInterface();
             *problems = platform::db::IntegrityProblems(copy, platform::db::CheckDepth::Full, &m_stop);
         },
         [this, copy, problems] {
@@ -348,6 +481,28 @@ bool ServerSchemaFits()
     return false;
 }
 
+namespace {
+
+// Whether the file must be upgraded; raises NewerFileError for a newer one. A
+// file whose version cannot even be read is checked: a damaged one goes on
+// read-only, as it is.
+bool NeedsCheckedUpgrade()
+{
+    try {
+        if (!Migration::NeedsUpgrade(*DM->DB))
+            return false;
+    } catch (const Migration::NewerFileError&) {
+        throw;
+    } catch (const platform::Error&) {
+        if (!CheckDatabaseAtStart())
+            return false;
+        throw;
+    }
+    return CheckDatabaseAtStart();
+}
+
+} // namespace
+
 bool UpgradeAtStart()
 {
     if (!DM->DB->Connected())
@@ -357,7 +512,7 @@ bool UpgradeAtStart()
     if (!DM->DB->GetEngine().SchemaVersion())
         return ServerSchemaFits();
     try {
-        if (!Migration::NeedsUpgrade(*DM->DB))
+        if (!NeedsCheckedUpgrade())
             return true;
         if (!BackupBeforeUpgrade()) {
             ShowStartRefusal(QStringLiteral("数据库文件需要升级，但未能先做备份，数据库未作任何改动。"));

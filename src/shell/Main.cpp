@@ -476,6 +476,12 @@ void TfrmMain::SetEditRights(bool enable)
     tb_Dic_Subject->setEnabled(enable);
 }
 
+void TfrmMain::ContinueReadOnly()
+{
+    SetEditRights(false);
+    lab_readOnly->setVisible(true);
+}
+
 // A user who keeps chosen associations changes no catalogue, dictionary or
 // backup: the services refuse it too, the commands are not offered.
 void TfrmMain::LimitToScope()

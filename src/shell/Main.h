@@ -37,6 +37,9 @@ public:
     void FormShow();
     bool FormCloseQuery();
     void SetEditRights(bool enable);
+    // The books went read-only during the session (a damaged file found after
+    // the login): no edits are offered from now on, and the status bar says so.
+    void ContinueReadOnly();
     void LimitToScope();
     void NViewDeptInfoClick();
     void NAddDataClick();

@@ -131,16 +131,21 @@ int RunProgram()
     if (TDM::Server().isEmpty() && !LockDatabase(lock))
         return 1;
     CreateInstances();
-    // A damaged file is neither copied over the sound backups nor upgraded.
-    const bool sound = CheckDatabaseAtStart();
-    if (sound && !UpgradeAtStart()) {
+    // The login window comes at once: the quick check of the file runs in the
+    // background, before the backup, and writes wait for it. An older file is
+    // checked, backed up and upgraded first, while the user waits: a damaged
+    // one is neither upgraded nor copied over the sound backups, and goes on
+    // read-only.
+    if (!UpgradeAtStart()) {
         DestroyInstances();
         return 1;
     }
     // The backup of this start is made while the user logs in and works;
     // books on a server are reached with the login of the person logged in,
-    // so their backup starts after the login.
+    // so their check and backup start after the login.
     TAutomaticBackup backup;
+    QObject::connect(&backup, &TAutomaticBackup::FoundDamage, frmMain, &TfrmMain::ContinueReadOnly);
+    const bool sound = !DM->DB->ReadOnly();
     const bool backingUp = sound && backup.Start();
     // Fill the screen also where no window manager maximises the window.
     frmMain->setGeometry(QApplication::primaryScreen()->availableGeometry());

@@ -12,8 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <future>
 
 namespace {
 
@@ -79,8 +82,59 @@ protected:
         DM->DB->Open();
     }
 
+    static QByteArray Bytes(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The check of the start held back until ReleaseCheck(), wired to the main
+    // window as the program's start wires it, and started.
+    void StartHeldCheck()
+    {
+        m_backup.SetFileCheck([held = m_release.get_future().share()](const QString& file, const std::atomic<bool>* stop) {
+            held.wait();
+            return platform::db::IntegrityProblems(file, platform::db::CheckDepth::Quick, stop);
+        });
+        QObject::connect(&m_backup, &TAutomaticBackup::FoundDamage, frmMain, &TfrmMain::ContinueReadOnly);
+        m_backup.SetIdleDelay(0);  // the full check of a new copy at once
+        ASSERT_TRUE(m_backup.Start());
+    }
+    void ReleaseCheck()
+    {
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+    }
+    // A check still held back ends with the test.
+    void TearDown() override
+    {
+        ReleaseCheck();
+        m_backup.Stop();
+        ShellTest::TearDown();
+    }
+    // Releases the check as soon as the interface thread runs its events, and
+    // notes whether a write had reached the file by then.
+    void ReleaseCheckAtTheNextEvent(const std::function<bool()>& written)
+    {
+        QTimer::singleShot(0, [this, written] {
+            m_writtenBeforeRelease = written();
+            ReleaseCheck();
+        });
+    }
+    void AddTheEntry()
+    {
+        TellRefusal(Ledger::AddEntry(*DM->DB, EntryOf(m_dept, QStringLiteral("2024-03-05"), m_subject,
+                                                      QStringLiteral("1"), QStringLiteral("检查时写入"))));
+    }
+    bool BackedUp() const { return !QDir(BackupFolder()).entryList(QDir::Files).isEmpty(); }
+
     int m_dept = 0;
     int m_subject = 0;
+    std::promise<void> m_release;
+    TAutomaticBackup m_backup;
+    bool m_released = false;
+    bool m_writtenBeforeRelease = false;
 };
 
 TEST_F(DamagedDatabase, ASoundDatabasePassesSilently)
@@ -149,6 +203,75 @@ TEST_F(DamagedDatabase, TheBooksOpenReadOnly)
     QFile f(DatabaseFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), damaged);
+}
+
+// The check of the file runs beside the login: the login window comes, and
+// the session starts editable; once the check finds the damage, the books go
+// read-only, the user is told, and nothing is backed up.
+TEST_F(DamagedDatabase, ACheckThatEndsAfterTheLoginStillLeavesTheBooksReadOnlyAndUncopied)
+{
+    DamageTheBooks();
+    const QByteArray damaged = Bytes(DatabaseFilePath());
+    ASSERT_NO_FATAL_FAILURE(StartHeldCheck());
+
+    ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+    ASSERT_TRUE(frmMain->isVisible());
+    EXPECT_TRUE(frmMain->NnewDept->isEnabled());
+    EXPECT_TRUE(m_backup.Busy());
+    EXPECT_TRUE(Desktop().Boxes().empty());
+
+    ReleaseCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_backup.Busy(); }, 30000));
+
+    ASSERT_EQ(Desktop().Boxes().size(), 1u);
+    EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("数据库文件已损坏（完整性检查未通过）。")));
+    EXPECT_TRUE(DM->DB->ReadOnly());
+    EXPECT_FALSE(frmMain->NnewDept->isEnabled());
+    EXPECT_FALSE(frmMain->lab_readOnly->isHidden());
+    EXPECT_FALSE(BackedUp());
+    EXPECT_EQ(Bytes(DatabaseFilePath()), damaged);
+}
+
+// A write made while the check still runs waits for its findings: on a sound
+// file it is then written; on a damaged one it is refused, the user is told
+// once, and the file stays as it was.
+TEST_F(DamagedDatabase, AWriteBeforeTheCheckEndsWaitsForItsFindings)
+{
+    const QString entries = QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='检查时写入'");
+    ASSERT_NO_FATAL_FAILURE(StartHeldCheck());
+    ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+    ReleaseCheckAtTheNextEvent([&] { return Scalar(entries).toInt() > 0; });
+
+    AddTheEntry();
+
+    EXPECT_TRUE(m_released);
+    EXPECT_FALSE(m_writtenBeforeRelease);
+    EXPECT_EQ(Scalar(entries).toInt(), 1);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_backup.Busy(); }, 30000));
+    EXPECT_TRUE(BackedUp());
+}
+
+TEST_F(DamagedDatabase, AWriteBeforeTheCheckFindsTheDamageIsRefused)
+{
+    DamageTheBooks();
+    const QByteArray damaged = Bytes(DatabaseFilePath());
+    ASSERT_NO_FATAL_FAILURE(StartHeldCheck());
+    ShowMainAs(QStringLiteral("ADMIN"), QStringLiteral("admin"));
+    ReleaseCheckAtTheNextEvent([&] { return Bytes(DatabaseFilePath()) != damaged; });
+
+    AddTheEntry();
+
+    EXPECT_TRUE(m_released);
+    EXPECT_FALSE(m_writtenBeforeRelease);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_backup.Busy(); }, 30000));
+    ASSERT_EQ(Desktop().Boxes().size(), 2u);
+    EXPECT_TRUE(Desktop().Boxes()[0].text.startsWith(QStringLiteral("数据库文件已损坏（完整性检查未通过）。")));
+    EXPECT_TRUE(Desktop().Boxes()[1].text.startsWith(QStringLiteral("无法写入数据库"))) << Desktop().Boxes()[1].text.toStdString();
+    EXPECT_TRUE(DM->DB->ReadOnly());
+    EXPECT_FALSE(frmMain->NnewDept->isEnabled());
+    EXPECT_FALSE(BackedUp());
+    EXPECT_EQ(Bytes(DatabaseFilePath()), damaged);
 }
 
 } // namespace

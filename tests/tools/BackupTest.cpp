@@ -15,7 +15,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <functional>
 
 using platform::Icon;
 
@@ -216,6 +219,63 @@ TEST_F(BackupTest, BackupAtStartIsSkippedWhileTheDatabaseHasNotChanged)
     WrittenAt(InBackupDir(QStringLiteral("DB-20240307-090000-auto.mdb")), QDateTime::currentDateTime().addYears(1));
     RunBackup();
     EXPECT_EQ(AutomaticBackups().size(), 4);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// What tells the file unchanged is the engine's change counter in its header,
+// its size and its modification time as recorded at the last verified copy,
+// and that copy as it was left: a change of any one of them brings a new copy.
+TEST_F(BackupTest, BackupAtStartCopiesAgainWhenTheFileOrTheLastCopyDiffersFromTheRecord)
+{
+    const QString file = QDir(Dir()).filePath(QStringLiteral("DB.mdb"));
+    // To the nanosecond, as the file system keeps it.
+    const auto keepingTheTime = [file](const std::function<void()>& change) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        change();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"the change counter alone", [&] {
+             keepingTheTime([&] {
+                 QFile f(file);
+                 ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                 ASSERT_TRUE(f.seek(24));
+                 QByteArray counter = f.read(4);
+                 counter[3] = char(counter[3] + 1);
+                 ASSERT_TRUE(f.seek(24));
+                 f.write(counter);
+             });
+         }},
+        {"the modification time alone", [&] {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+         }},
+        {"the last copy gone", [&] { QFile::remove(InBackupDir(AutomaticBackups().first())); }},
+        {"the last copy changed", [&] { Write(InBackupDir(AutomaticBackups().first()), "not the verified copy"); }},
+    };
+    Settle();
+    RunBackup();
+    int day = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Clock::Set(QDateTime(QDate(2024, 3, day++), QTime(9, 0)));
+        const int before = AutomaticBackups().size();
+        RunBackup();
+        ASSERT_EQ(AutomaticBackups().size(), before) << "nothing changed";
+
+        DM->DB->Close();
+        c.change();
+        DM->DB->Open();
+        platform::Clock::Set(QDateTime(QDate(2024, 3, day++), QTime(9, 0)));
+        RunBackup();
+        EXPECT_TRUE(QFile::exists(InBackupDir(BackupFileName(QStringLiteral("-auto")))));
+    }
     EXPECT_TRUE(Desktop().Boxes().empty());
 }
 

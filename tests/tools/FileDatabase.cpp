@@ -1,15 +1,41 @@
 #include "FileDatabase.h"
 
+#include "platform/db/Backup.h"
+#include "platform/db/Compressed.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
+void WithDatabase(const QString& file, const std::function<void(QSqlDatabase&)>& use);
+
+// A compressed copy (an automatic backup) is read as the database it holds; a
+// change goes back into it.
+void WithDecompressed(const QString& file, const std::function<void(QSqlDatabase&)>& use, bool changes)
+{
+    const platform::db::PrivateCopy plain(file);
+    WithDatabase(plain.Path(), use);
+    if (!changes)
+        return;
+    QFile::remove(file);
+    platform::db::CreateOwnerOnlyFile(file);
+    platform::db::CompressFile(plain.Path(), file);
+}
+
+void WithDatabase(const QString& file, const std::function<void(QSqlDatabase&)>& use, bool changes)
+{
+    if (platform::db::IsCompressed(file))
+        return WithDecompressed(file, use, changes);
+    WithDatabase(file, use);
+}
+
 void WithDatabase(const QString& file, const std::function<void(QSqlDatabase&)>& use)
 {
     const QString name = QStringLiteral("file-") + QUuid::createUuid().toString();
@@ -35,7 +61,7 @@ QVariant ScalarIn(const QString& file, const QString& statement)
             value = query.value(0);
         else
             ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
-    });
+    }, false);
     return value;
 }
 
@@ -45,7 +71,26 @@ void ExecIn(const QString& file, const QString& statement)
         QSqlQuery query(db);
         EXPECT_TRUE(query.exec(statement))
             << statement.toStdString() << ": " << query.lastError().text().toStdString();
-    });
+    }, true);
+}
+
+QStringList RowsIn(const QString& file)
+{
+    QStringList rows;
+    WithDatabase(file, [&](QSqlDatabase& db) {
+        QStringList tables = db.tables();
+        tables.sort();
+        for (const QString& table : tables) {
+            QSqlQuery query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table), db);
+            while (query.next()) {
+                QStringList values{table};
+                for (int i = 0; i < query.record().count(); ++i)
+                    values << query.value(i).toString();
+                rows << values.join(QLatin1Char('|'));
+            }
+        }
+    }, false);
+    return rows;
 }
 
 void BreakIndex(const QString& file)
@@ -57,7 +102,7 @@ void BreakIndex(const QString& file)
             "UPDATE sqlite_master SET sql='CREATE INDEX IX_WASTE_AMOUNT ON T_WASTE_BOOK (MEMO1)'"
             " WHERE name='IX_WASTE_AMOUNT'")))
             << query.lastError().text().toStdString();
-    });
+    }, true);
 }
 
 void Truncate(const QString& file)

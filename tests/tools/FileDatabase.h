@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Reading and changing a database file directly, each call on a connection of
-// its own, as another program would.
+// its own, as another program would. A compressed copy (an automatic backup)
+// is read, and changed, as the database it holds.
 QVariant ScalarIn(const QString& file, const QString& statement);
 void ExecIn(const QString& file, const QString& statement);
+// Every row of every table, table by table in the order of their keys, as text:
+// the books a file holds, to compare with another's.
+QStringList RowsIn(const QString& file);
 
 // Damages a database in a way that only the integrity check sees: an index
 // whose declared column no longer matches its entries. The file must hold

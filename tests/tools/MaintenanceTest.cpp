@@ -6,6 +6,8 @@
 #include "platform/DatabaseLock.h"
 #include "platform/Errors.h"
 #include "platform/db/Backup.h"
+#include "platform/db/Compressed.h"
+#include "shell/DataSafety.h"
 #include "tools/Maintenance.h"
 
 #include <QDir>
@@ -112,6 +114,57 @@ TEST_F(MaintenanceTest, CheckAndRestoreRefuseDamagedFiles)
         damage(file);
 
         EXPECT_FALSE(Maintenance::Check(file).damage.isEmpty());
+        EXPECT_FALSE(Maintenance::RestoreProblems(file).isEmpty());
+        EXPECT_THROW(Maintenance::Restore(file, Database()), platform::Error);
+        EXPECT_EQ(Contents(Database()), original);
+        EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+    }
+}
+
+// An automatic backup, compressed as the program makes it, is checked and
+// restored as the book it holds.
+TEST_F(MaintenanceTest, ACompressedBackupRestoresTheBookItHolds)
+{
+    const QString book = MakeBackup();
+    MakeAutomaticBackup(book, InDir(QStringLiteral("backup")));
+    const QString backup = InDir(QStringLiteral("backup/DB-20240305-140709-auto.mdb"));
+    ASSERT_TRUE(platform::db::IsCompressed(backup));
+    EXPECT_LT(QFileInfo(backup).size(), QFileInfo(book).size());
+
+    EXPECT_TRUE(Maintenance::Check(backup).Clean());
+    EXPECT_TRUE(Maintenance::RestoreProblems(backup).isEmpty());
+    Maintenance::Restore(backup, Database());
+
+    EXPECT_FALSE(platform::db::IsCompressed(Database()));
+    EXPECT_EQ(RowsIn(Database()), RowsIn(book));
+    EXPECT_EQ(ScalarIn(Database(), QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK WHERE MEMO1='来自备份'")).toInt(), 1);
+    EXPECT_TRUE(Maintenance::Check(Database()).Clean());
+}
+
+// A compressed backup whose bytes were changed or cut is refused with the
+// reason, and the books stay as they are.
+TEST_F(MaintenanceTest, CheckAndRestoreRefuseADamagedCompressedBackup)
+{
+    MakeAutomaticBackup(MakeBackup(), InDir(QStringLiteral("backup")));
+    const QByteArray compressed = Contents(InDir(QStringLiteral("backup/DB-20240305-140709-auto.mdb")));
+    const QByteArray original = Contents(Database());
+    const struct {
+        const char* what;
+        std::function<QByteArray(QByteArray)> damage;
+    } damages[] = {
+        {"a byte changed", [](QByteArray b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x5a); return b; }},
+        {"cut short", [](QByteArray b) { return b.left(b.size() - 10); }},
+        {"cut in half", [](QByteArray b) { return b.left(b.size() / 2); }},
+        {"something after its end", [](QByteArray b) { return b + QByteArray("left over"); }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        const QString file = InDir(QStringLiteral("damaged.mdb"));
+        Write(file, d.damage(compressed));
+
+        const QStringList damage = Maintenance::Check(file).damage;
+        ASSERT_FALSE(damage.isEmpty());
+        EXPECT_TRUE(damage.join(' ').contains(QStringLiteral("is damaged and cannot be read"))) << damage.join(' ').toStdString();
         EXPECT_FALSE(Maintenance::RestoreProblems(file).isEmpty());
         EXPECT_THROW(Maintenance::Restore(file, Database()), platform::Error);
         EXPECT_EQ(Contents(Database()), original);

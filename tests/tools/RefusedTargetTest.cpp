@@ -85,8 +85,14 @@ TEST_F(RefusedTargetTest, NoWriterWritesOverTheBooksOrAnyDatabase)
     const QString other = InDir(QStringLiteral("other.mdb"));
     Schema::CreateDatabase(other, QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("1"));
     ASSERT_TRUE(QFile::link(database + QStringLiteral("-journal"), InDir(QStringLiteral("to-journal.pdf"))));
+    // An automatic backup, compressed: a database all the same.
+    MakeAutomaticBackup(other, InDir(QStringLiteral("backup")));
+    const QStringList made = QDir(InDir(QStringLiteral("backup"))).entryList({QStringLiteral("DB-*-auto.mdb")}, QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    const QString compressed = InDir(QStringLiteral("backup/") + made.first());
     const QByteArray books = Contents(database);
     const QByteArray otherBooks = Contents(other);
+    const QByteArray compressedBooks = Contents(compressed);
     // The open database's log and its index are there while it is open; the
     // rollback journal is not.
     std::map<QString, bool> companionsThere;
@@ -106,6 +112,7 @@ TEST_F(RefusedTargetTest, NoWriterWritesOverTheBooksOrAnyDatabase)
         InDir(QStringLiteral("hard-link.csv")),
         InDir(QStringLiteral("to-journal.pdf")),
         other,
+        compressed,
     };
     for (const Writer& writer : Writers()) {
         for (const QString& target : targets) {
@@ -121,6 +128,7 @@ TEST_F(RefusedTargetTest, NoWriterWritesOverTheBooksOrAnyDatabase)
 
     EXPECT_EQ(Contents(database), books);
     EXPECT_EQ(Contents(other), otherBooks);
+    EXPECT_EQ(Contents(compressed), compressedBooks);
     EXPECT_FALSE(Contents(lockFile).contains("导出"));
     for (const auto& [companion, there] : companionsThere)
         EXPECT_EQ(QFile::exists(database + companion), there) << companion.toStdString();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 // The program's start on a database made by the version before the audit
 // trail: no T_AUDIT, no version number, without the reports' covering index.
@@ -81,3 +82,29 @@ TEST_F(StartOnEarlierFile, AFileOfANewerVersionIsRefused)
                              .arg(Schema::kVersion));
     EXPECT_EQ(Version(), Schema::kVersion + 1);
 }
+
+// The file is checked before it is upgraded: a damaged one goes on read-only,
+// with nothing copied over the sound backups and nothing upgraded.
+TEST_F(StartOnEarlierFile, ADamagedFileIsNeitherBackedUpNorUpgraded)
+{
+    const QString file = QDir(Dir()).filePath(QStringLiteral("DB.mdb"));
+    ReleaseDatabase();
+    DM->DB->Close();
+    const int pageSize = ScalarIn(file, QStringLiteral("PRAGMA page_size")).toInt();
+    const int root = ScalarIn(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='T_WASTE_BOOK'")).toInt();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(root - 1) * pageSize));
+        f.write(QByteArray(64, '\xA5'));
+    }
+    DM->DB->Open();
+
+    EXPECT_TRUE(UpgradeAtStart());
+
+    EXPECT_TRUE(OnlyBox().startsWith(QStringLiteral("数据库错误！|数据库文件已损坏（完整性检查未通过）。"))) << OnlyBox().toStdString();
+    EXPECT_TRUE(DM->DB->ReadOnly());
+    EXPECT_EQ(ScalarIn(file, QStringLiteral("PRAGMA user_version")).toInt(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(Dir()).filePath(QStringLiteral("backup"))));
+}
+

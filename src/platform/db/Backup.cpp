@@ -1,6 +1,7 @@
 #include "platform/db/Backup.h"
 
 #include "platform/Errors.h"
+#include "platform/db/Compressed.h"
 #include "platform/db/Connection.h"
 #include "platform/db/OutputFile.h"
 #include "platform/db/SqliteEngine.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::db {
@@ -45,6 +47,11 @@ void CreateOwnerOnlyFile(const QString& path)
 
 void CopyDatabaseFiles(const QString& source, const QString& target)
 {
+    if (IsCompressed(source)) {
+        CreateOwnerOnlyFile(target);
+        DecompressFile(source, target);
+        return;
+    }
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
         QFile from(source + suffix);
         if (!suffix.isEmpty() && !from.exists())
@@ -117,10 +124,37 @@ void WriteCheckedFile(const QString& targetPath, const std::function<void(const 
     }
 }
 
+void WriteCompressedCopy(const QString& plain, const QString& targetPath, const std::atomic<bool>* stop)
+{
+    const QString target = QFileInfo(targetPath).absoluteFilePath();
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    try {
+        CreateOwnerOnlyFile(partial);
+        CompressFile(plain, partial, stop);
+        SyncToDisk(partial);
+        VerifyCompressed(partial);
+        MoveInPlace(partial, target);
+    } catch (...) {
+        QFile::remove(partial);
+        QFile::remove(plain);
+        throw;
+    }
+    QFile::remove(plain);
+}
+
 QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const std::atomic<bool>* stop)
 {
     if (!QFileInfo(filePath).isFile())
         return {QStringLiteral("'%1' is not a file.").arg(filePath)};
+    if (IsCompressed(filePath)) {
+        try {
+            const PrivateCopy plain(filePath);
+            return IntegrityProblems(plain.Path(), depth, stop);
+        } catch (const DbError& e) {
+            return {e.message()};
+        }
+    }
     sqlite3* db = nullptr;
     try {
         db = OpenDatabaseFile(filePath, "rw");
@@ -146,6 +180,43 @@ QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const s
 QStringList QuickCheckProblems(Connection& connection)
 {
     return connection.GetEngine().QuickCheck();
+}
+
+QString FileState::ToText() const
+{
+    return QStringLiteral("%1 %2 %3").arg(changeCounter).arg(size).arg(modifiedNs);
+}
+
+FileState FileState::FromText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    FileState state;
+    if (parts.size() != 3)
+        return state;
+    bool ok[3] = {};
+    state.changeCounter = parts[0].toUInt(&ok[0]);
+    state.size = parts[1].toLongLong(&ok[1]);
+    state.modifiedNs = parts[2].toLongLong(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2])
+        return FileState();
+    return state;
+}
+
+FileState StateOf(const QString& file)
+{
+    FileState state;
+    struct stat info {};
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return state;
+    unsigned char counter[4] = {};
+    if (::fstat(fd, &info) == 0 && ::pread(fd, counter, sizeof counter, 24) == sizeof counter) {
+        state.changeCounter = quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | counter[3];
+        state.size = info.st_size;
+        state.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    ::close(fd);
+    return state;
 }
 
 void KeepNewest(const QString& justMade, const QString& pattern, int keep)

@@ -31,7 +31,16 @@ void WriteBackup(Connection& connection, const QString& targetPath, const std::a
 void WriteCheckedFile(const QString& targetPath, const std::function<void(const QString& partial)>& write,
                       const std::atomic<bool>* stop = nullptr);
 
-// The check's findings for a database file, empty when it is sound. A file
+// Compresses the copy `plain`, written and checked as above, into a new file
+// at targetPath (see Compressed): the compressed file is synced to disk and
+// read back against its checksum before it appears under its name; `plain` is
+// removed. Fails with an Error and leaves neither file behind, also when a stop
+// is requested through `stop`.
+void WriteCompressedCopy(const QString& plain, const QString& targetPath, const std::atomic<bool>* stop = nullptr);
+
+// The check's findings for a database file, empty when it is sound. A
+// compressed copy is checked as the database it holds; one that cannot be
+// read back gives one finding saying why. A file
 // that cannot be opened as a database gives one finding saying why. The file
 // is opened read-write (never created) so that a crashed writer's journal or
 // log is taken over first, as the program itself would. A stop requested
@@ -57,7 +66,8 @@ void CreateOwnerOnlyFile(const QString& path);
 
 // Copies a database file, with the log or journal a writer left beside it
 // ("-wal", "-journal"), to `target` and the same names beside it, each readable
-// by its owner only. The source is only read. Fails with a DbError.
+// by its owner only; a compressed copy is decompressed. The source is only
+// read. Fails with a DbError.
 void CopyDatabaseFiles(const QString& source, const QString& target);
 
 // A copy of a database file in a temporary folder of its own, gone with the
@@ -78,6 +88,26 @@ private:
 // Creates the folder if needed and makes it accessible to its owner only;
 // false when it cannot.
 bool MakeOwnerOnlyFolder(const QString& folder);
+
+// What tells one state of a database file from another without opening it:
+// the change counter the engine keeps in the file's header (bytes 24 to 27),
+// the file's size and its modification time. Commits still in a log beside the
+// file do not show in it.
+struct FileState {
+    quint32 changeCounter = 0;
+    qint64 size = -1;  // -1: the file could not be read
+    qint64 modifiedNs = 0;
+
+    bool operator==(const FileState& other) const
+    {
+        return changeCounter == other.changeCounter && size == other.size && modifiedNs == other.modifiedNs;
+    }
+    bool operator!=(const FileState& other) const { return !(*this == other); }
+    // As one line of text, and back (a line that is none gives an unreadable state).
+    QString ToText() const;
+    static FileState FromText(const QString& text);
+};
+FileState StateOf(const QString& file);
 
 // Rotation of backups: of the files beside justMade whose names match a pattern
 // such as "DB-*-auto.mdb", keeps justMade and the keep - 1 others written most

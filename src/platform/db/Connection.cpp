@@ -55,7 +55,12 @@ Engine& Connection::GetEngine()
     return engine;
 }
 
-void Connection::BeginTrans() { GetEngine().Begin(); }
+void Connection::BeginTrans()
+{
+    if (m_writeGate)
+        m_writeGate();
+    GetEngine().Begin();
+}
 
 void Connection::CommitTrans() { GetEngine().Commit(); }
 

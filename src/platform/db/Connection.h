@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace platform::db {
@@ -59,6 +60,10 @@ public:
     static QStringList OpenFiles();
 
     bool InTransaction() const { return m_engine && m_engine->InTransaction(); }
+    // Every write of the program begins a transaction: the gate runs before
+    // each one begins, so that a write can be held until something it must not
+    // run without is known. It may raise to refuse the write. None by default.
+    void SetWriteGate(std::function<void()> gate) { m_writeGate = std::move(gate); }
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -86,6 +91,7 @@ private:
 
     ConnectionSettings m_settings;
     std::unique_ptr<Engine> m_engine;
+    std::function<void()> m_writeGate;
 };
 
 } // namespace platform::db

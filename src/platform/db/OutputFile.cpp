@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseLock.h"
 #include "platform/Errors.h"
+#include "platform/db/Compressed.h"
 #include "platform/db/Connection.h"
 
 #include <QDir>
@@ -56,10 +57,12 @@ bool IsOpenDatabaseFile(const QString& target)
     return false;
 }
 
+// A compressed copy of a database (an automatic backup) counts as one.
 bool IsSQLiteDatabase(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+    return (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16))
+           || IsCompressed(path);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace platform::db {
 // user, when the target is a file of a database open in this program (the
 // database itself, its journal, write-ahead log, shared memory or lock file),
 // reached by whatever path, symbolic and hard links included, or when it is
-// any other existing SQLite database.
+// any other existing SQLite database (or a compressed copy of one).
 void RefuseDatabaseTarget(const QString& target);
 
 // Writes the contents to target after RefuseDatabaseTarget, through a temporary
