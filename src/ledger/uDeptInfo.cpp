@@ -108,6 +108,10 @@ TfrmDeptInfo::TfrmDeptInfo(QWidget* parent)
       qryWaste(new Query(DM->DB, this)), qrySum(new Query(DM->DB, this))
 {
     setWindowTitle(QStringLiteral("社团财务管理"));
+    qryFixed->SetPaging(QStringLiteral("ID"), kPageRows);
+    qryWaste->SetPaging(QStringLiteral("ID"), kPageRows);
+    RememberVersions(qryFixed, QStringLiteral("T_FIXED_ASSETS"));
+    RememberVersions(qryWaste, QStringLiteral("T_WASTE_BOOK"));
 
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setChildrenCollapsible(false);
@@ -335,7 +339,7 @@ QString TfrmDeptInfo::ShowingText() const
     if (!NoDept())
         return QStringLiteral("当前社团：") + Edt_name->text();
     if (m_showingFound)
-        return QStringLiteral("检索结果（共%1条）").arg(qryFixed->RecordCount() + qryWaste->RecordCount());
+        return QStringLiteral("检索结果（共%1条）").arg(m_fixedFound + m_wasteFound);
     return QStringLiteral("未选择社团");
 }
 
@@ -358,29 +362,28 @@ void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QStrin
 }
 
 // Sums of the rows found, so that the totals never show one association's
-// figures beside the rows of others.
+// figures beside the rows of others. The engine counts and sums them all,
+// also the rows not yet read.
 void TfrmDeptInfo::ShowFoundTotals()
 {
+    m_fixedFound = 0;
+    m_wasteFound = 0;
     Money fixed;
-    const int price = qryFixed->FieldIndex(QStringLiteral("FIRST_PRICE"));
-    for (int row = 0; row < qryFixed->RecordCount(); ++row)
-        fixed += Money::FromValue(qryFixed->ValueAt(row, price));
     Money income;
     Money expense;
-    const int amount = qryWaste->FieldIndex(QStringLiteral("AMOUNT"));
-    const int kind = qryWaste->FieldIndex(QStringLiteral("IN_OUT"));
-    for (int row = 0; row < qryWaste->RecordCount(); ++row) {
-        const QString inOut = qryWaste->ValueAt(row, kind).toString();
-        if (inOut == kIncome)
-            income += Money::FromValue(qryWaste->ValueAt(row, amount));
-        else if (inOut == kExpense)
-            expense += Money::FromValue(qryWaste->ValueAt(row, amount));
+    if (qryFixed->Active() && OpenQuery(qrySum, FoundTotalsStatement(Book::FixedAssets, qryFixed->SQL()))) {
+        m_fixedFound = qrySum->FieldByName(QStringLiteral("FOUND")).AsInteger();
+        fixed = Money::FromValue(qrySum->FieldByName(QStringLiteral("TOTAL")).Value());
     }
-    const int fixedRows = qryFixed->RecordCount();
-    lab_fixed->setText(fixedRows == 0 ? QString() : fixed.ToText());
+    if (qryWaste->Active() && OpenQuery(qrySum, FoundTotalsStatement(Book::CashFlow, qryWaste->SQL()))) {
+        m_wasteFound = qrySum->FieldByName(QStringLiteral("FOUND")).AsInteger();
+        income = Money::FromValue(qrySum->FieldByName(QStringLiteral("INCOME")).Value());
+        expense = Money::FromValue(qrySum->FieldByName(QStringLiteral("EXPENSE")).Value());
+    }
+    lab_fixed->setText(m_fixedFound == 0 ? QString() : fixed.ToText());
     ShowCashTotals(income, expense);
-    lab_fixedFound->setText(FoundText(fixedRows));
-    lab_wasteFound->setText(FoundText(qryWaste->RecordCount()));
+    lab_fixedFound->setText(FoundText(m_fixedFound));
+    lab_wasteFound->setText(FoundText(m_wasteFound));
     MarkTotalsFound(true);
     emit ShowingChanged();
 }
@@ -501,7 +504,6 @@ void TfrmDeptInfo::btn_viewClick()
     const RowId deptId = ShownDeptId();
     if (deptId == kNoRow)
         return;
-    RowStamps::RememberBooksOf(deptId);
     FillEntryAuthors();
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId) + EnteredByChosen());
@@ -513,6 +515,13 @@ void TfrmDeptInfo::btn_viewClick()
     const Money income = WasteTotal(kIncome);
     ShowCashTotals(income, WasteTotal(kExpense));
     emit ShowingChanged();
+}
+
+void TfrmDeptInfo::RememberVersions(Query* query, const QString& table)
+{
+    connect(query, &Query::ResultChanged, this, [query, table] { RowStamps::RememberRows(table, *query, 0); });
+    connect(query, &Query::RowsAdded, this,
+            [query, table](int first) { RowStamps::RememberRows(table, *query, first); });
 }
 
 void TfrmDeptInfo::FillEntryAuthors()

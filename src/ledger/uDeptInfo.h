@@ -23,6 +23,9 @@
 class TfrmDeptInfo : public QWidget {
     Q_OBJECT
 public:
+    // The books' rows are read a page at a time, as the grids show them.
+    static constexpr int kPageRows = 200;
+
     explicit TfrmDeptInfo(QWidget* parent = nullptr);
 
     // What the main window and the reports ask of the finance window.
@@ -164,9 +167,16 @@ private:
     // while no association is shown).
     void SetAllTotals(const QString& figure);
 
+    // Remembers the versions of the rows of the book's table as the query
+    // reads them, where they come with the rows.
+    void RememberVersions(platform::db::Query* query, const QString& table);
+
     // The association shown (the described DeptID); kNoRow for none.
     RowId m_deptId = kNoRow;
     bool m_showingFound = false;
+    // The rows each book found, while it shows search results.
+    int m_fixedFound = 0;
+    int m_wasteFound = 0;
 
 signals:
     // What the books show has changed (ShowingText).
