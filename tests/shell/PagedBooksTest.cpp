@@ -9,6 +9,7 @@
 #include "shell/uLog.h"
 
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -169,15 +170,21 @@ TEST_F(PagedBooksTest, SortingAPagedResultAsksTheEngineAndKeepsTheCurrentRow)
     const auto amountKey = [](const Entry& e) { return std::optional<double>(e.amount.ToDouble()); };
     const Key dateKey = [](const Entry& e) { return std::optional<QString>(e.date); };
     const Key memoKey = [](const Entry& e) { return e.memo; };
+    // One association and no receipts: every row ties, and the ID orders them.
+    const Key tiedKey = [](const Entry&) { return std::optional<QString>(QStringLiteral("数学社")); };
     struct Case {
         const char* field;
         Qt::SortOrder order;
     };
     frmDeptInfo->ShowDept(dept);
     QHeaderView* header = Grid()->horizontalHeader();
+    const QHash<QByteArray, QString> titles = {{"AMOUNT", QStringLiteral("金额")}, {"DATE", QStringLiteral("日期")},
+                                               {"MEMO1", QStringLiteral("说明")}, {"DEPTNAME", QStringLiteral("社团名称")},
+                                               {"RECEIPTS", QStringLiteral("凭证")}};
     for (const Case& c : {Case{"AMOUNT", Qt::AscendingOrder}, Case{"AMOUNT", Qt::DescendingOrder},
                           Case{"DATE", Qt::AscendingOrder}, Case{"MEMO1", Qt::AscendingOrder},
-                          Case{"MEMO1", Qt::DescendingOrder}}) {
+                          Case{"MEMO1", Qt::DescendingOrder}, Case{"DEPTNAME", Qt::DescendingOrder},
+                          Case{"RECEIPTS", Qt::AscendingOrder}}) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.field)).arg(int(c.order)).toStdString());
         // The current row is one on the third page of the order shown.
         while (Waste()->RecordCount() < 450 && Waste()->CanFetchMore())
@@ -187,8 +194,7 @@ TEST_F(PagedBooksTest, SortingAPagedResultAsksTheEngineAndKeepsTheCurrentRow)
 
         int column = -1;
         for (int i = 0; i < Grid()->model()->columnCount(); ++i) {
-            if (Grid()->model()->headerData(i, Qt::Horizontal).toString()
-                == QString::fromUtf8(c.field == QByteArray("AMOUNT") ? "金额" : c.field == QByteArray("DATE") ? "日期" : "说明"))
+            if (Grid()->model()->headerData(i, Qt::Horizontal).toString() == titles.value(c.field))
                 column = i;
         }
         ASSERT_GE(column, 0);
@@ -198,9 +204,11 @@ TEST_F(PagedBooksTest, SortingAPagedResultAsksTheEngineAndKeepsTheCurrentRow)
         EXPECT_EQ(Grid()->currentIndex().row(), Waste()->RecNo());
         ScrollToTheEnd();
         const bool descending = c.order == Qt::DescendingOrder;
-        const QList<qlonglong> expected = c.field == QByteArray("AMOUNT") ? ExpectedOrder(amountKey, descending)
-                                          : c.field == QByteArray("DATE") ? ExpectedOrder(dateKey, descending)
-                                                                          : ExpectedOrder(memoKey, descending);
+        const QByteArray field(c.field);
+        const QList<qlonglong> expected = field == "AMOUNT" ? ExpectedOrder(amountKey, descending)
+                                          : field == "DATE"  ? ExpectedOrder(dateKey, descending)
+                                          : field == "MEMO1" ? ExpectedOrder(memoKey, descending)
+                                                             : ExpectedOrder(tiedKey, descending);
         EXPECT_EQ(ReadIds(Waste()), expected);
 
         // Read anew after a change, the order holds and the first row is current.
