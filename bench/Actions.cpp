@@ -268,6 +268,7 @@ void MeasureSearchMemory(State& state)
     frmDeptInfo->CloseBooks();
     const size_t inUse = Memory::InUse();
     frmMain->btn_searchClick();
+    frmDeptInfo->FinishFoundTotals();
     state.counters["held_MB"] = double(Memory::InUse() - qMin(inUse, Memory::InUse())) / 1e6;
     ReadToTheEnd();
     state.counters["all_rows_MB"] = double(Memory::InUse() - qMin(inUse, Memory::InUse())) / 1e6;
@@ -279,8 +280,12 @@ void SearchOurs(State& state, const Search& search)
 {
     SetCriteria(search);
     MeasureSearchMemory(state);
-    for (auto _ : state)
+    for (auto _ : state) {
         frmMain->btn_searchClick();
+        state.PauseTiming();  // the count and sums that follow on their own thread
+        frmDeptInfo->FinishFoundTotals();
+        state.ResumeTiming();
+    }
     FailOnBoxes(state);
     Rows(state, GridRows());
 }
@@ -292,6 +297,7 @@ void SearchAllRowsOurs(State& state, const Search& search)
     for (auto _ : state) {
         frmMain->btn_searchClick();
         ReadToTheEnd();
+        frmDeptInfo->FinishFoundTotals();
     }
     FailOnBoxes(state);
     Rows(state, GridRows());

@@ -148,6 +148,9 @@ TEST_F(PagedBooksTest, RowsAreReadAsShownEveryRowOnceInOrder)
     frmMain->PC->setCurrentIndex(1);
     frmMain->cbo_range->setCurrentIndex(2);
     frmMain->btn_searchClick();
+    // The count and sums of a result larger than a page follow the first rows.
+    EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), QStringLiteral("计算中…"));
+    frmDeptInfo->FinishFoundTotals();
     EXPECT_EQ(frmDeptInfo->lab_wasteFound->text(), QStringLiteral("检索结果（共%1条）：").arg(kEntries));
     EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), incomeTotal.ToText());
     EXPECT_EQ(frmDeptInfo->Lab_Waste_out->text(), expenseTotal.ToText());
