@@ -2,6 +2,8 @@
 
 #include "data/Receipts.h"
 #include "data/Scope.h"
+#include "data/dbmodule.h"
+#include "platform/db/Connection.h"
 #include "data/SqlText.h"
 #include "platform/Conversions.h"
 
@@ -35,26 +37,51 @@ QString DeptHeaderStatement(RowId deptId)
            + Id(deptId) + Scope::Condition(QStringLiteral("A.ID"));
 }
 
-QString BookSearchStatement(Book book, const QString& conditions)
+namespace {
+
+// The rows of a book; `extra` adds columns of the book's row A.
+QString BookRows(Book book, const QString& conditions, const QString& extra = QString())
 {
     if (book == Book::FixedAssets)
         return QStringLiteral("SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,"
                               "A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME,")
-               + Receipts::PaperclipColumn(QStringLiteral("T_FIXED_ASSETS"))
+               + Receipts::PaperclipColumn(QStringLiteral("T_FIXED_ASSETS")) + extra
                + QStringLiteral(" FROM T_FIXED_ASSETS A,"
                               "T_DEPT B WHERE A.DEPTID=B.ID ")
                + conditions + Scope::Condition(QStringLiteral("A.DEPTID"));
     return QStringLiteral("SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,"
                           "C.NAME AS DEPTNAME,")
-           + Receipts::PaperclipColumn(QStringLiteral("T_WASTE_BOOK"))
+           + Receipts::PaperclipColumn(QStringLiteral("T_WASTE_BOOK")) + extra
            + QStringLiteral(" FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,"
                           "T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ")
            + conditions + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
+// The server's version of a row is its system column xmin, named in brackets
+// so that it keeps its lower case on the way to the server.
+QString RowVersionColumn()
+{
+    return DM->DB->Dialect().RowVersion().isEmpty() ? QString() : QStringLiteral(",A.[xmin] AS ROW_VERSION");
+}
+
+} // namespace
+
+QString BookSearchStatement(Book book, const QString& conditions) { return BookRows(book, conditions); }
+
 QString BookStatement(Book book, RowId deptId)
 {
-    return BookSearchStatement(book, QStringLiteral("AND A.DEPTID=") + Id(deptId));
+    return BookRows(book, QStringLiteral("AND A.DEPTID=") + Id(deptId), RowVersionColumn());
+}
+
+QString FoundTotalsStatement(Book book, const QString& statement)
+{
+    const QString sums = book == Book::FixedAssets
+                             ? QStringLiteral("SUM(F.FIRST_PRICE) AS TOTAL")
+                             : QStringLiteral("SUM(CASE WHEN F.IN_OUT=%1 THEN F.AMOUNT END) AS INCOME,"
+                                              "SUM(CASE WHEN F.IN_OUT=%2 THEN F.AMOUNT END) AS EXPENSE")
+                                   .arg(QuotedStr(QStringLiteral("收入")), QuotedStr(QStringLiteral("支出")));
+    return QStringLiteral("SELECT COUNT(*) AS FOUND,") + sums + QStringLiteral(" FROM (") + statement
+           + QStringLiteral(") F");
 }
 
 QString FixedAssetsTotalStatement(RowId deptId)

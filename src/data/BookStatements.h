@@ -20,11 +20,18 @@ QString DeptHeaderStatement(RowId deptId);
 
 // The rows of one association's book, with the association's name as DEPTNAME;
 // cash-flow rows also carry their subject's name (TYPENAME) and kind (IN_OUT).
+// Where the engine keeps row versions, each row also carries its version
+// (ROW_VERSION), so that a change over another desk's can be refused.
 QString BookStatement(Book book, RowId deptId);
 
 // The rows of a book across all associations, narrowed by the conditions, each
 // of which begins with " AND" (the search and the custom query).
 QString BookSearchStatement(Book book, const QString& conditions);
+
+// How many rows a statement of the book reads (FOUND) and their sums: the
+// value of fixed assets (TOTAL), or the income and expense of cash-flow
+// entries (INCOME, EXPENSE); NULL where there is nothing to sum.
+QString FoundTotalsStatement(Book book, const QString& statement);
 
 // The total value of an association's fixed assets; NULL when it has none.
 QString FixedAssetsTotalStatement(RowId deptId);

@@ -2,6 +2,7 @@
 
 #include "data/dbmodule.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 
 #include <QHash>
 #include <QPointer>
@@ -61,6 +62,19 @@ void RememberBooksOf(int deptId)
                           {deptId});
     while (rows->Next())
         Stamps().insert(Key(rows->Integer(0), rows->Value(1).toLongLong()), Number(rows->Text(2)));
+}
+
+void RememberRows(const QString& table, const platform::db::Query& rows, int first)
+{
+    const int index = TableIndex(table);
+    if (first == 0)
+        Stamps().removeIf([index](const auto& stamp) { return TableOf(stamp.key()) == index; });
+    const int version = rows.FieldIndex(QStringLiteral("ROW_VERSION"));
+    const int id = rows.FieldIndex(QStringLiteral("ID"));
+    if (version < 0 || id < 0)
+        return;
+    for (int row = first; row < rows.RecordCount(); ++row)
+        Stamps().insert(Key(index, rows.ValueAt(row, id).toLongLong()), Number(rows.ValueAt(row, version).toString()));
 }
 
 void RememberRow(const QString& table, const QString& id)

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform::db {
+class Query;
+}
+
 // What this desk last read of the books' rows, and of the catalogue or subject
 // row a command is changing, so that a change of a row that another desk
 // changed or deleted since is refused instead of overwriting it.
@@ -21,6 +25,12 @@ inline const QString kOwnerGone =
 // read for the user: a change made after this is refused, even one the user
 // then sees.
 void RememberBooksOf(int deptId);
+
+// Remembers the versions that came with the rows of a book's result as it is
+// read (its column ROW_VERSION, where the engine keeps versions), from the row
+// `first` on; from the first row on, the table's earlier stamps are dropped.
+// A change over another desk's change to a row the user was shown is refused.
+void RememberRows(const QString& table, const platform::db::Query& rows, int first);
 
 // Remembers the version of one row of the catalogue (T_DEPT) or of the
 // subjects (T_WASTE_BOOK_TYPE) as a command that changes or deletes it reads

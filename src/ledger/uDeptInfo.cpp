@@ -8,6 +8,7 @@
 #include "ledger/uDeptFixedEdit.h"
 #include "ledger/uDeptWasteEdit.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/BadgeIcon.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,11 +105,17 @@ QWidget* GridPage(QWidget* totals, DataGrid* grid)
 
 } // namespace
 
+TfrmDeptInfo::~TfrmDeptInfo() = default;
+
 TfrmDeptInfo::TfrmDeptInfo(QWidget* parent)
     : QWidget(parent), qryDept(new Query(DM->DB, this)), qryFixed(new Query(DM->DB, this)),
       qryWaste(new Query(DM->DB, this)), qrySum(new Query(DM->DB, this))
 {
     setWindowTitle(QStringLiteral("社团财务管理"));
+    qryFixed->SetPaging(QStringLiteral("ID"), kPageRows);
+    qryWaste->SetPaging(QStringLiteral("ID"), kPageRows);
+    RememberVersions(qryFixed, QStringLiteral("T_FIXED_ASSETS"));
+    RememberVersions(qryWaste, QStringLiteral("T_WASTE_BOOK"));
 
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setChildrenCollapsible(false);
@@ -335,7 +343,7 @@ QString TfrmDeptInfo::ShowingText() const
     if (!NoDept())
         return QStringLiteral("当前社团：") + Edt_name->text();
     if (m_showingFound)
-        return QStringLiteral("检索结果（共%1条）").arg(qryFixed->RecordCount() + qryWaste->RecordCount());
+        return QStringLiteral("检索结果（共%1条）").arg(m_fixedFound + m_wasteFound);
     return QStringLiteral("未选择社团");
 }
 
@@ -358,29 +366,106 @@ void TfrmDeptInfo::ShowSearchResults(const QString& fixedStatement, const QStrin
 }
 
 // Sums of the rows found, so that the totals never show one association's
-// figures beside the rows of others.
+// figures beside the rows of others. The engine counts and sums them all,
+// also the rows not yet read: for a result of one page at once, for a larger
+// one on a thread and a connection of its own, so that the first rows show
+// before the whole result is summed.
 void TfrmDeptInfo::ShowFoundTotals()
 {
-    Money fixed;
-    const int price = qryFixed->FieldIndex(QStringLiteral("FIRST_PRICE"));
-    for (int row = 0; row < qryFixed->RecordCount(); ++row)
-        fixed += Money::FromValue(qryFixed->ValueAt(row, price));
-    Money income;
-    Money expense;
-    const int amount = qryWaste->FieldIndex(QStringLiteral("AMOUNT"));
-    const int kind = qryWaste->FieldIndex(QStringLiteral("IN_OUT"));
-    for (int row = 0; row < qryWaste->RecordCount(); ++row) {
-        const QString inOut = qryWaste->ValueAt(row, kind).toString();
-        if (inOut == kIncome)
-            income += Money::FromValue(qryWaste->ValueAt(row, amount));
-        else if (inOut == kExpense)
-            expense += Money::FromValue(qryWaste->ValueAt(row, amount));
+    DropFoundTotals();
+    const QString fixed = qryFixed->Active() ? FoundTotalsStatement(Book::FixedAssets, qryFixed->SQL()) : QString();
+    const QString waste = qryWaste->Active() ? FoundTotalsStatement(Book::CashFlow, qryWaste->SQL()) : QString();
+    m_foundTotals = std::make_shared<FoundTotals>();
+    if (!qryFixed->CanFetchMore() && !qryWaste->CanFetchMore()) {
+        SumFound(*DM->DB, fixed, waste, *m_foundTotals);
+        ApplyFoundTotals();
+        return;
     }
-    const int fixedRows = qryFixed->RecordCount();
-    lab_fixed->setText(fixedRows == 0 ? QString() : fixed.ToText());
-    ShowCashTotals(income, expense);
-    lab_fixedFound->setText(FoundText(fixedRows));
-    lab_wasteFound->setText(FoundText(qryWaste->RecordCount()));
+    const QString counting = QStringLiteral("计算中…");
+    for (platform::FigureLabel* total : {lab_fixed, Lab_Waste_in, Lab_Waste_out, Lab_Waste})
+        total->setText(counting);
+    lab_fixedFound->setText(QStringLiteral("检索结果（计算中…）："));
+    lab_wasteFound->setText(lab_fixedFound->text());
+    MarkTotalsFound(true);
+    emit ShowingChanged();
+    const QString server = DM->DB->Server();
+    const QString connectionString = DM->DB->ConnectionString();
+    const std::shared_ptr<FoundTotals> totals = m_foundTotals;
+    const int generation = m_totalsGeneration;
+    m_totalsJob = std::make_unique<platform::BackgroundJob>(
+        [server, connectionString, fixed, waste, totals] {
+            platform::db::Connection connection;
+            connection.SetServer(server);
+            connection.SetConnectionString(connectionString);
+            connection.SetReadOnly(true);
+            connection.Open();
+            SumFound(connection, fixed, waste, *totals);
+        },
+        [this, generation] {
+            QMetaObject::invokeMethod(
+                this, [this, generation] {
+                    if (generation == m_totalsGeneration)
+                        FinishFoundTotals();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+// Waits for a job still summing, whose figures no longer belong to what is shown.
+void TfrmDeptInfo::DropFoundTotals()
+{
+    ++m_totalsGeneration;
+    m_totalsJob.reset();
+}
+
+void TfrmDeptInfo::SumFound(platform::db::Connection& connection, const QString& fixed, const QString& waste,
+                            FoundTotals& totals)
+{
+    platform::db::Engine& engine = connection.GetEngine();
+    if (!fixed.isEmpty()) {
+        const auto sums = engine.Prepare(engine.ToEngine(fixed));
+        if (sums->Next()) {
+            totals.fixedRows = sums->Integer(0);
+            totals.fixed = Money::FromValue(sums->Value(1));
+        }
+    }
+    if (!waste.isEmpty()) {
+        const auto sums = engine.Prepare(engine.ToEngine(waste));
+        if (sums->Next()) {
+            totals.wasteRows = sums->Integer(0);
+            totals.income = Money::FromValue(sums->Value(1));
+            totals.expense = Money::FromValue(sums->Value(2));
+        }
+    }
+}
+
+void TfrmDeptInfo::FinishFoundTotals()
+{
+    if (!m_totalsJob)
+        return;
+    const std::exception_ptr failure = [this] {
+        while (m_totalsJob->Running())
+            QThread::msleep(1);
+        return m_totalsJob->Failure();
+    }();
+    m_totalsJob.reset();
+    if (failure) {
+        SetAllTotals(QString());
+        platform::Application::Guard([failure] { std::rethrow_exception(failure); });
+        return;
+    }
+    ApplyFoundTotals();
+}
+
+void TfrmDeptInfo::ApplyFoundTotals()
+{
+    const FoundTotals& totals = *m_foundTotals;
+    m_fixedFound = totals.fixedRows;
+    m_wasteFound = totals.wasteRows;
+    lab_fixed->setText(m_fixedFound == 0 ? QString() : totals.fixed.ToText());
+    ShowCashTotals(totals.income, totals.expense);
+    lab_fixedFound->setText(FoundText(m_fixedFound));
+    lab_wasteFound->setText(FoundText(m_wasteFound));
     MarkTotalsFound(true);
     emit ShowingChanged();
 }
@@ -501,7 +586,7 @@ void TfrmDeptInfo::btn_viewClick()
     const RowId deptId = ShownDeptId();
     if (deptId == kNoRow)
         return;
-    RowStamps::RememberBooksOf(deptId);
+    DropFoundTotals();
     FillEntryAuthors();
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId) + EnteredByChosen());
@@ -513,6 +598,13 @@ void TfrmDeptInfo::btn_viewClick()
     const Money income = WasteTotal(kIncome);
     ShowCashTotals(income, WasteTotal(kExpense));
     emit ShowingChanged();
+}
+
+void TfrmDeptInfo::RememberVersions(Query* query, const QString& table)
+{
+    connect(query, &Query::ResultChanged, this, [query, table] { RowStamps::RememberRows(table, *query, 0); });
+    connect(query, &Query::RowsAdded, this,
+            [query, table](int first) { RowStamps::RememberRows(table, *query, first); });
 }
 
 void TfrmDeptInfo::FillEntryAuthors()

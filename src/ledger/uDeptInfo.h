@@ -17,13 +17,25 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <memory>
+
+namespace platform {
+class BackgroundJob;
+}
+namespace platform::db {
+class Connection;
+}
 
 // The association finance window: one association's header, its two books and
 // their totals. Its grids also show the search results.
 class TfrmDeptInfo : public QWidget {
     Q_OBJECT
 public:
+    // The books' rows are read a page at a time, as the grids show them.
+    static constexpr int kPageRows = 200;
+
     explicit TfrmDeptInfo(QWidget* parent = nullptr);
+    ~TfrmDeptInfo() override;
 
     // What the main window and the reports ask of the finance window.
     // Shows the association: its header, both books and their totals.
@@ -45,6 +57,8 @@ public:
     // Fills each book with its statement's rows; an empty statement leaves
     // that book empty.
     void ShowSearchResults(const QString& fixedStatement, const QString& wasteStatement);
+    // Waits for the count and totals of a large search result, and shows them.
+    void FinishFoundTotals();
     // Reads the books shown anew, the association's with its totals or the
     // search results with theirs; each grid stays on the row it showed.
     void RereadBooks();
@@ -153,6 +167,18 @@ private:
     void KeepingPlaces(const std::function<void()>& reread);
     // The totals of the rows the books show as search results, marked so.
     void ShowFoundTotals();
+    // The count and sums of the rows found, by the engine.
+    struct FoundTotals {
+        int fixedRows = 0;
+        int wasteRows = 0;
+        platform::Money fixed;
+        platform::Money income;
+        platform::Money expense;
+    };
+    static void SumFound(platform::db::Connection& connection, const QString& fixed, const QString& waste,
+                         FoundTotals& totals);
+    void ApplyFoundTotals();
+    void DropFoundTotals();
     // Marks the totals as those of search results, or as the association's.
     void MarkTotalsFound(bool found);
     // Lists the users who entered the shown association's entries, keeping
@@ -164,9 +190,20 @@ private:
     // while no association is shown).
     void SetAllTotals(const QString& figure);
 
+    // Remembers the versions of the rows of the book's table as the query
+    // reads them, where they come with the rows.
+    void RememberVersions(platform::db::Query* query, const QString& table);
+
     // The association shown (the described DeptID); kNoRow for none.
     RowId m_deptId = kNoRow;
     bool m_showingFound = false;
+    // The rows each book found, while it shows search results.
+    int m_fixedFound = 0;
+    int m_wasteFound = 0;
+    std::shared_ptr<FoundTotals> m_foundTotals = std::make_shared<FoundTotals>();
+    // Counts and sums a large search result on a thread of its own.
+    std::unique_ptr<platform::BackgroundJob> m_totalsJob;
+    int m_totalsGeneration = 0;
 
 signals:
     // What the books show has changed (ShowingText).

@@ -1,5 +1,6 @@
 #include "platform/DataGrid.h"
 
+#include "platform/Application.h"
 #include "platform/Background.h"
 #include "platform/db/Query.h"
 
@@ -29,8 +30,11 @@ public:
         if (m_query)
             m_query->disconnect(this);
         m_query = query;
-        if (m_query)
+        if (m_query) {
             connect(m_query, &Query::ResultChanged, this, &QueryModel::Rebind);
+            connect(m_query, &Query::RowsAdded, this, &QueryModel::AddRows);
+        }
+        m_rows = m_query ? m_query->RecordCount() : 0;
         BindColumns();
         Order();
         endResetModel();
@@ -58,7 +62,20 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() || !m_query ? 0 : m_query->RecordCount();
+        return parent.isValid() ? 0 : m_rows;
+    }
+
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        return !parent.isValid() && m_query && m_query->CanFetchMore();
+    }
+
+    // The view asks for more rows as it scrolls; a failure to read them is
+    // reported like a failed command's.
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (canFetchMore(parent))
+            Application::Guard([this] { m_query->FetchMore(); });
     }
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override
@@ -96,9 +113,15 @@ public:
         return QVariant();
     }
 
-    // A column below 0 restores the result's own order.
+    // A column below 0 restores the result's own order. A paged result is
+    // sorted by the engine, read anew from its first page, and stays on its
+    // current row.
     void sort(int column, Qt::SortOrder order) override
     {
+        if (m_query && m_query->Paged()) {
+            Application::Guard([&] { SortPaged(column, order); });
+            return;
+        }
         beginResetModel();
         m_sortColumn = column;
         m_sortOrder = order;
@@ -143,9 +166,33 @@ private:
         return a.kind == 1 ? a.number < b.number : a.text.compare(b.text) < 0;
     }
 
+    void SortPaged(int column, Qt::SortOrder order)
+    {
+        m_query->SetSortField(column >= 0 ? m_fields.value(column) : QString(), order == Qt::DescendingOrder);
+        if (!m_query->Active())
+            return;
+        const BusyCursor busy;
+        const int key = m_query->FieldIndex(m_query->KeyField());
+        const QVariant current = m_query->ValueAt(m_query->RecNo(), key);
+        m_query->Open();
+        const int row = m_query->Locate(key, current);
+        if (row >= 0)
+            m_query->MoveTo(row);
+    }
+
+    void AddRows(int first, int count)
+    {
+        if (first != m_rows)
+            return;
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+        m_rows += count;
+        endInsertRows();
+    }
+
     void Rebind()
     {
         beginResetModel();
+        m_rows = m_query ? m_query->RecordCount() : 0;
         BindColumns();
         Order();
         endResetModel();
@@ -165,7 +212,7 @@ private:
         m_order.clear();
         m_position.clear();
         const int column = m_columnIndexes.value(m_sortColumn, -1);
-        if (column < 0 || !m_query || m_query->RecordCount() < 2)
+        if (column < 0 || !m_query || m_query->Paged() || m_query->RecordCount() < 2)
             return;
         const BusyCursor busy;
         const int rows = m_query->RecordCount();
@@ -185,6 +232,7 @@ private:
     }
 
     Query* m_query = nullptr;
+    int m_rows = 0;  // the rows of the result the view has been told of
     QStringList m_fields;
     QStringList m_titles;
     QList<Qt::Alignment> m_alignments;
@@ -269,8 +317,14 @@ void DataGrid::SetRowColor(RowColor rowColor) { m_model->SetRowColor(std::move(r
 void DataGrid::MoveCurrent(Step step)
 {
     Query* query = GetQuery();
+    if (!query || !query->Active())
+        return;
+    if (step == Step::Last)
+        query->FetchAll();
+    else if (step == Step::Next && m_model->ViewRow(qMax(0, query->RecNo())) + 1 >= RowCount())
+        query->FetchMore();
     const int last = RowCount() - 1;
-    if (!query || !query->Active() || last < 0)
+    if (last < 0)
         return;
     const int shown = m_model->ViewRow(qMax(0, query->RecNo()));
     const int target = step == Step::First  ? 0
@@ -289,28 +343,44 @@ DataGrid::Place DataGrid::CurrentPlace(const QString& keyField) const
         return place;
     place.current = query->ValueAt(query->RecNo(), column);
     const int shown = m_model->ViewRow(query->RecNo());
+    place.row = shown;
     const int neighbour = shown + 1 < RowCount() ? shown + 1 : shown - 1;
     if (neighbour >= 0)
         place.neighbour = query->ValueAt(m_model->SourceRow(neighbour), column);
     return place;
 }
 
+// A paged result is read no further than the place's row while the row or its
+// neighbour may be found there: a row changed in place, or deleted with its
+// neighbour moving up, is found without reading the rest of the result.
 void DataGrid::ReturnTo(const Place& place)
 {
     Query* query = GetQuery();
     const int column = query && query->Active() ? query->FieldIndex(place.keyField) : -1;
     if (column < 0)
         return;
-    for (const QVariant& key : {place.current, place.neighbour}) {
-        if (key.isNull())
-            continue;
-        for (int row = 0; row < query->RecordCount(); ++row) {
-            if (query->ValueAt(row, column) == key) {
+    const int near = place.row >= 0 ? place.row + 1 : -1;
+    for (const int limit : {near, -1}) {
+        for (const QVariant& key : {place.current, place.neighbour}) {
+            const int row = query->Locate(column, key, limit);
+            if (row >= 0) {
                 query->MoveTo(row);
                 return;
             }
         }
+        if (limit < 0)
+            return;
     }
+}
+
+void DataGrid::ReadAllRows(const QAbstractItemModel& model)
+{
+    const auto* rows = dynamic_cast<const QueryModel*>(&model);
+    Query* query = rows ? rows->GetQuery() : nullptr;
+    if (!query || !query->CanFetchMore())
+        return;
+    const BusyCursor busy;
+    query->FetchAll();
 }
 
 int DataGrid::RowCount() const { return m_model->rowCount(); }

@@ -18,10 +18,13 @@ class QueryModel;
 // click or a key that moves the highlight moves the query. A hook may paint
 // each row's background.
 //
-// A click on a column title sorts the rows shown by that column, on the result
-// already read: ascending, descending, then back to the result's own order. The
-// order holds when the result is read anew; the first row shown is then the
-// current one. Row numbers of the grid are rows as shown.
+// A click on a column title sorts the rows shown by that column: ascending,
+// descending, then back to the result's own order. A paged query (see
+// Query::SetPaging) is sorted by the engine and read anew, staying on its
+// current row, and its rows are read as the grid scrolls to them; any other
+// result is sorted as already read. The order holds when the result is read
+// anew; the first row shown is then the current one. Row numbers of the grid
+// are rows as shown.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -40,7 +43,8 @@ public:
     void SetRowColor(RowColor rowColor);
 
     // Moves the current row in the order shown: to the first, the one above,
-    // the one below or the last. Nothing while the query is closed.
+    // the one below or the last (reading the rest of a paged result). Nothing
+    // while the query is closed.
     enum class Step { First, Prior, Next, Last };
     void MoveCurrent(Step step);
 
@@ -51,11 +55,18 @@ public:
         QString keyField;
         QVariant current;
         QVariant neighbour;
+        int row = -1;  // where the current row was shown; -1: not known
     };
     Place CurrentPlace(const QString& keyField) const;
     // Makes the row with the place's key current, or its neighbour when that
     // row is gone; leaves the current row as it is when neither is there.
+    // A paged result is read on until the row comes.
     void ReturnTo(const Place& place);
+
+    // Reads the rest of a grid's paged result, so that the model holds every
+    // row (for export and printing); a model of no grid is left as it is.
+    // A failure to read raises its DbError.
+    static void ReadAllRows(const QAbstractItemModel& model);
 
     // What the user sees: rows shown, and the text and background of a cell.
     int RowCount() const;

@@ -17,6 +17,7 @@ namespace {
 platform::PrintTable GridTable(const platform::DataGrid* grid, const QString& caption,
                                const QString& numberTitle)
 {
+    platform::DataGrid::ReadAllRows(*grid->model());
     platform::PrintTable table = platform::TableFromModel(*grid->model());
     table.caption = caption;
     const int numbers = int(table.titles.indexOf(numberTitle));

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/DataGrid.h"
 #include "platform/Desktop.h"
 #include "platform/TablePrinter.h"
 #include "platform/db/CsvExport.h"
@@ -45,16 +46,20 @@ void ExportToCsv(const QAbstractItemModel& model, const QString& proposedName)
 {
     const QString path = platform::Desktop::Current().SaveFileName(
         QStringLiteral("导出到CSV"), proposedName, QStringLiteral("CSV 文件 (*.csv)"));
-    if (!path.isEmpty())
-        platform::db::ExportCsv(model, path);
+    if (path.isEmpty())
+        return;
+    platform::DataGrid::ReadAllRows(model);
+    platform::db::ExportCsv(model, path);
 }
 
 void ExportToExcel(const QAbstractItemModel& model, const QString& proposedName)
 {
     const QString path = platform::Desktop::Current().SaveFileName(
         QStringLiteral("导出到Excel"), ExcelName(proposedName), QStringLiteral("Excel 工作簿 (*.xlsx)"));
-    if (!path.isEmpty())
-        platform::db::ExportXlsx(model, path);
+    if (path.isEmpty())
+        return;
+    platform::DataGrid::ReadAllRows(model);
+    platform::db::ExportXlsx(model, path);
 }
 
 void PrintOnPrinter(const platform::PrintDocument& document)

@@ -59,14 +59,18 @@ protected:
 TEST_F(Statements, EachReadingStatementHasItsExactTextAndReturnsItsRows)
 {
     const QString d = QString::number(dept);
-    const QString fixedBase = QStringLiteral(
+    const QString fixedColumns = QStringLiteral(
         "SELECT A.ID,A.NAME,A.BEGIN_USE_DATE,A.STATUS,A.FIRST_PRICE,A.NOW_PRICE,A.MEMO1,B.NAME AS DEPTNAME,"
-        "(SELECT MIN('1') FROM T_ATTACHMENT R WHERE R.TABLE_NAME='T_FIXED_ASSETS' AND R.ROW_ID=A.ID) AS RECEIPTS "
-        "FROM T_FIXED_ASSETS A,T_DEPT B WHERE A.DEPTID=B.ID ");
-    const QString wasteBase = QStringLiteral(
+        "(SELECT MIN('1') FROM T_ATTACHMENT R WHERE R.TABLE_NAME='T_FIXED_ASSETS' AND R.ROW_ID=A.ID) AS RECEIPTS");
+    const QString fixedFrom = QStringLiteral(" FROM T_FIXED_ASSETS A,T_DEPT B WHERE A.DEPTID=B.ID ");
+    const QString fixedBase = fixedColumns + fixedFrom;
+    const QString wasteColumns = QStringLiteral(
         "SELECT A.ID,A.DATE,A.AMOUNT,B.NAME AS TYPENAME,B.IN_OUT,A.MEMO1,C.NAME AS DEPTNAME,"
-        "(SELECT MIN('1') FROM T_ATTACHMENT R WHERE R.TABLE_NAME='T_WASTE_BOOK' AND R.ROW_ID=A.ID) AS RECEIPTS "
-        "FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ");
+        "(SELECT MIN('1') FROM T_ATTACHMENT R WHERE R.TABLE_NAME='T_WASTE_BOOK' AND R.ROW_ID=A.ID) AS RECEIPTS");
+    const QString wasteFrom = QStringLiteral(" FROM T_WASTE_BOOK A,T_WASTE_BOOK_TYPE B,T_DEPT C WHERE A.DEPTID=C.ID AND A.TYPEID=B.ID ");
+    const QString wasteBase = wasteColumns + wasteFrom;
+    // On a server each row of an association's book carries its version.
+    const QString version = OnServer() ? QStringLiteral(",A.[xmin] AS ROW_VERSION") : QString();
     const QDate first(2003, 12, 1);
     const QDate fourteenth(2003, 12, 14);
     const std::vector<Expectation> cases = {
@@ -75,9 +79,9 @@ TEST_F(Statements, EachReadingStatementHasItsExactTextAndReturnsItsRows)
          QStringLiteral("SELECT A.ID,A.NAME,A.MANAGER,A.MANAGER_TEL,A.BASIC_THING,A.FOUND_DATE,A.MEMO1,B.NAME AS TYPENAME "
                         "FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID AND A.ID=") + d,
          1, QStringLiteral("TYPENAME"), QStringLiteral("文化类")},
-        {BookStatement(Book::FixedAssets, dept), fixedBase + QStringLiteral("AND A.DEPTID=") + d, 2,
+        {BookStatement(Book::FixedAssets, dept), fixedColumns + version + fixedFrom + QStringLiteral("AND A.DEPTID=") + d, 2,
          QStringLiteral("DEPTNAME"), QStringLiteral("合唱团")},
-        {BookStatement(Book::CashFlow, dept), wasteBase + QStringLiteral("AND A.DEPTID=") + d, 3,
+        {BookStatement(Book::CashFlow, dept), wasteColumns + version + wasteFrom + QStringLiteral("AND A.DEPTID=") + d, 3,
          QStringLiteral("DEPTNAME"), QStringLiteral("合唱团")},
         {FixedAssetsTotalStatement(dept), QStringLiteral("SELECT SUM(A.FIRST_PRICE) FROM T_FIXED_ASSETS A WHERE A.DEPTID=") + d,
          1, QString(), QStringLiteral("1250.5")},
@@ -93,6 +97,14 @@ TEST_F(Statements, EachReadingStatementHasItsExactTextAndReturnsItsRows)
         // the search and the custom query
         {BookSearchStatement(Book::FixedAssets, QString()), fixedBase, 3, QString(), QString()},
         {BookSearchStatement(Book::CashFlow, QString()), wasteBase, 4, QString(), QString()},
+        {FoundTotalsStatement(Book::FixedAssets, fixedBase),
+         QStringLiteral("SELECT COUNT(*) AS FOUND,SUM(F.FIRST_PRICE) AS TOTAL FROM (") + fixedBase + QStringLiteral(") F"),
+         1, QStringLiteral("FOUND"), QStringLiteral("3")},
+        {FoundTotalsStatement(Book::CashFlow, wasteBase),
+         QStringLiteral("SELECT COUNT(*) AS FOUND,SUM(CASE WHEN F.IN_OUT='收入' THEN F.AMOUNT END) AS INCOME,"
+                        "SUM(CASE WHEN F.IN_OUT='支出' THEN F.AMOUNT END) AS EXPENSE FROM (")
+             + wasteBase + QStringLiteral(") F"),
+         1, QStringLiteral("FOUND"), QStringLiteral("4")},
         {BookSearchStatement(Book::FixedAssets, DeptCondition(dept) + AmountRangeCondition(Book::FixedAssets, QStringLiteral("250.5"), QStringLiteral("1000"))),
          fixedBase + QStringLiteral(" AND A.DEPTID=") + d + QStringLiteral(" AND (A.FIRST_PRICE BETWEEN 250.5 AND 1000) "), 2, QString(), QString()},
         {BookSearchStatement(Book::CashFlow, AmountRangeCondition(Book::CashFlow, QStringLiteral("100"), QStringLiteral("300"))),

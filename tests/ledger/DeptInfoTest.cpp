@@ -617,6 +617,7 @@ TEST_F(DeptInfo, CentAmountsSumToTheExactDecimalInTheLabels)
 
     // The same rows as search results: their totals are added up by the window.
     W().ShowSearchResults(BookStatement(Book::FixedAssets, dept), BookStatement(Book::CashFlow, dept));
+    W().FinishFoundTotals();  // more than a page: summed on a thread of its own
     EXPECT_EQ(Totals(), QStringList({"100", "5398340", "100", "5398240"}));
 }
 

@@ -141,7 +141,8 @@ TEST_F(Plans, EveryStatementFindsItsRowsThroughItsIndex)
         {"book editors", [&] { frmDeptFixedEdit->LoadFixed(QString::number(asset)); frmDeptWasteEdit->LoadWaste(entryId); },
          {"IX_ATTACHMENT_ROW"}, false},
         {"subject dictionary", [] { frmDicSubject->ShowModal(); }, {}, false},
-        {"search, everything", [] { Search(0, {}, {}, false); }, {"IX_ATTACHMENT_ROW"}, true},
+        // The count and sums of everything found read the cash-flow book's covering index.
+        {"search, everything", [] { Search(0, {}, {}, false); }, {"IX_ATTACHMENT_ROW", "IX_WASTE_DEPT_SUM"}, true},
         {"search, one association", [] { Search(0, {}, {}, false, 0); },
          {"IX_ATTACHMENT_ROW", "IX_FIXED_DEPT", "IX_WASTE_DEPT_SUM"}, false},
         {"search, amounts", [] { Search(0, QStringLiteral("10"), QStringLiteral("20"), false); },

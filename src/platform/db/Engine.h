@@ -111,6 +111,9 @@ public:
     // The clause that locks the rows a SELECT reads until the transaction
     // ends; empty where a writer has the whole database to itself.
     virtual QString RowLock() const = 0;
+    // Whether an ascending order puts NULLs before every value (and a
+    // descending one after); otherwise the other way round.
+    virtual bool NullsFirst() const = 0;
     // The version number of the schema the database keeps, or none where the
     // engine keeps none (the schema is the one it was made with); and setting it.
     virtual std::optional<int> SchemaVersion() = 0;

@@ -39,6 +39,7 @@ public:
     void SetLastKeyGiven(const QString& table, qint64 key) override;
     QString RowVersion() const override { return QStringLiteral("xmin::text"); }
     QString RowLock() const override { return QStringLiteral("FOR UPDATE"); }
+    bool NullsFirst() const override { return false; }
     std::optional<int> SchemaVersion() override { return std::nullopt; }
     void SetSchemaVersion(int version) override;
     QStringList QuickCheck() override { return {}; }

@@ -94,22 +94,122 @@ void Query::Open()
 {
     Close();
     Engine& engine = m_connection->GetEngine();
-    const std::unique_ptr<Statement> statement = engine.Prepare(engine.ToEngine(m_sql), m_parameters);
-    QStringList columns = statement->Columns();
+    QVariantList values = m_parameters;
+    const QString statement = Paged() ? PageStatement(-1, m_pageRows, values) : m_sql;
+    const std::unique_ptr<Statement> prepared = engine.Prepare(engine.ToEngine(statement), values);
+    QStringList columns = prepared->Columns();
     if (columns.isEmpty())
         throw DbError(QStringLiteral("The statement does not return a result set."));
     Snapshot snapshot(int(columns.size()));
-    statement->ReadAll(snapshot);
+    prepared->ReadAll(snapshot);
 
     m_columns = std::move(columns);
     m_snapshot = std::move(snapshot);
     m_rowCount = m_snapshot.Rows();
+    m_complete = !Paged() || m_rowCount < m_pageRows;
     m_active = true;
     m_row = 0;
     m_eof = m_rowCount == 0;
     m_bof = true;
     emit ResultChanged();
     emit CurrentRowChanged(RecNo());
+}
+
+void Query::SetPaging(const QString& keyField, int pageRows)
+{
+    Close();
+    m_keyField = keyField;
+    m_pageRows = qMax(1, pageRows);
+}
+
+void Query::SetSortField(const QString& field, bool descending)
+{
+    m_sortField = field;
+    m_sortDescending = descending;
+}
+
+// Each page is the statement wrapped, so that the sort and the place to go on
+// from name the result's own columns. A place is the last row's sort value and
+// key, compared as a pair; where NULLs come after the values, a NULL sort
+// value follows every value, and where they come before, it precedes them.
+QString Query::PageStatement(int afterRow, int rows, QVariantList& values) const
+{
+    const auto column = [](const QString& field) { return QStringLiteral("PAGE_ROWS.") + field; };
+    const QString key = column(m_keyField);
+    const QString direction = m_sortDescending ? QStringLiteral(" DESC") : QString();
+    const QString after = m_sortDescending ? QStringLiteral("<") : QStringLiteral(">");
+    QString order = key + direction;
+    QString where;
+    if (m_sortField.isEmpty()) {
+        if (afterRow >= 0) {
+            where = key + after + QLatin1Char('?');
+            values << ValueAt(afterRow, FieldIndex(m_keyField));
+        }
+    } else {
+        const QString sort = column(m_sortField);
+        order = sort + direction + QLatin1Char(',') + order;
+        const bool nullsFirst = m_connection->Dialect().NullsFirst() != m_sortDescending;
+        if (afterRow >= 0) {
+            const QVariant last = ValueAt(afterRow, FieldIndex(m_sortField));
+            if (last.isNull()) {
+                where = QStringLiteral("(%1 IS NULL AND %2%3?)").arg(sort, key, after);
+                if (nullsFirst)
+                    where += QStringLiteral(" OR %1 IS NOT NULL").arg(sort);
+            } else {
+                where = QStringLiteral("(%1,%2)%3(?,?)").arg(sort, key, after);
+                values << last;
+                if (!nullsFirst)
+                    where += QStringLiteral(" OR %1 IS NULL").arg(sort);
+            }
+            values << ValueAt(afterRow, FieldIndex(m_keyField));
+        }
+    }
+    // Joined, not through arg(): the statement may hold "%1" in a quoted text.
+    return QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") PAGE_ROWS")
+           + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + QStringLiteral(" ORDER BY ")
+           + order + QStringLiteral(" LIMIT ") + QString::number(rows);
+}
+
+void Query::ReadPage(int rows)
+{
+    Engine& engine = m_connection->GetEngine();
+    QVariantList values = m_parameters;
+    const QString statement = PageStatement(m_rowCount - 1, rows, values);
+    engine.Prepare(engine.ToEngine(statement), values)->ReadAll(m_snapshot);
+    const int first = m_rowCount;
+    m_rowCount = m_snapshot.Rows();
+    m_complete = m_rowCount - first < rows;
+    if (m_rowCount > first)
+        emit RowsAdded(first, m_rowCount - first);
+}
+
+void Query::FetchMore(int rows)
+{
+    if (CanFetchMore())
+        ReadPage(qMax(rows, m_pageRows));
+}
+
+// In growing pages, so that a large result takes few statements.
+void Query::FetchAll()
+{
+    for (int rows = m_pageRows; CanFetchMore(); rows = qMin(rows * 4, 1 << 20))
+        ReadPage(rows);
+}
+
+int Query::Locate(int column, const QVariant& value, int limit)
+{
+    if (!m_active || column < 0 || column >= m_columns.size() || value.isNull())
+        return -1;
+    int row = 0;
+    for (int rows = m_pageRows;; rows = qMin(rows * 4, 1 << 16)) {
+        for (; row < m_rowCount; ++row) {
+            if (ValueAt(row, column) == value)
+                return row;
+        }
+        if (!CanFetchMore() || (limit >= 0 && m_rowCount > limit))
+            return -1;
+        ReadPage(limit >= 0 ? qMax(m_pageRows, limit + 1 - m_rowCount) : rows);
+    }
 }
 
 void Query::ExecSQL()
@@ -127,6 +227,7 @@ void Query::Close()
     m_columns.clear();
     m_snapshot = Snapshot();
     m_rowCount = 0;
+    m_complete = true;
     m_row = 0;
     m_eof = m_bof = true;
     emit ResultChanged();
@@ -157,12 +258,15 @@ void Query::First()
 void Query::Last()
 {
     RequireActive();
+    FetchAll();
     SetRow(qMax(0, m_rowCount - 1), true, m_rowCount == 0);
 }
 
 void Query::Next()
 {
     RequireActive();
+    if (m_row + 1 >= m_rowCount)
+        FetchMore();
     if (m_row + 1 < m_rowCount)
         SetRow(m_row + 1, false, false);
     else

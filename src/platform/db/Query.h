@@ -54,6 +54,32 @@ public:
 
     void Open();
     void ExecSQL();
+
+    // Paging: Open reads only the first page of the result, and later pages
+    // are read on request, each by a statement of its own that goes on after
+    // the last row read. The rows come in the order of the sort field, if one
+    // is set, and then of the key field, which must be unique in the result;
+    // NULLs of the sort field come where the engine puts them. The sort stays
+    // set when the statement is replaced. Next and Last read on as they need;
+    // RecordCount and RecNo count the rows read so far.
+    void SetPaging(const QString& keyField, int pageRows);
+    bool Paged() const { return !m_keyField.isEmpty(); }
+    QString KeyField() const { return m_keyField; }
+    // An empty field orders by the key alone.
+    void SetSortField(const QString& field, bool descending);
+    QString SortField() const { return m_sortField; }
+    // Whether rows of the result are still to be read.
+    bool CanFetchMore() const { return m_active && !m_complete; }
+    // Reads the next page, or as many rows as asked for when that is more.
+    void FetchMore(int rows = 0);
+    void FetchAll();
+    // The row whose column holds the value, reading further pages until it
+    // comes or, for a limit of 0 or more, until more rows than the limit are
+    // read; -1 when it does not come.
+    int Locate(int column, const QVariant& value, int limit = -1);
+    // The statement of the page after the row, or of the first page for a row
+    // below 0, in the program's dialect, with the values of its placeholders.
+    QString PageStatement(int afterRow, int rows, QVariantList& values) const;
     void Close();
     bool Active() const { return m_active; }
 
@@ -83,12 +109,16 @@ signals:
     void ResultChanged();
     // The current row moved.
     void CurrentRowChanged(int row);
+    // Rows were added at the end of an open paged result.
+    void RowsAdded(int first, int count);
 
 protected:
     void RequireActive() const;
 
 private:
     void SetRow(int row, bool eof, bool bof);
+    // Reads up to `rows` more rows of a paged result into the snapshot.
+    void ReadPage(int rows);
 
     Connection* m_connection;
     QString m_sql;
@@ -97,6 +127,11 @@ private:
     QStringList m_columns;
     Snapshot m_snapshot;
     int m_rowCount = 0;
+    QString m_keyField;
+    QString m_sortField;
+    bool m_sortDescending = false;
+    int m_pageRows = 0;
+    bool m_complete = true;
     int m_row = 0;
     bool m_eof = true;
     bool m_bof = true;

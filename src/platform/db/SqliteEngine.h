@@ -40,6 +40,7 @@ public:
     void SetLastKeyGiven(const QString& table, qint64 key) override;
     QString RowVersion() const override { return QString(); }
     QString RowLock() const override { return QString(); }
+    bool NullsFirst() const override { return true; }
     std::optional<int> SchemaVersion() override;
     void SetSchemaVersion(int version) override;
     QStringList QuickCheck() override;
