@@ -155,8 +155,7 @@ void ProtectOnServer(platform::db::Connection& server)
     Exec(server, QStringLiteral("GRANT SELECT ON \"T_ATTACHMENT\", \"T_ATTACHMENT_DATA\" TO varnholt_read"));
     Exec(server, QStringLiteral("GRANT INSERT, UPDATE, DELETE ON \"T_ATTACHMENT\", \"T_ATTACHMENT_DATA\" TO varnholt_edit"));
     // The trail names the file and its hash; the bytes' table is not audited.
-    Exec(server, QStringLiteral("CREATE TRIGGER \"TR_AUDIT_ATTACHMENT\" AFTER INSERT OR UPDATE OR DELETE ON \"T_ATTACHMENT\""
-                                " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_AUDIT_ROW\"('T_ATTACHMENT')"));
+    Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_ATTACHMENT', 'T_ATTACHMENT', 'TR_AUDIT_ATTACHMENT')"));
 }
 
 } // namespace Receipts

@@ -51,7 +51,7 @@ TEST_F(ServerRights, NoDeskRoleSeesAPasswordNorRewritesTheTrailOrTheUsers)
         for (const char* statement : {"UPDATE \"T_AUDIT\" SET \"USER_NAME\" = 'X'", "DELETE FROM \"T_AUDIT\"",
                                       "TRUNCATE \"T_AUDIT\"", "INSERT INTO \"T_AUDIT\" (\"ACTION\") VALUES ('X')",
                                       "TRUNCATE \"T_WASTE_BOOK\"", "DROP TABLE \"T_WASTE_BOOK\"",
-                                      "ALTER TABLE \"T_WASTE_BOOK\" DISABLE TRIGGER \"TR_AUDIT_WASTE\"",
+                                      "ALTER TABLE \"T_WASTE_BOOK\" DISABLE TRIGGER \"TR_AUDIT_WASTE_ADD\"",
                                       "SET session_replication_role = replica"})
             EXPECT_NE(StateOf(desk, QString::fromUtf8(statement)), QString()) << statement;
     }
