@@ -139,15 +139,25 @@ void CreateOnServer(platform::db::Connection& server)
         REFERENCES "T_ATTACHMENT" ("ID") ON DELETE CASCADE, "BYTES" bytea NOT NULL))"));
     // As the schema's list of indexes has it, for books upgraded on a server.
     Exec(server, QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "IX_ATTACHMENT_ROW" ON "T_ATTACHMENT" ("TABLE_NAME", "ROW_ID"))"));
-    Exec(server, QStringLiteral(R"(CREATE FUNCTION "VARNHOLT_RECEIPTS_GONE"() RETURNS trigger LANGUAGE plpgsql AS $$
+    FollowDeletionsOnServer(server);
+}
+
+void FollowDeletionsOnServer(platform::db::Connection& server)
+{
+    // Once per statement, over the rows it deleted: the deletion of a large
+    // association is one statement here too.
+    Exec(server, QStringLiteral(R"(CREATE OR REPLACE FUNCTION "VARNHOLT_RECEIPTS_GONE"() RETURNS trigger
+       LANGUAGE plpgsql AS $$
        BEGIN
-         DELETE FROM "T_ATTACHMENT" WHERE "TABLE_NAME" = TG_ARGV[0] AND "ROW_ID" = OLD."ID";
+         DELETE FROM "T_ATTACHMENT" WHERE "TABLE_NAME" = TG_ARGV[0] AND "ROW_ID" IN (SELECT "ID" FROM old_rows);
          RETURN NULL;
        END $$)"));
-    for (const char* book : kBooks)
-        Exec(server, QStringLiteral("CREATE TRIGGER \"TR_%1_RECEIPTS_GONE\" AFTER DELETE ON \"%1\""
-                                    " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_RECEIPTS_GONE\"('%1')")
+    for (const char* book : kBooks) {
+        Exec(server, QStringLiteral("DROP TRIGGER IF EXISTS \"TR_%1_RECEIPTS_GONE\" ON \"%1\"").arg(QString::fromLatin1(book)));
+        Exec(server, QStringLiteral("CREATE TRIGGER \"TR_%1_RECEIPTS_GONE\" AFTER DELETE ON \"%1\" REFERENCING OLD TABLE AS old_rows"
+                                    " FOR EACH STATEMENT EXECUTE FUNCTION \"VARNHOLT_RECEIPTS_GONE\"('%1')")
                          .arg(QString::fromLatin1(book)));
+    }
 }
 
 void ProtectOnServer(platform::db::Connection& server)

@@ -135,6 +135,15 @@ const char* const kAuditFunctions[] = {
          no_rows text := format('(SELECT * FROM %s WHERE false)', TG_RELID::regclass);
          dept text := 'NULL::integer';
        BEGIN
+         -- A statement that wrote no row (a claim of the right to write, a
+         -- deletion of receipts that were not there) leaves no record.
+         IF TG_OP = 'DELETE' THEN
+           IF NOT EXISTS (SELECT 1 FROM old_rows) THEN
+             RETURN NULL;
+           END IF;
+         ELSIF NOT EXISTS (SELECT 1 FROM new_rows) THEN
+           RETURN NULL;
+         END IF;
          SELECT "ID" INTO actor_id FROM "T_USER" WHERE upper("NAME") = upper(session_user) ORDER BY "ID" LIMIT 1;
          IF TG_OP = 'UPDATE' AND said_action IN ('修改密码', '重设密码', '密码改存散列') THEN
            action := said_action;
@@ -572,6 +581,7 @@ void UpgradeAuditTriggers(platform::db::Connection& server, int version)
     if (version >= kPeriodsVersion) {
         Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_PERIOD', 'T_PERIOD', 'TR_AUDIT_PERIOD')"));
         Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_ATTACHMENT', 'T_ATTACHMENT', 'TR_AUDIT_ATTACHMENT')"));
+        Receipts::FollowDeletionsOnServer(server);
     }
     Exec(server, QStringLiteral("DROP FUNCTION IF EXISTS \"VARNHOLT_AUDIT_ROW\"(), \"VARNHOLT_AUDIT_VALUES\"(jsonb)"));
 }
