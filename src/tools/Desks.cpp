@@ -217,7 +217,11 @@ std::vector<Tally> Run(const QString& program, const QStringList& arguments, con
     }
     std::vector<Tally> tallies;
     QString problems;
+    // A desk still writing long after its budget hangs: it is stopped, and fails.
+    constexpr int kGraceSeconds = 300;
     for (const auto& desk : desks) {
+        if (!desk->waitForFinished((budget.seconds + kGraceSeconds) * 1000))
+            desk->kill();
         desk->waitForFinished(-1);
         const std::optional<Tally> tally = TallyFrom(desk->readAllStandardOutput());
         if (tally && desk->exitStatus() == QProcess::NormalExit && desk->exitCode() == 0)
