@@ -153,7 +153,6 @@ void FollowDeletionsOnServer(platform::db::Connection& server)
          RETURN NULL;
        END $$)"));
     for (const char* book : kBooks) {
-        Exec(server, QStringLiteral("DROP TRIGGER IF EXISTS \"TR_%1_RECEIPTS_GONE\" ON \"%1\"").arg(QString::fromLatin1(book)));
         Exec(server, QStringLiteral("CREATE TRIGGER \"TR_%1_RECEIPTS_GONE\" AFTER DELETE ON \"%1\" REFERENCING OLD TABLE AS old_rows"
                                     " FOR EACH STATEMENT EXECUTE FUNCTION \"VARNHOLT_RECEIPTS_GONE\"('%1')")
                          .arg(QString::fromLatin1(book)));

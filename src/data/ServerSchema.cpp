@@ -581,6 +581,8 @@ void UpgradeAuditTriggers(platform::db::Connection& server, int version)
     if (version >= kPeriodsVersion) {
         Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_PERIOD', 'T_PERIOD', 'TR_AUDIT_PERIOD')"));
         Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_ATTACHMENT', 'T_ATTACHMENT', 'TR_AUDIT_ATTACHMENT')"));
+        for (const char* book : {"T_WASTE_BOOK", "T_FIXED_ASSETS"})
+            Exec(server, QStringLiteral("DROP TRIGGER \"TR_%1_RECEIPTS_GONE\" ON \"%1\"").arg(QString::fromLatin1(book)));
         Receipts::FollowDeletionsOnServer(server);
     }
     Exec(server, QStringLiteral("DROP FUNCTION IF EXISTS \"VARNHOLT_AUDIT_ROW\"(), \"VARNHOLT_AUDIT_VALUES\"(jsonb)"));
