@@ -91,9 +91,9 @@ void TAccount::AddWasteEntries(const QList<CashEntry>& entries)
             values << QVariant(qint64(entry.deptId)) << platform::DateToIso(entry.date)
                    << QVariant(qint64(entry.typeId)) << entry.amount.ToText() << entry.memo;
         }
-        SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES ")
-                  + QStringList(int(rows), QStringLiteral("(?,?,?,?,?)")).join(QLatin1Char(','));
-        insert.SetSQL(SQLText);
+        // A failure names the statement of one row: thousands of placeholders tell nothing more.
+        SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES (?,?,?,?,?)");
+        insert.SetSQL(SQLText + QStringLiteral(",(?,?,?,?,?)").repeated(rows - 1));
         insert.SetParameters(std::move(values));
         insert.ExecSQL();
     }

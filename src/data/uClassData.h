@@ -25,7 +25,7 @@ public:
     void DeleteFixedAsset(RowId id);
     RowId AddWasteEntry(const CashEntry& entry);
     // New entries without receipts, many to a statement with their values
-    // bound, and their records; SQLText holds the last statement.
+    // bound, and their records; SQLText holds the statement of one row.
     void AddWasteEntries(const QList<CashEntry>& entries);
     void ModifyWasteEntry(const CashEntry& entry);
     void DeleteWasteEntry(RowId id);
