@@ -162,6 +162,9 @@ const char* const kAuditFunctions[] = {
            dept := 'CASE WHEN n."ID" IS NOT NULL THEN CASE WHEN n."UPID" > 0 THEN n."ID" END'
                    ' WHEN o."UPID" > 0 THEN o."ID" END';
          END IF;
+         -- The link of this statement's records is queued with the first of
+         -- them, whatever a desk set the mark to (see TR_AUDIT_CHAIN).
+         PERFORM set_config('varnholt.link_queued', '', true);
          -- A row's values before and after, paired by the key: an addition
          -- has none before, a deletion none after.
          EXECUTE format('INSERT INTO "T_AUDIT" ("AUDIT_TIME", "USER_ID", "USER_NAME", "ACTION", "TABLE_NAME",'
@@ -317,9 +320,11 @@ const char* const kLoginFunctions[] = {
        TO varnholt_admin)",
 };
 
-// The link is queued at the transaction's first record only (the condition
-// marks the transaction, which forgets the mark when it ends): it links every
-// record of the transaction at once.
+// The link is queued at the first record of each statement only (the
+// condition marks the transaction, which forgets the mark when it ends; the
+// audit triggers clear it before each statement's records, so that no desk can
+// keep its records from being linked): each link links every record of the
+// transaction not linked yet, at once.
 const char kAuditChainTrigger[] =
     R"(CREATE CONSTRAINT TRIGGER "TR_AUDIT_CHAIN" AFTER INSERT ON "T_AUDIT" DEFERRABLE INITIALLY DEFERRED
        FOR EACH ROW WHEN (CASE WHEN current_setting('varnholt.link_queued', true) = 'on' THEN false
