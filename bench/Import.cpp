@@ -66,8 +66,15 @@ void RegisterImport(const Setup& setup)
             state.PauseTiming();
             if (summary.imported != kRows)
                 state.SkipWithError("not every row was imported");
-            // The next round imports into the same books.
+            // The next round imports into the same books; on a server in
+            // parts, each within the connection's statement timeout.
             platform::db::Query cleanup(DM->DB);
+            for (int first = before; first < before + kRows; first += kRows / 10) {
+                cleanup.SetSQL(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID>%1 AND ID<=%2")
+                                   .arg(first)
+                                   .arg(first + kRows / 10));
+                cleanup.ExecSQL();
+            }
             cleanup.SetSQL(QStringLiteral("DELETE FROM T_WASTE_BOOK WHERE ID>%1").arg(before));
             cleanup.ExecSQL();
             state.ResumeTiming();

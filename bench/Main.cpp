@@ -4,6 +4,7 @@
 // (copied there first when it has none) and the floor runs through libpq.
 #include "Actions.h"
 #include "Books.h"
+#include "Desks.h"
 #include "Floor.h"
 #include "Import.h"
 #include "Reports.h"
@@ -18,6 +19,7 @@
 #include "platform/Application.h"
 #include "platform/ScriptedDesktop.h"
 #include "shell/Program.h"
+#include "tools/Desks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -314,6 +316,8 @@ int main(int argc, char** argv)
     std::vector<char*> arguments = WithDefaults(argc, argv);
     int count = int(arguments.size());
     QApplication app(count, arguments.data());
+    if (Desks::RunAsDeskIfAsked())
+        return 0;
     benchmark::Initialize(&count, arguments.data());
     try {
         const Setup setup = Prepare(scale);
@@ -325,6 +329,8 @@ int main(int argc, char** argv)
         RegisterActions(setup);
         RegisterReports(setup);
         RegisterImport(setup);
+        if (!server.isEmpty())
+            RegisterDesks();
         RegisterStartup(startup);
         SummaryReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

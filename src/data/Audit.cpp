@@ -123,7 +123,7 @@ Trail::Trail(platform::db::Connection& connection, Change change)
 {
     if (m_connection.GetEngine().KeepsAuditTrail())
         TellServer();
-    else if (!m_change.condition.isEmpty())
+    else if (m_change.action != kAdd && !m_change.condition.isEmpty())
         m_before = Rows(m_change.condition);
 }
 
@@ -186,7 +186,7 @@ QString Trail::Record()
                kept ? now->values : QString());
     }
     QString added;
-    if (m_change.condition.isEmpty()) {
+    if (m_change.action == kAdd) {
         for (const Row& row : after) {
             records.Add(m_change.action, m_change.table, row.id, row.deptId, QString(), row.values);
             added = row.id;

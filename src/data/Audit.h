@@ -31,7 +31,8 @@ inline const QString kUpgrade = QStringLiteral("升级数据库");
 void SetActor(const QString& userId, const QString& userName);
 
 // What one write changes: the rows of a table that a condition selects
-// ("ID=5", "DEPTID=5"), or, with no condition, the one row it adds.
+// ("ID=5", "DEPTID=5"), or, for an addition, the rows it adds: the one row
+// without a condition, or those the condition selects after the write.
 struct Change {
     QString action;
     QString table;
@@ -43,6 +44,8 @@ inline Change Modified(const QString& table, const QString& id, const QString& a
     return {action, table, QStringLiteral("ID=") + id};
 }
 inline Change Deleted(const QString& table, const QString& condition) { return {kDelete, table, condition}; }
+// The rows a write adds, which the condition selects once they are written.
+inline Change AddedRows(const QString& table, const QString& condition) { return {kAdd, table, condition}; }
 
 // The record of one write, inside the write's transaction: made before the
 // write, it reads the rows the write will change; Record(), after the write,

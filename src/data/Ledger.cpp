@@ -7,6 +7,8 @@
 #include "data/uClassData.h"
 #include "platform/db/Query.h"
 
+#include <QHash>
+
 namespace Ledger {
 
 namespace {
@@ -112,8 +114,28 @@ RowId Deleting(platform::db::Connection& db, const QString& table, RowId id, con
     return Nothing(write);
 }
 
-// A new entry inside the transaction of AddEntry or AddEntries: the rules for a
-// new entry belong here, so that an import keeps them as one entry does.
+// The rules of a new entry, for each entry of a batch in turn, as AddEntry
+// checks them (the user's associations, then the closed period), with each
+// association's closing date read once: the transaction has claimed the right
+// to write, so no closing changes meanwhile.
+Refusal CheckNewEntries(platform::db::Connection& db, const QList<CashEntry>& entries, QDate& closed)
+{
+    QHash<RowId, QDate> closings;
+    for (const CashEntry& entry : entries) {
+        if (!InScope(db, kWaste, {kNoRow, entry.deptId, entry.date}))
+            return Refusal::OutOfScope;
+        auto closing = closings.constFind(entry.deptId);
+        if (closing == closings.constEnd())
+            closing = closings.insert(entry.deptId, Periods::ClosedUntil(db, entry.deptId));
+        if (closing->isValid() && entry.date.isValid() && entry.date <= *closing) {
+            closed = *closing;
+            return Refusal::PeriodClosed;
+        }
+    }
+    return Refusal::None;
+}
+
+// A new entry inside the transaction of AddEntry.
 Refusal AddOneEntry(platform::db::Connection& db, const CashEntry& entry, RowId& added, QDate& closed)
 {
     if (const Refusal refusal = Check(db, kWaste, {kNoRow, entry.deptId, entry.date}, closed);
@@ -140,14 +162,15 @@ Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch)
         for (const EntryBatch::Subject& subject : batch.newSubjects)
             subjectIds.append(FinanceItem->AddSubject(subject.name, subject.inOut));
         writingEntries = true;
-        for (qsizetype i = 0; i < batch.entries.size(); ++i) {
-            CashEntry entry = batch.entries[i];
+        QList<CashEntry> entries = batch.entries;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
             const int newSubject = batch.newSubjectOf.value(i, -1);
             if (newSubject >= 0)
-                entry.typeId = subjectIds.at(newSubject);
-            if (const Refusal refusal = AddOneEntry(db, entry, added, closed); refusal != Refusal::None)
-                return refusal;
+                entries[i].typeId = subjectIds.at(newSubject);
         }
+        if (const Refusal refusal = CheckNewEntries(db, entries, closed); refusal != Refusal::None)
+            return refusal;
+        Account->AddWasteEntries(entries);
         added = kNoRow;
         return Refusal::None;
     });

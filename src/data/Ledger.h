@@ -29,6 +29,7 @@ Outcome DeleteAsset(platform::db::Connection& db, RowId id);
 // are created first, then every entry is added by the same rules as AddEntry,
 // all in one transaction: all or nothing. An entry names an existing subject by
 // its typeId, or one of newSubjects by its index in newSubjectOf (-1: none).
+// The entries bring no receipts; they are written many to a statement.
 struct EntryBatch {
     struct Subject {
         QString name;

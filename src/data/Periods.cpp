@@ -142,8 +142,7 @@ void ProtectOnServer(platform::db::Connection& server)
 {
     Exec(server, QStringLiteral("GRANT SELECT ON \"T_PERIOD\" TO varnholt_read"));
     Exec(server, QStringLiteral("GRANT INSERT, UPDATE, DELETE ON \"T_PERIOD\" TO varnholt_edit"));
-    Exec(server, QStringLiteral("CREATE TRIGGER \"TR_AUDIT_PERIOD\" AFTER INSERT OR UPDATE OR DELETE ON \"T_PERIOD\""
-                                " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_AUDIT_ROW\"('T_PERIOD')"));
+    Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_PERIOD', 'T_PERIOD', 'TR_AUDIT_PERIOD')"));
 }
 
 void ClaimWrite(platform::db::Connection& db)

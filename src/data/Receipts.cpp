@@ -139,15 +139,24 @@ void CreateOnServer(platform::db::Connection& server)
         REFERENCES "T_ATTACHMENT" ("ID") ON DELETE CASCADE, "BYTES" bytea NOT NULL))"));
     // As the schema's list of indexes has it, for books upgraded on a server.
     Exec(server, QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "IX_ATTACHMENT_ROW" ON "T_ATTACHMENT" ("TABLE_NAME", "ROW_ID"))"));
-    Exec(server, QStringLiteral(R"(CREATE FUNCTION "VARNHOLT_RECEIPTS_GONE"() RETURNS trigger LANGUAGE plpgsql AS $$
+    FollowDeletionsOnServer(server);
+}
+
+void FollowDeletionsOnServer(platform::db::Connection& server)
+{
+    // Once per statement, over the rows it deleted: the deletion of a large
+    // association is one statement here too.
+    Exec(server, QStringLiteral(R"(CREATE OR REPLACE FUNCTION "VARNHOLT_RECEIPTS_GONE"() RETURNS trigger
+       LANGUAGE plpgsql AS $$
        BEGIN
-         DELETE FROM "T_ATTACHMENT" WHERE "TABLE_NAME" = TG_ARGV[0] AND "ROW_ID" = OLD."ID";
+         DELETE FROM "T_ATTACHMENT" WHERE "TABLE_NAME" = TG_ARGV[0] AND "ROW_ID" IN (SELECT "ID" FROM old_rows);
          RETURN NULL;
        END $$)"));
-    for (const char* book : kBooks)
-        Exec(server, QStringLiteral("CREATE TRIGGER \"TR_%1_RECEIPTS_GONE\" AFTER DELETE ON \"%1\""
-                                    " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_RECEIPTS_GONE\"('%1')")
+    for (const char* book : kBooks) {
+        Exec(server, QStringLiteral("CREATE TRIGGER \"TR_%1_RECEIPTS_GONE\" AFTER DELETE ON \"%1\" REFERENCING OLD TABLE AS old_rows"
+                                    " FOR EACH STATEMENT EXECUTE FUNCTION \"VARNHOLT_RECEIPTS_GONE\"('%1')")
                          .arg(QString::fromLatin1(book)));
+    }
 }
 
 void ProtectOnServer(platform::db::Connection& server)
@@ -155,8 +164,7 @@ void ProtectOnServer(platform::db::Connection& server)
     Exec(server, QStringLiteral("GRANT SELECT ON \"T_ATTACHMENT\", \"T_ATTACHMENT_DATA\" TO varnholt_read"));
     Exec(server, QStringLiteral("GRANT INSERT, UPDATE, DELETE ON \"T_ATTACHMENT\", \"T_ATTACHMENT_DATA\" TO varnholt_edit"));
     // The trail names the file and its hash; the bytes' table is not audited.
-    Exec(server, QStringLiteral("CREATE TRIGGER \"TR_AUDIT_ATTACHMENT\" AFTER INSERT OR UPDATE OR DELETE ON \"T_ATTACHMENT\""
-                                " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_AUDIT_ROW\"('T_ATTACHMENT')"));
+    Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_ATTACHMENT', 'T_ATTACHMENT', 'TR_AUDIT_ATTACHMENT')"));
 }
 
 } // namespace Receipts

@@ -55,6 +55,10 @@ QString PaperclipColumn(const QString& table);
 QStringList FileStatements();
 // The server's tables and rules, and then their grants and audit trigger.
 void CreateOnServer(platform::db::Connection& server);
+// The rule that a deleted entry or asset takes its receipts with it, once per
+// deleting statement (books made before ran it once per row: their triggers
+// are dropped first).
+void FollowDeletionsOnServer(platform::db::Connection& server);
 void ProtectOnServer(platform::db::Connection& server);
 
 } // namespace Receipts

@@ -98,37 +98,52 @@ const char* const kGrants[] = {
     R"(GRANT INSERT, UPDATE, DELETE ON "T_USER" TO varnholt_admin)",
 };
 
-// The audit trail, written by the server: a trigger on every audited table
-// adds one record per row written, in the write's transaction, with the name
-// the desk logged in as and the server's clock. Only the owner's own
-// connection (the administrator's tool) may say whom it acts for and when; a
-// desk may only name a password change, which is an UPDATE too. Values are
-// kept as the program keeps them on the file: compact JSON, keys in order,
-// every column as text ("" for NULL), amounts without trailing zeros, no
-// password.
+// The audit trail, written by the server: triggers on every audited table
+// add one record per row written, in the write's transaction, with the name
+// the desk logged in as and the server's clock. They run once per statement
+// and write its records in one INSERT ... SELECT over the statement's rows, so
+// that deleting an association with thousands of entries costs one statement
+// of records, not one per row. Only the owner's own connection (the
+// administrator's tool) may say whom it acts for and when; a desk may only name
+// a password change, which is an UPDATE too. Values are kept as the program
+// keeps them on the file: compact JSON, keys in order, every column as text
+// ("" for NULL), amounts without trailing zeros, no password.
 const char* const kAuditFunctions[] = {
-    R"(CREATE FUNCTION "VARNHOLT_AUDIT_VALUES"(row_values jsonb) RETURNS text LANGUAGE sql IMMUTABLE AS $$
-       SELECT '{' || string_agg(to_json(key)::text || ':' || to_json(coalesce(CASE jsonb_typeof(value)
-                                  WHEN 'number' THEN trim_scale((value #>> '{}')::numeric)::text
-                                  ELSE value #>> '{}' END, ''))::text, ',' ORDER BY key COLLATE "C") || '}'
-       FROM jsonb_each(row_values - 'PASSWORD') $$)",
-    R"(CREATE FUNCTION "VARNHOLT_AUDIT_ROW"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+    // The expression of a row's values as a record keeps them, for the row
+    // called `alias` of the table; read from the table's columns, so that a
+    // column added later is recorded too.
+    R"(CREATE OR REPLACE FUNCTION "VARNHOLT_AUDIT_TEXT"(audited regclass, alias text) RETURNS text
+       LANGUAGE sql STABLE AS $$
+       SELECT '''{'' || ' || string_agg(quote_literal(to_json(attname::text)::text || ':') || ' || to_json(coalesce('
+                || format(CASE WHEN atttypid IN ('smallint'::regtype, 'integer'::regtype, 'bigint'::regtype,
+                                                 'numeric'::regtype) THEN 'trim_scale(%I.%I::numeric)::text'
+                               WHEN atttypid IN ('real'::regtype, 'double precision'::regtype)
+                                 THEN 'trim_scale((to_jsonb(%I.%I) #>> ''{}'')::numeric)::text'
+                               ELSE 'to_jsonb(%I.%I) #>> ''{}''' END, alias, attname)
+                || ', ''''))::text', ' || '','' || ' ORDER BY attname COLLATE "C") || ' || ''}'''
+       FROM pg_attribute
+       WHERE attrelid = audited AND attnum > 0 AND NOT attisdropped AND attname <> 'PASSWORD' $$)",
+    R"(CREATE OR REPLACE FUNCTION "VARNHOLT_AUDIT_ROWS"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
        DECLARE
          table_name text := TG_ARGV[0];
-         old_row jsonb;
-         new_row jsonb;
-         this_row jsonb;
          actor text := session_user;
          actor_id integer;
          said_actor text := current_setting('varnholt.actor', true);
          said_action text := current_setting('varnholt.action', true);
          audit_time text := to_char(now(), 'YYYY-MM-DD HH24:MI:SS');
          action text := CASE TG_OP WHEN 'INSERT' THEN '新增' WHEN 'UPDATE' THEN '修改' ELSE '删除' END;
-         dept integer;
+         no_rows text := format('(SELECT * FROM %s WHERE false)', TG_RELID::regclass);
+         dept text := 'NULL::integer';
        BEGIN
-         IF TG_OP <> 'INSERT' THEN old_row := to_jsonb(OLD); END IF;
-         IF TG_OP <> 'DELETE' THEN new_row := to_jsonb(NEW); END IF;
-         this_row := coalesce(new_row, old_row);
+         -- A statement that wrote no row (a claim of the right to write, a
+         -- deletion of receipts that were not there) leaves no record.
+         IF TG_OP = 'DELETE' THEN
+           IF NOT EXISTS (SELECT 1 FROM old_rows) THEN
+             RETURN NULL;
+           END IF;
+         ELSIF NOT EXISTS (SELECT 1 FROM new_rows) THEN
+           RETURN NULL;
+         END IF;
          SELECT "ID" INTO actor_id FROM "T_USER" WHERE upper("NAME") = upper(session_user) ORDER BY "ID" LIMIT 1;
          IF TG_OP = 'UPDATE' AND said_action IN ('修改密码', '重设密码', '密码改存散列') THEN
            action := said_action;
@@ -139,45 +154,90 @@ const char* const kAuditFunctions[] = {
            audit_time := coalesce(nullif(current_setting('varnholt.audit_time', true), ''), audit_time);
            action := coalesce(nullif(said_action, ''), action);
          END IF;
+         -- The association a record belongs to, from the row as written, or
+         -- as it was for a deletion.
          IF table_name IN ('T_FIXED_ASSETS', 'T_WASTE_BOOK') THEN
-           dept := (this_row ->> 'DEPTID')::integer;
-         ELSIF table_name = 'T_DEPT' AND (this_row ->> 'UPID')::integer > 0 THEN
-           dept := (this_row ->> 'ID')::integer;
+           dept := 'CASE WHEN n."ID" IS NOT NULL THEN n."DEPTID" ELSE o."DEPTID" END';
+         ELSIF table_name = 'T_DEPT' THEN
+           dept := 'CASE WHEN n."ID" IS NOT NULL THEN CASE WHEN n."UPID" > 0 THEN n."ID" END'
+                   ' WHEN o."UPID" > 0 THEN o."ID" END';
          END IF;
-         INSERT INTO "T_AUDIT" ("AUDIT_TIME", "USER_ID", "USER_NAME", "ACTION", "TABLE_NAME", "ROW_ID", "DEPTID",
-                                "BEFORE_VALUES", "AFTER_VALUES")
-         VALUES (audit_time, actor_id, actor, action, table_name, (this_row ->> 'ID')::integer, dept,
-                 "VARNHOLT_AUDIT_VALUES"(old_row), "VARNHOLT_AUDIT_VALUES"(new_row));
+         -- The link of this statement's records is queued with the first of
+         -- them, whatever a desk set the mark to (see TR_AUDIT_CHAIN).
+         PERFORM set_config('varnholt.link_queued', '', true);
+         -- A row's values before and after, paired by the key: an addition
+         -- has none before, a deletion none after.
+         EXECUTE format('INSERT INTO "T_AUDIT" ("AUDIT_TIME", "USER_ID", "USER_NAME", "ACTION", "TABLE_NAME",'
+                        ' "ROW_ID", "DEPTID", "BEFORE_VALUES", "AFTER_VALUES")'
+                        ' SELECT $1, $2, $3, $4, $5, coalesce(n."ID", o."ID"), %s,'
+                        ' CASE WHEN o."ID" IS NOT NULL THEN %s END, CASE WHEN n."ID" IS NOT NULL THEN %s END'
+                        ' FROM %s o FULL JOIN %s n ON n."ID" = o."ID" ORDER BY coalesce(n."ID", o."ID")',
+                        dept, "VARNHOLT_AUDIT_TEXT"(TG_RELID, 'o'), "VARNHOLT_AUDIT_TEXT"(TG_RELID, 'n'),
+                        CASE WHEN TG_OP = 'INSERT' THEN no_rows ELSE 'old_rows' END,
+                        CASE WHEN TG_OP = 'DELETE' THEN no_rows ELSE 'new_rows' END)
+           USING audit_time, actor_id, actor, action, table_name;
          RETURN NULL;
        END $$)",
+    // The triggers of one audited table, one per kind of write (a trigger that
+    // sees the statement's rows serves one kind only), in place of those of
+    // earlier versions, which ran once per row under the name alone.
+    R"(CREATE OR REPLACE FUNCTION "VARNHOLT_AUDIT_TABLE"(audited text, trail_name text, trigger_name text)
+       RETURNS void LANGUAGE plpgsql AS $$
+       DECLARE
+         present name;
+       BEGIN
+         FOR present IN SELECT tgname FROM pg_trigger WHERE tgrelid = format('%I', audited)::regclass
+                          AND tgname IN (trigger_name, trigger_name || '_ADD', trigger_name || '_CHANGE',
+                                         trigger_name || '_DELETE') LOOP
+           EXECUTE format('DROP TRIGGER %I ON %I', present, audited);
+         END LOOP;
+         EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS new_rows'
+                        ' FOR EACH STATEMENT EXECUTE FUNCTION "VARNHOLT_AUDIT_ROWS"(%L)',
+                        trigger_name || '_ADD', audited, trail_name);
+         EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON %I REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows'
+                        ' FOR EACH STATEMENT EXECUTE FUNCTION "VARNHOLT_AUDIT_ROWS"(%L)',
+                        trigger_name || '_CHANGE', audited, trail_name);
+         EXECUTE format('CREATE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS old_rows'
+                        ' FOR EACH STATEMENT EXECUTE FUNCTION "VARNHOLT_AUDIT_ROWS"(%L)',
+                        trigger_name || '_DELETE', audited, trail_name);
+       END $$)",
+    R"(REVOKE EXECUTE ON FUNCTION "VARNHOLT_AUDIT_TABLE"(text, text, text) FROM PUBLIC)",
     // One transaction at a time, the records not linked yet (this
     // transaction's) get keys after every linked one and their links in the
-    // chain (see AuditChain), so that the keys' order is the chain's.
-    R"(CREATE FUNCTION "VARNHOLT_AUDIT_LINK"() RETURNS void LANGUAGE plpgsql SECURITY DEFINER AS $$
+    // chain (see AuditChain), so that the keys' order is the chain's. The
+    // links are made in memory and written in one UPDATE.
+    R"(CREATE OR REPLACE FUNCTION "VARNHOLT_AUDIT_LINK"() RETURNS void LANGUAGE plpgsql SECURITY DEFINER AS $$
        DECLARE
-         unlinked record;
+         keys integer[];
+         texts text[];
+         linked_keys integer[];
+         hashes text[];
          previous text;
-         next_id integer;
+         key_sequence text := pg_get_serial_sequence('"T_AUDIT"', 'ID');
        BEGIN
          PERFORM pg_advisory_xact_lock('"T_AUDIT"'::regclass::oid::bigint);
-         FOR unlinked IN SELECT * FROM "T_AUDIT" WHERE "HASH" IS NULL ORDER BY "ID" LOOP
-           IF previous IS NULL THEN
-             SELECT "HASH" INTO previous FROM "T_AUDIT" WHERE "HASH" IS NOT NULL ORDER BY "ID" DESC LIMIT 1;
-             previous := coalesce(previous, '');
-           END IF;
-           next_id := nextval(pg_get_serial_sequence('"T_AUDIT"', 'ID'));
-           previous := encode(sha256(convert_to(previous || chr(30) || concat_ws(chr(31), next_id::text,
-               coalesce(unlinked."AUDIT_TIME", ''), coalesce(unlinked."USER_ID"::text, ''),
-               coalesce(unlinked."USER_NAME", ''), coalesce(unlinked."ACTION", ''),
-               coalesce(unlinked."TABLE_NAME", ''), coalesce(unlinked."ROW_ID"::text, ''),
-               coalesce(unlinked."DEPTID"::text, ''), coalesce(unlinked."BEFORE_VALUES", ''),
-               coalesce(unlinked."AFTER_VALUES", '')), 'UTF8')), 'hex');
-           UPDATE "T_AUDIT" SET "ID" = next_id, "HASH" = previous WHERE "ID" = unlinked."ID";
+         SELECT array_agg("ID" ORDER BY "ID"),
+                array_agg(concat_ws(chr(31), coalesce("AUDIT_TIME", ''), coalesce("USER_ID"::text, ''),
+                    coalesce("USER_NAME", ''), coalesce("ACTION", ''), coalesce("TABLE_NAME", ''),
+                    coalesce("ROW_ID"::text, ''), coalesce("DEPTID"::text, ''), coalesce("BEFORE_VALUES", ''),
+                    coalesce("AFTER_VALUES", '')) ORDER BY "ID")
+           INTO keys, texts FROM "T_AUDIT" WHERE "HASH" IS NULL;
+         IF keys IS NULL THEN
+           RETURN;
+         END IF;
+         previous := coalesce((SELECT "HASH" FROM "T_AUDIT" WHERE "HASH" IS NOT NULL ORDER BY "ID" DESC LIMIT 1), '');
+         FOR i IN 1 .. cardinality(keys) LOOP
+           linked_keys[i] := nextval(key_sequence);
+           previous := encode(sha256(convert_to(previous || chr(30) || linked_keys[i]::text || chr(31) || texts[i],
+                                                'UTF8')), 'hex');
+           hashes[i] := previous;
          END LOOP;
+         UPDATE "T_AUDIT" a SET "ID" = l.linked_key, "HASH" = l.hash
+         FROM unnest(keys, linked_keys, hashes) AS l(key, linked_key, hash) WHERE a."ID" = l.key;
        END $$)",
     R"(REVOKE EXECUTE ON FUNCTION "VARNHOLT_AUDIT_LINK"() FROM PUBLIC)",
     // At commit, so that the lock is held only while committing.
-    R"(CREATE FUNCTION "VARNHOLT_AUDIT_CHAIN"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+    R"(CREATE OR REPLACE FUNCTION "VARNHOLT_AUDIT_CHAIN"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
        BEGIN
          PERFORM "VARNHOLT_AUDIT_LINK"();
          RETURN NULL;
@@ -260,20 +320,27 @@ const char* const kLoginFunctions[] = {
        TO varnholt_admin)",
 };
 
-const char* const kAuditTriggers[] = {
+// The link is queued at the first record of each statement only (the
+// condition marks the transaction, which forgets the mark when it ends; the
+// audit triggers clear it before each statement's records, so that no desk can
+// keep its records from being linked): each link links every record of the
+// transaction not linked yet, at once.
+const char kAuditChainTrigger[] =
     R"(CREATE CONSTRAINT TRIGGER "TR_AUDIT_CHAIN" AFTER INSERT ON "T_AUDIT" DEFERRABLE INITIALLY DEFERRED
-       FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_CHAIN"())",
-    R"(CREATE INDEX "IX_AUDIT_UNLINKED" ON "T_AUDIT" ("ID") WHERE "HASH" IS NULL)",
-    R"(CREATE TRIGGER "TR_AUDIT_DEPT" AFTER INSERT OR UPDATE OR DELETE ON "T_DEPT"
-       FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_DEPT'))",
-    R"(CREATE TRIGGER "TR_AUDIT_SUBJECT" AFTER INSERT OR UPDATE OR DELETE ON "T_WASTE_BOOK_TYPE"
-       FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_WASTE_BOOK_TYPE'))",
-    R"(CREATE TRIGGER "TR_AUDIT_FIXED" AFTER INSERT OR UPDATE OR DELETE ON "T_FIXED_ASSETS"
-       FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_FIXED_ASSETS'))",
-    R"(CREATE TRIGGER "TR_AUDIT_WASTE" AFTER INSERT OR UPDATE OR DELETE ON "T_WASTE_BOOK"
-       FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_WASTE_BOOK'))",
-    R"(CREATE TRIGGER "TR_AUDIT_USER" AFTER INSERT OR UPDATE OR DELETE ON "T_USER"
-       FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_user'))",
+       FOR EACH ROW WHEN (CASE WHEN current_setting('varnholt.link_queued', true) = 'on' THEN false
+                               ELSE set_config('varnholt.link_queued', 'on', true) = 'on' END)
+       EXECUTE FUNCTION "VARNHOLT_AUDIT_CHAIN"())";
+
+const char kAuditUnlinkedIndex[] = R"(CREATE INDEX "IX_AUDIT_UNLINKED" ON "T_AUDIT" ("ID") WHERE "HASH" IS NULL)";
+
+// The tables of the first versions, each with its name in the trail and its
+// triggers' name.
+const char* const kAuditedTables[] = {
+    R"(SELECT "VARNHOLT_AUDIT_TABLE"('T_DEPT', 'T_DEPT', 'TR_AUDIT_DEPT'))",
+    R"(SELECT "VARNHOLT_AUDIT_TABLE"('T_WASTE_BOOK_TYPE', 'T_WASTE_BOOK_TYPE', 'TR_AUDIT_SUBJECT'))",
+    R"(SELECT "VARNHOLT_AUDIT_TABLE"('T_FIXED_ASSETS', 'T_FIXED_ASSETS', 'TR_AUDIT_FIXED'))",
+    R"(SELECT "VARNHOLT_AUDIT_TABLE"('T_WASTE_BOOK', 'T_WASTE_BOOK', 'TR_AUDIT_WASTE'))",
+    R"(SELECT "VARNHOLT_AUDIT_TABLE"('T_USER', 'T_user', 'TR_AUDIT_USER'))",
 };
 
 // The associations each scoped user keeps (see Scope), since version 3.
@@ -300,8 +367,7 @@ const char* const kScopeProtection[] = {
        SELECT array_agg(d."ID") || array_agg(d."UPID") FROM "T_DEPT" d WHERE d."ID" = ANY ("VARNHOLT_SCOPE"()) $$)",
     R"(GRANT SELECT ON "T_USER_DEPT" TO varnholt_read)",
     R"(GRANT INSERT, UPDATE, DELETE ON "T_USER_DEPT" TO varnholt_admin)",
-    R"(CREATE TRIGGER "TR_AUDIT_USER_DEPT" AFTER INSERT OR UPDATE OR DELETE ON "T_USER_DEPT"
-       FOR EACH ROW EXECUTE FUNCTION "VARNHOLT_AUDIT_ROW"('T_USER_DEPT'))",
+    R"(SELECT "VARNHOLT_AUDIT_TABLE"('T_USER_DEPT', 'T_USER_DEPT', 'TR_AUDIT_USER_DEPT'))",
     R"(ALTER TABLE "T_WASTE_BOOK" ENABLE ROW LEVEL SECURITY)",
     R"(CREATE POLICY "P_WASTE_SCOPE" ON "T_WASTE_BOOK"
        USING ((SELECT "VARNHOLT_SCOPE"()) IS NULL OR "DEPTID" = ANY ((SELECT "VARNHOLT_SCOPE"())::integer[]))
@@ -365,7 +431,7 @@ void PinOwnersFunctions(platform::db::Connection& server)
     const QString schema = Text(server, QStringLiteral("SELECT quote_ident(current_schema())"));
     const QString zone = Text(server, QStringLiteral("SELECT quote_literal(current_setting('TimeZone'))"));
     for (const char* function :
-         {"\"VARNHOLT_AUDIT_ROW\"()", "\"VARNHOLT_AUDIT_LINK\"()", "\"VARNHOLT_AUDIT_CHAIN\"()",
+         {"\"VARNHOLT_AUDIT_ROWS\"()", "\"VARNHOLT_AUDIT_LINK\"()", "\"VARNHOLT_AUDIT_CHAIN\"()",
           "\"VARNHOLT_PERSON_LOGIN\"(text)", "\"VARNHOLT_KEEP_LOGIN\"(text, text, text)",
           "\"VARNHOLT_DROP_LOGIN\"(text)", "\"VARNHOLT_SET_OWN_PASSWORD\"(text)"}) {
         Exec(server, QStringLiteral("ALTER FUNCTION %1 SET search_path = %2, pg_temp")
@@ -424,7 +490,9 @@ void Protect(platform::db::Connection& server)
     for (const char* statement : kLoginFunctions)
         Run(server, statement);
     PinOwnersFunctions(server);
-    for (const char* statement : kAuditTriggers)
+    Run(server, kAuditChainTrigger);
+    Run(server, kAuditUnlinkedIndex);
+    for (const char* statement : kAuditedTables)
         Run(server, statement);
     Periods::ProtectOnServer(server);
     Receipts::ProtectOnServer(server);
@@ -497,6 +565,33 @@ void UpgradeFromVersion2(platform::db::Connection& server)
 // The version that added the closed periods and the receipts (see Periods,
 // Receipts).
 constexpr int kPeriodsVersion = 4;
+// The version whose triggers write a statement's records at once.
+constexpr int kStatementAuditVersion = 5;
+
+// Versions 2 to 4 had triggers that wrote the trail row by row and linked it
+// once per record: they are replaced by those of one statement's records (the
+// records themselves are the same). The tables of later versions get theirs
+// as they are made.
+void UpgradeAuditTriggers(platform::db::Connection& server, int version)
+{
+    for (const char* statement : kAuditFunctions)
+        Run(server, statement);
+    PinOwnersFunctions(server);
+    Exec(server, QStringLiteral("DROP TRIGGER \"TR_AUDIT_CHAIN\" ON \"T_AUDIT\""));
+    Run(server, kAuditChainTrigger);
+    for (const char* statement : kAuditedTables)
+        Run(server, statement);
+    if (version >= 3)
+        Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_USER_DEPT', 'T_USER_DEPT', 'TR_AUDIT_USER_DEPT')"));
+    if (version >= kPeriodsVersion) {
+        Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_PERIOD', 'T_PERIOD', 'TR_AUDIT_PERIOD')"));
+        Exec(server, QStringLiteral("SELECT \"VARNHOLT_AUDIT_TABLE\"('T_ATTACHMENT', 'T_ATTACHMENT', 'TR_AUDIT_ATTACHMENT')"));
+        for (const char* book : {"T_WASTE_BOOK", "T_FIXED_ASSETS"})
+            Exec(server, QStringLiteral("DROP TRIGGER \"TR_%1_RECEIPTS_GONE\" ON \"%1\"").arg(QString::fromLatin1(book)));
+        Receipts::FollowDeletionsOnServer(server);
+    }
+    Exec(server, QStringLiteral("DROP FUNCTION IF EXISTS \"VARNHOLT_AUDIT_ROW\"(), \"VARNHOLT_AUDIT_VALUES\"(jsonb)"));
+}
 
 bool Upgrade(const QString& uri, const QString& actorName)
 {
@@ -508,6 +603,8 @@ bool Upgrade(const QString& uri, const QString& actorName)
     const int version = Version(server);
     if (version > kVersion)
         throw platform::Error(NewerText(version));
+    if (version >= 2 && version < kStatementAuditVersion)
+        UpgradeAuditTriggers(server, version);
     if (version < kPeriodsVersion) {
         Periods::CreateOnServer(server);
         Receipts::CreateOnServer(server);
@@ -648,10 +745,13 @@ void SetAuditing(platform::db::Connection& server, bool on)
                    {"T_USER_DEPT", "TR_AUDIT_USER_DEPT"},
                    {"T_PERIOD", "TR_AUDIT_PERIOD"},
                    {"T_ATTACHMENT", "TR_AUDIT_ATTACHMENT"}};
-    for (const auto& table : audited)
-        Exec(server, QStringLiteral("ALTER TABLE \"%1\" %2 TRIGGER \"%3\"")
-                         .arg(QString::fromLatin1(table.table), on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
-                              QString::fromLatin1(table.trigger)));
+    for (const auto& table : audited) {
+        for (const char* kind : {"_ADD", "_CHANGE", "_DELETE"})
+            Exec(server, QStringLiteral("ALTER TABLE \"%1\" %2 TRIGGER \"%3%4\"")
+                             .arg(QString::fromLatin1(table.table),
+                                  on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
+                                  QString::fromLatin1(table.trigger), QString::fromLatin1(kind)));
+    }
 }
 
 QString RightOf(PGconn* server, const QString& role)

@@ -4,6 +4,7 @@
 #include "data/SqlText.h"
 #include "data/Write.h"
 #include "data/dbmodule.h"
+#include "platform/db/Query.h"
 #include "platform/Conversions.h"
 
 TAccount* Account = nullptr;
@@ -62,6 +63,42 @@ RowId TAccount::AddWasteEntry(const CashEntry& entry)
               + Id(entry.typeId) + QLatin1Char(',') + entry.amount.ToText() + QLatin1Char(',')
               + QuotedStr(entry.memo) + QLatin1Char(')');
     return Run(Audit::Added(kWaste));
+}
+
+void TAccount::AddWasteEntries(const QList<CashEntry>& entries)
+{
+    constexpr int kColumns = 5;
+    constexpr int kRowsPerStatement = platform::db::kPlaceholdersPerStatement / kColumns;
+    platform::db::Query& insert = *DM->temQry;
+    OwnTransaction transaction(*DM->DB);
+    // The rows added are those after the last key: the transaction holds the
+    // right to write.
+    insert.Close();
+    insert.SetSQL(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK"));
+    insert.Open();
+    const QString last = QString::number(insert.Fields(0).AsInteger());
+    insert.Close();
+    Audit::Trail trail(*DM->DB, Audit::AddedRows(kWaste, QStringLiteral("ID>") + last));
+    for (qsizetype first = 0; first < entries.size(); first += kRowsPerStatement) {
+        const qsizetype rows = qMin<qsizetype>(kRowsPerStatement, entries.size() - first);
+        QVariantList values;
+        values.reserve(rows * kColumns);
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const CashEntry& entry = entries.at(i);
+            RefuseNul(entry.memo);
+            // As the literals of AddWasteEntry are stored: the amount as its
+            // text, which the engine reads as a number of the column's type.
+            values << QVariant(qint64(entry.deptId)) << platform::DateToIso(entry.date)
+                   << QVariant(qint64(entry.typeId)) << entry.amount.ToText() << entry.memo;
+        }
+        // A failure names the statement of one row: thousands of placeholders tell nothing more.
+        SQLText = QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES (?,?,?,?,?)");
+        insert.SetSQL(SQLText + QStringLiteral(",(?,?,?,?,?)").repeated(rows - 1));
+        insert.SetParameters(std::move(values));
+        insert.ExecSQL();
+    }
+    trail.Record();
+    transaction.Commit();
 }
 
 void TAccount::ModifyWasteEntry(const CashEntry& entry)

@@ -24,6 +24,9 @@ public:
     void ModifyFixedAsset(const Asset& asset);
     void DeleteFixedAsset(RowId id);
     RowId AddWasteEntry(const CashEntry& entry);
+    // New entries without receipts, many to a statement with their values
+    // bound, and their records; SQLText holds the statement of one row.
+    void AddWasteEntries(const QList<CashEntry>& entries);
     void ModifyWasteEntry(const CashEntry& entry);
     void DeleteWasteEntry(RowId id);
 

@@ -3,7 +3,9 @@
 // These run on the test server only.
 #include "ServerRoles.h"
 
+#include "data/AuditChain.h"
 #include "data/ServerSchema.h"
+#include "data/dbmodule.h"
 #include "platform/db/Server.h"
 
 #include <libpq-fe.h>
@@ -51,7 +53,7 @@ TEST_F(ServerRights, NoDeskRoleSeesAPasswordNorRewritesTheTrailOrTheUsers)
         for (const char* statement : {"UPDATE \"T_AUDIT\" SET \"USER_NAME\" = 'X'", "DELETE FROM \"T_AUDIT\"",
                                       "TRUNCATE \"T_AUDIT\"", "INSERT INTO \"T_AUDIT\" (\"ACTION\") VALUES ('X')",
                                       "TRUNCATE \"T_WASTE_BOOK\"", "DROP TABLE \"T_WASTE_BOOK\"",
-                                      "ALTER TABLE \"T_WASTE_BOOK\" DISABLE TRIGGER \"TR_AUDIT_WASTE\"",
+                                      "ALTER TABLE \"T_WASTE_BOOK\" DISABLE TRIGGER \"TR_AUDIT_WASTE_ADD\"",
                                       "SET session_replication_role = replica"})
             EXPECT_NE(StateOf(desk, QString::fromUtf8(statement)), QString()) << statement;
     }
@@ -79,6 +81,22 @@ TEST_F(ServerRights, AnEditorsWriteIsRecordedUnderItsOwnNameAndTheServersTime)
     const QDateTime serverNow =
         QDateTime::fromString(QString::fromUtf8(PQgetvalue(now.get(), 0, 0)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     EXPECT_LE(qAbs(recorded.secsTo(serverNow)), 60);
+}
+
+// The records' link in the chain is the server's to queue: a desk that marks
+// its transaction as linked already still has its records linked at commit.
+TEST_F(ServerRights, ADeskCannotKeepItsRecordsOutOfTheChain)
+{
+    PGconn* editor = As(QStringLiteral("editor"));
+    platform::db::ServerExec(editor, QStringLiteral("BEGIN"));
+    platform::db::ServerExec(editor, QStringLiteral("SELECT set_config('varnholt.link_queued', 'on', true)"));
+    platform::db::ServerExec(editor, QStringLiteral("UPDATE \"T_DEPT\" SET \"MANAGER\" = '李' WHERE \"ID\" = %1").arg(dept));
+    platform::db::ServerExec(editor, QStringLiteral("SELECT set_config('varnholt.link_queued', 'on', true)"));
+    platform::db::ServerExec(editor, QStringLiteral("UPDATE \"T_DEPT\" SET \"MANAGER\" = '王' WHERE \"ID\" = %1").arg(dept));
+    platform::db::ServerExec(editor, QStringLiteral("COMMIT"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT WHERE HASH IS NULL")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).toInt(), 2);
+    EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
 }
 
 TEST_F(ServerRights, AUsersRightIsReadFromTheServersRoles)

@@ -12,6 +12,9 @@
 
 #include <libpq-fe.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 // Takes away what version 3 added: the users' associations and the policies
@@ -23,6 +26,17 @@ void WithoutScopes(PGconn* owner)
         platform::db::ServerExec(owner, QString::fromUtf8(statement));
     for (const char* table : {"T_DEPT", "T_WASTE_BOOK_TYPE", "T_FIXED_ASSETS", "T_WASTE_BOOK", "T_AUDIT", "T_USER"})
         platform::db::ServerExec(owner, QStringLiteral("ALTER TABLE \"%1\" DISABLE ROW LEVEL SECURITY").arg(QString::fromLatin1(table)));
+}
+
+// The name of the audit triggers of one of the first versions' tables.
+QString AuditTrigger(const char* table)
+{
+    static const std::map<std::string, QString> names{{"T_DEPT", QStringLiteral("TR_AUDIT_DEPT")},
+                                                      {"T_WASTE_BOOK_TYPE", QStringLiteral("TR_AUDIT_SUBJECT")},
+                                                      {"T_FIXED_ASSETS", QStringLiteral("TR_AUDIT_FIXED")},
+                                                      {"T_WASTE_BOOK", QStringLiteral("TR_AUDIT_WASTE")},
+                                                      {"T_USER", QStringLiteral("TR_AUDIT_USER")}};
+    return names.at(table);
 }
 
 // Books as before closed periods and receipts were kept.
@@ -49,14 +63,15 @@ protected:
         owner = platform::db::ConnectToServer(ServerUri());
         WithoutScopes(owner);
         WithoutPeriodsAndReceipts(owner);
-        for (const char* statement : {"DROP TRIGGER \"TR_AUDIT_DEPT\" ON \"T_DEPT\"",
-                                      "DROP TRIGGER \"TR_AUDIT_SUBJECT\" ON \"T_WASTE_BOOK_TYPE\"",
-                                      "DROP TRIGGER \"TR_AUDIT_FIXED\" ON \"T_FIXED_ASSETS\"",
-                                      "DROP TRIGGER \"TR_AUDIT_WASTE\" ON \"T_WASTE_BOOK\"",
-                                      "DROP TRIGGER \"TR_AUDIT_USER\" ON \"T_USER\"",
-                                      "DROP TRIGGER \"TR_AUDIT_CHAIN\" ON \"T_AUDIT\"",
-                                      "DROP FUNCTION \"VARNHOLT_AUDIT_ROW\", \"VARNHOLT_AUDIT_CHAIN\", \"VARNHOLT_AUDIT_LINK\","
-                                      " \"VARNHOLT_AUDIT_VALUES\", \"VARNHOLT_KEEP_LOGIN\", \"VARNHOLT_DROP_LOGIN\","
+        for (const char* table : {"T_DEPT", "T_WASTE_BOOK_TYPE", "T_FIXED_ASSETS", "T_WASTE_BOOK", "T_USER"}) {
+            for (const char* kind : {"ADD", "CHANGE", "DELETE"})
+                platform::db::ServerExec(owner, QStringLiteral("DROP TRIGGER \"%1_%2\" ON \"%3\"")
+                                                    .arg(AuditTrigger(table), QString::fromLatin1(kind),
+                                                         QString::fromLatin1(table)));
+        }
+        for (const char* statement : {"DROP TRIGGER \"TR_AUDIT_CHAIN\" ON \"T_AUDIT\"",
+                                      "DROP FUNCTION \"VARNHOLT_AUDIT_ROWS\", \"VARNHOLT_AUDIT_CHAIN\", \"VARNHOLT_AUDIT_LINK\","
+                                      " \"VARNHOLT_AUDIT_TEXT\", \"VARNHOLT_AUDIT_TABLE\", \"VARNHOLT_KEEP_LOGIN\", \"VARNHOLT_DROP_LOGIN\","
                                       " \"VARNHOLT_SET_OWN_PASSWORD\", \"VARNHOLT_PERSON_LOGIN\"",
                                       "DROP TABLE \"T_VERSION\"", "ALTER TABLE \"T_AUDIT\" DROP COLUMN \"HASH\"",
                                       "INSERT INTO \"T_DEPT\" (\"NAME\", \"UPID\") VALUES ('文化类', 0)",
@@ -162,4 +177,61 @@ TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
     EXPECT_EQ(depts(), QStringLiteral("2"));
     Sql(QStringLiteral("INSERT INTO T_USER_DEPT (USER_ID, DEPTID) VALUES (%1, %2)").arg(zhang).arg(choir));
     EXPECT_EQ(depts(), QStringLiteral("1"));
+}
+
+// Books of version 4 wrote the trail one row at a time, through one trigger
+// per table under the name its triggers now take with their kind of write.
+class ServerUpgradeFrom4 : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        owner = platform::db::ConnectToServer(ServerUri());
+        for (const char* kind : {"ADD", "CHANGE", "DELETE"})
+            platform::db::ServerExec(owner, QStringLiteral("DROP TRIGGER \"TR_AUDIT_WASTE_%1\" ON \"T_WASTE_BOOK\"")
+                                                .arg(QString::fromLatin1(kind)));
+        for (const char* statement :
+             {"CREATE FUNCTION \"VARNHOLT_AUDIT_VALUES\"(row_values jsonb) RETURNS text LANGUAGE sql AS $$ SELECT row_values::text $$",
+              "CREATE FUNCTION \"VARNHOLT_AUDIT_ROW\"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+              " INSERT INTO \"T_AUDIT\" (\"ACTION\", \"TABLE_NAME\") VALUES ('row', TG_ARGV[0]); RETURN NULL; END $$",
+              "CREATE TRIGGER \"TR_AUDIT_WASTE\" AFTER INSERT OR UPDATE OR DELETE ON \"T_WASTE_BOOK\""
+              " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_AUDIT_ROW\"('T_WASTE_BOOK')",
+              "UPDATE \"T_VERSION\" SET \"VERSION\" = 4"})
+            platform::db::ServerExec(owner, QString::fromUtf8(statement));
+    }
+    void TearDown() override
+    {
+        platform::db::DisconnectFromServer(owner);
+        DataTest::TearDown();
+    }
+
+    PGconn* owner = nullptr;
+};
+
+TEST_F(ServerUpgradeFrom4, TheUpgradeWritesEachStatementsRecordsAtOnceAndKeepsThemAsTheyWere)
+{
+    const int subject = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    const int dept = AddDept(QStringLiteral("合唱团"), AddType(QStringLiteral("文化类")));
+    const int first = AddEntry(dept, subject, 12.5, QStringLiteral("2024-03-01"));
+    const int second = AddEntry(dept, subject, 100, QStringLiteral("2024-03-02"));
+    ASSERT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    const platform::db::ServerResult upgraded = platform::db::ServerExec(
+        owner, QStringLiteral("SELECT string_agg(tgname, ',' ORDER BY tgname), to_regprocedure('\"VARNHOLT_AUDIT_ROW\"()') IS NULL"
+                              " FROM pg_trigger WHERE tgrelid = '\"T_WASTE_BOOK\"'::regclass AND tgname LIKE 'TR_AUDIT%'"));
+    EXPECT_STREQ(PQgetvalue(upgraded.get(), 0, 0), "TR_AUDIT_WASTE_ADD,TR_AUDIT_WASTE_CHANGE,TR_AUDIT_WASTE_DELETE");
+    EXPECT_STREQ(PQgetvalue(upgraded.get(), 0, 1), "t");
+
+    // One statement's rows, each recorded once, with the values as the rows held them.
+    platform::db::ServerExec(owner, QStringLiteral("DELETE FROM \"T_WASTE_BOOK\" WHERE \"DEPTID\" = %1").arg(dept));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT ACTION || ' ' || DEPTID || ' ' || BEFORE_VALUES FROM T_AUDIT"
+                                   " WHERE TABLE_NAME='T_WASTE_BOOK' AND ACTION='删除' ORDER BY ID")),
+              (QStringList{QStringLiteral("删除 %1 {\"AMOUNT\":\"12.5\",\"DATE\":\"2024-03-01\",\"DEPTID\":\"%1\",\"ID\":\"%2\","
+                                          "\"MEMO1\":\"\",\"TYPEID\":\"%3\"}"),
+                           QStringLiteral("删除 %1 {\"AMOUNT\":\"100\",\"DATE\":\"2024-03-02\",\"DEPTID\":\"%1\",\"ID\":\"%4\","
+                                          "\"MEMO1\":\"\",\"TYPEID\":\"%3\"}")}
+                   .replaceInStrings(QStringLiteral("%1"), QString::number(dept))
+                   .replaceInStrings(QStringLiteral("%2"), QString::number(first))
+                   .replaceInStrings(QStringLiteral("%3"), QString::number(subject))
+                   .replaceInStrings(QStringLiteral("%4"), QString::number(second))));
+    EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
 }

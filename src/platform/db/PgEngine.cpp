@@ -174,7 +174,9 @@ int PgEngine::LikePatternLimit() { return std::numeric_limits<int>::max(); }
 // of the insert (the audit trail's) may have drawn keys of other tables since.
 qint64 PgEngine::LastInsertedKey(const QString& table)
 {
-    const ServerResult key = Exec(QStringLiteral("SELECT currval($1)"), {SequenceOf(table)});
+    // The sequence found and read in one round trip.
+    const ServerResult key = Exec(QStringLiteral("SELECT currval(pg_get_serial_sequence($1, 'ID'))"),
+                                  {QStringLiteral("\"%1\"").arg(table.toUpper())});
     return QByteArray(PQgetvalue(key.get(), 0, 0)).toLongLong();
 }
 
