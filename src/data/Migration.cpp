@@ -21,6 +21,7 @@ QStringList ChangesAfter(int version)
     case 1: return Schema::AuditChainStatements();
     case 2: return Schema::UserDeptStatements();
     case 3: return Schema::PeriodStatements() + Schema::ReceiptStatements();
+    case 4: return Schema::ClosingSumStatements();
     default: return {};
     }
 }

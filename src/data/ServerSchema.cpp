@@ -404,6 +404,7 @@ void CreateTables(platform::db::Connection& server)
         Exec(server, QString::fromUtf8(statement));
     Periods::CreateOnServer(server);
     Receipts::CreateOnServer(server);
+    Periods::AddSumsOnServer(server);
     for (const QString& statement : Schema::IndexStatements())
         Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (%1)").arg(kVersion));
@@ -497,6 +498,20 @@ void UpgradeFromVersion2(platform::db::Connection& server)
 // The version that added the closed periods and the receipts (see Periods,
 // Receipts).
 constexpr int kPeriodsVersion = 4;
+// The version whose closings keep their sums.
+constexpr int kClosingSumsVersion = 5;
+
+// The closings' sums are the engine's own figures, no one's writes: the
+// closings already made get theirs outside the trail.
+void AddClosingSums(platform::db::Connection& server, int version)
+{
+    const bool audited = version >= kPeriodsVersion;
+    if (audited)
+        SetAuditing(server, false);
+    Periods::AddSumsOnServer(server);
+    if (audited)
+        SetAuditing(server, true);
+}
 
 bool Upgrade(const QString& uri, const QString& actorName)
 {
@@ -522,6 +537,8 @@ bool Upgrade(const QString& uri, const QString& actorName)
         UpgradeFromVersion2(server);
     else if (version < kPeriodsVersion)
         ProtectReceiptScopes(server);
+    if (version < kClosingSumsVersion)
+        AddClosingSums(server, version);
     for (const QString& statement : Schema::IndexStatements())
         Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));

@@ -46,7 +46,7 @@ bool HasTables(platform::db::Connection& server);
 // The version of the books' tables on a server that this program makes and
 // uses, kept in the table T_VERSION; books made before it was kept are of
 // version 1.
-inline constexpr int kVersion = 4;
+inline constexpr int kVersion = 5;
 
 // Creates the tables, rules and indexes, in the transaction the caller opened.
 void CreateTables(platform::db::Connection& server);

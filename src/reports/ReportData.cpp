@@ -101,6 +101,42 @@ Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate&
     return totals;
 }
 
+// The balance carried into a year, as the sum of every entry before it, but
+// read from the closings where it can be: an association closed before the
+// year brings the sums its closing keeps plus those of its entries after the
+// closing date, one statement for each closing date; the others are summed in
+// full. The same figures, to the cent, with much less of the book read.
+Totals CarriedTotalsWhere(const QString& condition, int year)
+{
+    const QString yearStart = QStringLiteral("#%1#").arg(platform::DateToIso(QDate(year, 1, 1)));
+    const QString closedBefore = QStringLiteral("SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<") + yearStart;
+    const QDate yearBefore(year - 1, 12, 31);
+    Totals totals;
+    std::vector<QDate> closingDates;
+    ForEachRow(QStringLiteral("SELECT A.CLOSED_UNTIL,SUM(A.INCOME) AS INCOME,SUM(A.EXPENSE) AS EXPENSE"
+                              " FROM T_PERIOD A WHERE A.CLOSED_UNTIL<")
+                   + yearStart + QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT)") + condition
+                   + Scope::Condition(QStringLiteral("A.DEPTID")) + QStringLiteral(" GROUP BY A.CLOSED_UNTIL"),
+               [&](const Query& row) {
+                   closingDates.push_back(row.FieldByName(QStringLiteral("CLOSED_UNTIL")).AsDateTime().date());
+                   totals.income += platform::Money::FromValue(row.FieldByName(QStringLiteral("INCOME")).Value());
+                   totals.expense += platform::Money::FromValue(row.FieldByName(QStringLiteral("EXPENSE")).Value());
+               });
+    for (const QDate& closed : closingDates) {
+        if (closed >= yearBefore)
+            continue;  // closed on the year's eve: nothing after it
+        const QString closedThen = QStringLiteral(" AND A.DEPTID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
+                                       .arg(platform::DateToIso(closed));
+        totals.Add(CashTotalsWhere(condition + closedThen, closed.addDays(1), yearBefore));
+    }
+    // The associations without a closing before the year, through the index
+    // of each one's entries by date.
+    totals.Add(CashTotalsWhere(condition + QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT WHERE ID NOT IN (")
+                                   + closedBefore + QStringLiteral("))"),
+                               QDate(), yearBefore));
+    return totals;
+}
+
 std::array<Totals, 12> MonthTotalsWhere(int year, const QString& condition)
 {
     std::array<Totals, 12> months{};
@@ -151,12 +187,16 @@ Totals CashTotals(RowId deptId, const QDate& from, const QDate& to)
 
 std::array<Totals, 12> MonthTotals(int year, RowId deptId) { return MonthTotalsWhere(year, DeptCondition(deptId)); }
 
+Totals CarriedTotals(int year, RowId deptId) { return CarriedTotalsWhere(DeptCondition(deptId), year); }
+
 Totals TypeCashTotals(RowId typeId, const QDate& from, const QDate& to)
 {
     return CashTotalsWhere(TypeCondition(typeId), from, to);
 }
 
 std::array<Totals, 12> TypeMonthTotals(int year, RowId typeId) { return MonthTotalsWhere(year, TypeCondition(typeId)); }
+
+Totals TypeCarriedTotals(int year, RowId typeId) { return CarriedTotalsWhere(TypeCondition(typeId), year); }
 
 std::vector<SubjectTotal> SubjectTotals(RowId deptId, const QDate& from, const QDate& to)
 {

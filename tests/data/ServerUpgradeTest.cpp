@@ -25,9 +25,20 @@ void WithoutScopes(PGconn* owner)
         platform::db::ServerExec(owner, QStringLiteral("ALTER TABLE \"%1\" DISABLE ROW LEVEL SECURITY").arg(QString::fromLatin1(table)));
 }
 
+// Books as before the closings kept their sums.
+void WithoutClosingSums(PGconn* owner)
+{
+    for (const char* statement : {"DROP TRIGGER \"TR_SUBJECT_SUMS\" ON \"T_WASTE_BOOK_TYPE\"",
+                                  "DROP TRIGGER \"TR_PERIOD_SUMS\" ON \"T_PERIOD\"",
+                                  "DROP FUNCTION \"VARNHOLT_PERIOD_SUMS\", \"VARNHOLT_SUBJECT_SUMS\"",
+                                  "ALTER TABLE \"T_PERIOD\" DROP COLUMN \"INCOME\", DROP COLUMN \"EXPENSE\""})
+        platform::db::ServerExec(owner, QString::fromUtf8(statement));
+}
+
 // Books as before closed periods and receipts were kept.
 void WithoutPeriodsAndReceipts(PGconn* owner)
 {
+    WithoutClosingSums(owner);
     for (const char* statement : {"DROP TABLE \"T_PERIOD\"", "DROP TABLE \"T_ATTACHMENT_DATA\"",
                                   "DROP TABLE \"T_ATTACHMENT\"",
                                   "DROP TRIGGER \"TR_T_WASTE_BOOK_RECEIPTS_GONE\" ON \"T_WASTE_BOOK\"",
@@ -162,4 +173,46 @@ TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
     EXPECT_EQ(depts(), QStringLiteral("2"));
     Sql(QStringLiteral("INSERT INTO T_USER_DEPT (USER_ID, DEPTID) VALUES (%1, %2)").arg(zhang).arg(choir));
     EXPECT_EQ(depts(), QStringLiteral("1"));
+}
+
+// Books of version 4 with closings: the upgrade works out the sums each closing
+// keeps, outside the trail, and the server keeps them from then on.
+class ServerUpgradeFrom4 : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        owner = platform::db::ConnectToServer(ServerUri());
+        WithoutClosingSums(owner);
+        platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = 4"));
+    }
+    void TearDown() override
+    {
+        platform::db::DisconnectFromServer(owner);
+        DataTest::TearDown();
+    }
+
+    PGconn* owner = nullptr;
+};
+
+TEST_F(ServerUpgradeFrom4, TheClosingsGetTheirSums)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int choir = AddDept(QStringLiteral("合唱团"), type);
+    const int fees = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    const int activity = AddSubject(QStringLiteral("活动费"), QStringLiteral("支出"));
+    AddEntry(choir, fees, 1200, QStringLiteral("2006-09-05"));
+    AddEntry(choir, activity, 0.3, QStringLiteral("2006-12-31"));
+    AddEntry(choir, activity, 50, QStringLiteral("2007-01-01"));
+    Sql(QStringLiteral("INSERT INTO T_PERIOD (DEPTID, CLOSED_UNTIL) VALUES (%1, '2006-12-31')").arg(choir));
+    const int records = Texts(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).value(0).toInt();
+
+    ASSERT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT INCOME || '/' || EXPENSE FROM T_PERIOD")), QStringList(QStringLiteral("1200/0.3")));
+    // The upgrade's own record only.
+    EXPECT_EQ(Texts(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).value(0).toInt(), records + 1);
+    EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
+    // A later closing date, by another program.
+    platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_PERIOD\" SET \"CLOSED_UNTIL\" = '2007-01-01'"));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT INCOME || '/' || EXPENSE FROM T_PERIOD")), QStringList(QStringLiteral("1200/50.3")));
 }
