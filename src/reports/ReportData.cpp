@@ -101,6 +101,22 @@ Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate&
     return totals;
 }
 
+QString YearStart(int year) { return QStringLiteral("#%1#").arg(platform::DateToIso(QDate(year, 1, 1))); }
+
+// The associations closed on a date, and those without a closing before a year.
+QString ClosedOn(const QDate& closed)
+{
+    return QStringLiteral(" AND A.DEPTID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
+        .arg(platform::DateToIso(closed));
+}
+// Through the index of each one's entries by date.
+QString UnclosedBefore(int year)
+{
+    return QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT WHERE ID NOT IN"
+                          " (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<")
+           + YearStart(year) + QStringLiteral("))");
+}
+
 // The balance carried into a year, as the sum of every entry before it, but
 // read from the closings where it can be: an association closed before the
 // year brings the sums its closing keeps plus those of its entries after the
@@ -108,14 +124,12 @@ Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate&
 // full. The same figures, to the cent, with much less of the book read.
 Totals CarriedTotalsWhere(const QString& condition, int year)
 {
-    const QString yearStart = QStringLiteral("#%1#").arg(platform::DateToIso(QDate(year, 1, 1)));
-    const QString closedBefore = QStringLiteral("SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<") + yearStart;
     const QDate yearBefore(year - 1, 12, 31);
     Totals totals;
     std::vector<QDate> closingDates;
     ForEachRow(QStringLiteral("SELECT A.CLOSED_UNTIL,SUM(A.INCOME) AS INCOME,SUM(A.EXPENSE) AS EXPENSE"
                               " FROM T_PERIOD A WHERE A.CLOSED_UNTIL<")
-                   + yearStart + QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT)") + condition
+                   + YearStart(year) + QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT)") + condition
                    + Scope::Condition(QStringLiteral("A.DEPTID")) + QStringLiteral(" GROUP BY A.CLOSED_UNTIL"),
                [&](const Query& row) {
                    closingDates.push_back(row.FieldByName(QStringLiteral("CLOSED_UNTIL")).AsDateTime().date());
@@ -125,15 +139,9 @@ Totals CarriedTotalsWhere(const QString& condition, int year)
     for (const QDate& closed : closingDates) {
         if (closed >= yearBefore)
             continue;  // closed on the year's eve: nothing after it
-        const QString closedThen = QStringLiteral(" AND A.DEPTID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
-                                       .arg(platform::DateToIso(closed));
-        totals.Add(CashTotalsWhere(condition + closedThen, closed.addDays(1), yearBefore));
+        totals.Add(CashTotalsWhere(condition + ClosedOn(closed), closed.addDays(1), yearBefore));
     }
-    // The associations without a closing before the year, through the index
-    // of each one's entries by date.
-    totals.Add(CashTotalsWhere(condition + QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT WHERE ID NOT IN (")
-                                   + closedBefore + QStringLiteral("))"),
-                               QDate(), yearBefore));
+    totals.Add(CashTotalsWhere(condition + UnclosedBefore(year), QDate(), yearBefore));
     return totals;
 }
 
@@ -227,24 +235,49 @@ std::vector<DeptTotal> DeptTotals(const QDate& from, const QDate& to)
 }
 
 namespace {
-// Income and expense of each association with entries in the period.
-QHash<RowId, Totals> TotalsByDept(const QDate& from, const QDate& to)
+// Adds the income and expense in the period of each association with entries
+// that meet the condition.
+void AddTotalsByDept(QHash<RowId, Totals>& totals, const QString& condition, const QDate& from, const QDate& to)
 {
-    QHash<RowId, Totals> totals;
-    ForEachRow(QStringLiteral("SELECT C.ID,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom()
+    ForEachRow(QStringLiteral("SELECT C.ID,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom() + condition
                    + DateCondition(QStringLiteral("A.DATE"), from, to) + QStringLiteral(" GROUP BY C.ID,B.IN_OUT"),
                [&](const Query& row) {
                    Add(totals[row.FieldByName(QStringLiteral("ID")).AsInteger()], Text(row, QStringLiteral("IN_OUT")),
                        Amount(row));
                });
+}
+
+// Each association's balance carried into a year, read as CarriedTotalsWhere
+// reads it: from its closing and the entries after, or from all its entries.
+QHash<RowId, Totals> CarriedByDept(int year)
+{
+    const QDate yearBefore(year - 1, 12, 31);
+    QHash<RowId, Totals> totals;
+    std::vector<QDate> closingDates;
+    ForEachRow(QStringLiteral("SELECT A.DEPTID,A.CLOSED_UNTIL,A.INCOME,A.EXPENSE FROM T_PERIOD A WHERE A.CLOSED_UNTIL<")
+                   + YearStart(year) + Scope::Condition(QStringLiteral("A.DEPTID")),
+               [&](const Query& row) {
+                   Totals& dept = totals[row.FieldByName(QStringLiteral("DEPTID")).AsInteger()];
+                   dept.income += platform::Money::FromValue(row.FieldByName(QStringLiteral("INCOME")).Value());
+                   dept.expense += platform::Money::FromValue(row.FieldByName(QStringLiteral("EXPENSE")).Value());
+                   const QDate closed = row.FieldByName(QStringLiteral("CLOSED_UNTIL")).AsDateTime().date();
+                   if (std::find(closingDates.begin(), closingDates.end(), closed) == closingDates.end())
+                       closingDates.push_back(closed);
+               });
+    for (const QDate& closed : closingDates) {
+        if (closed < yearBefore)
+            AddTotalsByDept(totals, ClosedOn(closed), closed.addDays(1), yearBefore);
+    }
+    AddTotalsByDept(totals, UnclosedBefore(year), QDate(), yearBefore);
     return totals;
 }
 } // namespace
 
 std::vector<CarryForward> YearCarryForward(int year)
 {
-    const QHash<RowId, Totals> before = TotalsByDept(QDate(), QDate(year - 1, 12, 31));
-    const QHash<RowId, Totals> during = TotalsByDept(QDate(year, 1, 1), QDate(year, 12, 31));
+    const QHash<RowId, Totals> before = CarriedByDept(year);
+    QHash<RowId, Totals> during;
+    AddTotalsByDept(during, QString(), QDate(year, 1, 1), QDate(year, 12, 31));
     std::vector<CarryForward> rows;
     ForEachRow(QStringLiteral("SELECT A.ID,A.NAME,B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID"
                               " ORDER BY A.ID"),

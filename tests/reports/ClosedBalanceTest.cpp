@@ -1,12 +1,14 @@
-// The month report's "上年结转" read from the sums each closing keeps: the same
-// figures as the full sum of every earlier entry, whatever is closed, and
-// right again after a reopening, a change and a new closing.
+// The balance carried into a year, the month report's "上年结转" and the
+// opening of "年度结转", read from the sums each closing keeps: the same figures
+// as the full sum of every earlier entry, whatever is closed, and right again
+// after a reopening, a change and a new closing.
 #include "ReportFixture.h"
 
 #include "data/Ledger.h"
 #include "data/Periods.h"
 #include "data/dbmodule.h"
 #include "platform/db/Query.h"
+#include "reports/ReportData.h"
 #include "reports/uMonthReport.h"
 
 #include <functional>
@@ -25,6 +27,16 @@ TextRows MonthReport(platform::ScriptedDesktop& desktop, int dept, int year)
         rows = ReportTest::TableRows(*report.TableModel(0));
     });
     frmMonthReport->ShowModal();
+    return rows;
+}
+
+// The year's carried balances of every association, as "type/name opening closing".
+QStringList CarryForward(int year)
+{
+    QStringList rows;
+    for (const reports::CarryForward& row : reports::YearCarryForward(year))
+        rows << QStringLiteral("%1/%2 %3 %4")
+                    .arg(row.typeName, row.deptName, row.opening.ToReportText(), row.Closing().ToReportText());
     return rows;
 }
 
@@ -72,9 +84,12 @@ TEST_F(ClosedBalance, TheMonthReportIsTheSameWhateverIsClosed)
     const int depts[] = {0, type, choir, drama, chess};
     const int years[] = {2005, 2006, 2007, 2008};
     std::map<std::pair<int, int>, TextRows> open;
-    for (int dept : depts)
-        for (int year : years)
+    std::map<int, QStringList> carried;
+    for (int year : years) {
+        carried[year] = CarryForward(year);
+        for (int dept : depts)
             open[{dept, year}] = MonthReport(Desktop(), dept, year);
+    }
     ASSERT_EQ((open[{choir, 2006}].at(1).at(4)), "69.75");
 
     const struct {
@@ -93,10 +108,12 @@ TEST_F(ClosedBalance, TheMonthReportIsTheSameWhateverIsClosed)
     };
     for (const auto& closing : closings) {
         closing.close();
-        for (int dept : depts)
-            for (int year : years)
+        for (int year : years) {
+            EXPECT_EQ(CarryForward(year), carried[year]) << closing.what << ", " << year;
+            for (int dept : depts)
                 EXPECT_EQ(MonthReport(Desktop(), dept, year), (open[{dept, year}]))
                     << closing.what << ": association " << dept << ", " << year;
+        }
         Reopen();
     }
 }
