@@ -42,11 +42,11 @@ QString Counted(const QString& dept)
            + dept;
 }
 
-QString OfKind(const QString& kind, const QString& dept)
+QString OfKind(const QString& kind, const QString& dept, const QString& depts = QStringLiteral("SELECT ID FROM T_DEPT"))
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A WHERE A.TYPEID IN (SELECT ID FROM T_WASTE_BOOK_TYPE WHERE IN_OUT='%1')"
-                          " AND A.DEPTID IN (SELECT ID FROM T_DEPT)")
-               .arg(kind)
+                          " AND A.DEPTID IN (%2)")
+               .arg(kind, depts)
            + dept;
 }
 
@@ -62,19 +62,21 @@ QString ClosedSums(const QString& dept, int year)
 
 QString AfterClosing(const QString& kind, const QString& dept, int year)
 {
-    return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept)
-           + QStringLiteral(" AND A.DEPTID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)"
-                            " AND A.DATE>=#%2# AND A.DATE<#%3-01-01#")
-                 .arg(kClosedUntil.toString(Qt::ISODate), kClosedUntil.addDays(1).toString(Qt::ISODate))
+    const QString closed = QStringLiteral("SELECT ID FROM T_DEPT WHERE ID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
+                               .arg(kClosedUntil.toString(Qt::ISODate));
+    return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept, closed)
+           + QStringLiteral(" AND A.DATE>=#%1# AND A.DATE<#%2-01-01#")
+                 .arg(kClosedUntil.addDays(1).toString(Qt::ISODate))
                  .arg(year);
 }
 
 QString Unclosed(const QString& kind, const QString& dept, int year)
 {
-    return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept)
-           + QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT WHERE ID NOT IN"
-                            " (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<#%1-01-01#)) AND A.DATE<#%1-01-01#")
-                 .arg(year);
+    const QString unclosed =
+        QStringLiteral("SELECT ID FROM T_DEPT WHERE ID NOT IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<#%1-01-01#)")
+            .arg(year);
+    return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept, unclosed)
+           + QStringLiteral(" AND A.DATE<#%1-01-01#").arg(year);
 }
 
 QString Months(const QString& kind, const QString& dept, int year)

@@ -29,13 +29,16 @@ QString CashFrom()
            + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
+const QString kEveryDept = QStringLiteral("SELECT ID FROM T_DEPT");
+
 // The same entries of one kind, with subject and association as semi-joins:
 // the engine then walks the index association by association instead of
-// joining every row, which halves the time of a sum over a large book.
-QString KindFrom(const QString& kind)
+// joining every row, which halves the time of a sum over a large book. The
+// associations walked are those of the statement given, a part of T_DEPT.
+QString KindFrom(const QString& kind, const QString& depts = kEveryDept)
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A WHERE A.TYPEID IN (SELECT ID FROM T_WASTE_BOOK_TYPE WHERE IN_OUT=")
-           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (SELECT ID FROM T_DEPT)")
+           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (") + depts + QLatin1Char(')')
            + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
@@ -90,11 +93,12 @@ QString Text(const Query& query, const QString& field) { return query.FieldByNam
 
 // The figures for the entries that meet the condition (one association's,
 // one type's, or nothing more for all).
-Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate& to)
+Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate& to,
+                       const QString& depts = kEveryDept)
 {
     Totals totals;
     for (const QString& kind : {kIncome, kExpense}) {
-        ForEachRow(QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind) + condition
+        ForEachRow(QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind, depts) + condition
                        + DateCondition(QStringLiteral("A.DATE"), from, to),
                    [&](const Query& row) { Add(totals, kind, Amount(row)); });
     }
@@ -103,18 +107,17 @@ Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate&
 
 QString YearStart(int year) { return QStringLiteral("#%1#").arg(platform::DateToIso(QDate(year, 1, 1))); }
 
-// The associations closed on a date, and those without a closing before a year.
+// The associations closed on a date, and those without a closing before a
+// year, as the sets a sum walks: the engine reads only their entries.
 QString ClosedOn(const QDate& closed)
 {
-    return QStringLiteral(" AND A.DEPTID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
+    return QStringLiteral("SELECT ID FROM T_DEPT WHERE ID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
         .arg(platform::DateToIso(closed));
 }
-// Through the index of each one's entries by date.
 QString UnclosedBefore(int year)
 {
-    return QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT WHERE ID NOT IN"
-                          " (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<")
-           + YearStart(year) + QStringLiteral("))");
+    return QStringLiteral("SELECT ID FROM T_DEPT WHERE ID NOT IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<")
+           + YearStart(year) + QLatin1Char(')');
 }
 
 // The balance carried into a year, as the sum of every entry before it, but
@@ -139,9 +142,9 @@ Totals CarriedTotalsWhere(const QString& condition, int year)
     for (const QDate& closed : closingDates) {
         if (closed >= yearBefore)
             continue;  // closed on the year's eve: nothing after it
-        totals.Add(CashTotalsWhere(condition + ClosedOn(closed), closed.addDays(1), yearBefore));
+        totals.Add(CashTotalsWhere(condition, closed.addDays(1), yearBefore, ClosedOn(closed)));
     }
-    totals.Add(CashTotalsWhere(condition + UnclosedBefore(year), QDate(), yearBefore));
+    totals.Add(CashTotalsWhere(condition, QDate(), yearBefore, UnclosedBefore(year)));
     return totals;
 }
 
@@ -266,9 +269,11 @@ QHash<RowId, Totals> CarriedByDept(int year)
                });
     for (const QDate& closed : closingDates) {
         if (closed < yearBefore)
-            AddTotalsByDept(totals, ClosedOn(closed), closed.addDays(1), yearBefore);
+            AddTotalsByDept(totals, QStringLiteral(" AND A.DEPTID IN (") + ClosedOn(closed) + QLatin1Char(')'),
+                            closed.addDays(1), yearBefore);
     }
-    AddTotalsByDept(totals, UnclosedBefore(year), QDate(), yearBefore);
+    AddTotalsByDept(totals, QStringLiteral(" AND A.DEPTID IN (") + UnclosedBefore(year) + QLatin1Char(')'), QDate(),
+                    yearBefore);
     return totals;
 }
 } // namespace
