@@ -73,7 +73,8 @@ QString AfterClosing(const QString& kind, const QString& dept, int year)
 QString Unclosed(const QString& kind, const QString& dept, int year)
 {
     const QString unclosed =
-        QStringLiteral("SELECT ID FROM T_DEPT WHERE ID NOT IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<#%1-01-01#)")
+        QStringLiteral("SELECT D.ID FROM T_DEPT D WHERE NOT EXISTS (SELECT 1 FROM T_PERIOD P WHERE P.DEPTID=D.ID"
+                       " AND P.CLOSED_UNTIL<#%1-01-01#)")
             .arg(year);
     return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept, unclosed)
            + QStringLiteral(" AND A.DATE<#%1-01-01#").arg(year);

@@ -114,10 +114,13 @@ QString ClosedOn(const QDate& closed)
     return QStringLiteral("SELECT ID FROM T_DEPT WHERE ID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
         .arg(platform::DateToIso(closed));
 }
+// As an anti-join, which a server counts right: those few associations, not
+// half the catalogue, so that it walks their entries instead of the whole book.
 QString UnclosedBefore(int year)
 {
-    return QStringLiteral("SELECT ID FROM T_DEPT WHERE ID NOT IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL<")
-           + YearStart(year) + QLatin1Char(')');
+    return QStringLiteral("SELECT D.ID FROM T_DEPT D WHERE NOT EXISTS (SELECT 1 FROM T_PERIOD P WHERE P.DEPTID=D.ID"
+                          " AND P.CLOSED_UNTIL<")
+           + YearStart(year) + QStringLiteral(")");
 }
 
 // The balance carried into a year, as the sum of every entry before it, but
