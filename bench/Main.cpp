@@ -1,5 +1,5 @@
 // Benchmarks of the program's user actions on large books, each beside the
-// engine's floor. Usage: varnholt_bench [--scale=S|M|L] [--database=URL] [Google
+// engine's floor. Usage: varnholt_bench [--scale=S|M|L|XL] [--database=URL] [Google
 // Benchmark flags]; with --database the books are on that PostgreSQL server
 // (copied there first when it has none) and the floor runs through libpq.
 #include "Actions.h"
@@ -69,7 +69,7 @@ Setup Prepare(const QString& scale)
 {
     const std::optional<ScaleData::Size> size = ScaleData::StandardSize(scale);
     if (!size)
-        throw std::runtime_error("--scale takes S, M or L");
+        throw std::runtime_error("--scale takes S, M, L or XL");
     Setup setup;
     setup.workDir = Books::WorkingCopy(Books::Cached(scale.toUpper(), *size), scale.toUpper());
     for (int rows : kCatalogueRows)
@@ -110,7 +110,7 @@ std::vector<StartupBooks> PrepareStartup(const QString& scale)
     Schema::CreateDatabase(empty + QStringLiteral("/DB.mdb"), QStringLiteral("ADMIN"), QStringLiteral("admin"),
                            QStringLiteral("1"));
     books.push_back({QStringLiteral("empty"), empty});
-    for (const QString& letter : {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")}) {
+    for (const QString& letter : {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL")}) {
         const QString cached = Books::Cached(letter, *ScaleData::StandardSize(letter));
         books.push_back({letter, Books::WorkingCopy(cached, QStringLiteral("startup-") + letter)});
         if (letter == scale.toUpper())

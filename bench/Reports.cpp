@@ -1,5 +1,9 @@
 // The reports on a large book: the monthly report of the last years, whose
-// carried balance sums every entry before them, and the statistics by subject.
+// carried balance comes from the closings of the years before, and the
+// statistics by subject. As in an office that closes each finished year, every
+// association's books are closed up to the end of the year before those shown,
+// except the largest association's, which another action deletes and whose
+// balance is then summed in full.
 // Each iteration shows the other of two years, so the chart is redrawn with
 // new figures every time, as when a user changes the criteria.
 #include "Reports.h"
@@ -8,7 +12,9 @@
 #include "Floor.h"
 #include "Measure.h"
 
+#include "data/dbmodule.h"
 #include "platform/ScriptedDesktop.h"
+#include "platform/db/Query.h"
 #include "reports/uMonthReport.h"
 #include "reports/uSubjectReport.h"
 
@@ -23,6 +29,7 @@ namespace {
 using benchmark::State;
 
 constexpr int kYear = 2024;  // the last year of the generated books
+const QDate kClosedUntil(kYear - 2, 12, 31);
 
 // The year an iteration shows: the last two years in turn.
 int YearOf(long iteration) { return kYear - int(iteration % 2); }
@@ -35,17 +42,41 @@ QString Counted(const QString& dept)
            + dept;
 }
 
-QString OfKind(const QString& kind, const QString& dept)
+QString OfKind(const QString& kind, const QString& dept, const QString& depts = QStringLiteral("SELECT ID FROM T_DEPT"))
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A WHERE A.TYPEID IN (SELECT ID FROM T_WASTE_BOOK_TYPE WHERE IN_OUT='%1')"
-                          " AND A.DEPTID IN (SELECT ID FROM T_DEPT)")
-               .arg(kind)
+                          " AND A.DEPTID IN (%2)")
+               .arg(kind, depts)
            + dept;
 }
 
-QString Opening(const QString& kind, const QString& dept, int year)
+// The carried balance: the closings' sums, the entries after the closing date
+// of the associations closed then, and every entry of the others.
+QString ClosedSums(const QString& dept, int year)
 {
-    return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept)
+    return QStringLiteral("SELECT A.CLOSED_UNTIL,SUM(A.INCOME) AS INCOME,SUM(A.EXPENSE) AS EXPENSE FROM T_PERIOD A"
+                          " WHERE A.CLOSED_UNTIL<#%1-01-01# AND A.DEPTID IN (SELECT ID FROM T_DEPT)")
+               .arg(year)
+           + dept + QStringLiteral(" GROUP BY A.CLOSED_UNTIL");
+}
+
+QString AfterClosing(const QString& kind, const QString& dept, int year)
+{
+    const QString closed = QStringLiteral("SELECT ID FROM T_DEPT WHERE ID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
+                               .arg(kClosedUntil.toString(Qt::ISODate));
+    return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept, closed)
+           + QStringLiteral(" AND A.DATE>=#%1# AND A.DATE<#%2-01-01#")
+                 .arg(kClosedUntil.addDays(1).toString(Qt::ISODate))
+                 .arg(year);
+}
+
+QString Unclosed(const QString& kind, const QString& dept, int year)
+{
+    const QString unclosed =
+        QStringLiteral("SELECT D.ID FROM T_DEPT D WHERE NOT EXISTS (SELECT 1 FROM T_PERIOD P WHERE P.DEPTID=D.ID"
+                       " AND P.CLOSED_UNTIL<#%1-01-01#)")
+            .arg(year);
+    return QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + OfKind(kind, dept, unclosed)
            + QStringLiteral(" AND A.DATE<#%1-01-01#").arg(year);
 }
 
@@ -96,9 +127,15 @@ void MonthReportFloor(State& state, int dept)
 {
     std::vector<std::string> statements[2];
     for (long iteration : {0, 1}) {
+        const int year = YearOf(iteration);
+        const QString condition = DeptCondition(dept);
+        statements[iteration].push_back(EngineSql(ClosedSums(condition, year)));
         for (const QString& kind : {QStringLiteral("收入"), QStringLiteral("支出")}) {
-            statements[iteration].push_back(EngineSql(Opening(kind, DeptCondition(dept), YearOf(iteration))));
-            statements[iteration].push_back(EngineSql(Months(kind, DeptCondition(dept), YearOf(iteration))));
+            // Closed on the eve of the year shown, nothing comes after the closing.
+            if (kClosedUntil.year() < year - 1)
+                statements[iteration].push_back(EngineSql(AfterClosing(kind, condition, year)));
+            statements[iteration].push_back(EngineSql(Unclosed(kind, condition, year)));
+            statements[iteration].push_back(EngineSql(Months(kind, condition, year)));
         }
     }
     long iteration = 0;
@@ -144,8 +181,20 @@ void Pair(const QString& action, std::function<void(State&)> ours, std::function
 
 } // namespace
 
+// Closes the books of every association but the largest up to the end of the
+// year before the two shown; books on a server closed already stay as they are.
+void CloseFinishedYears(const QString& largest)
+{
+    platform::db::Query close(DM->DB);
+    close.SetSQL(QStringLiteral("INSERT INTO T_PERIOD (DEPTID, CLOSED_UNTIL) SELECT ID, #%1# FROM T_DEPT"
+                                " WHERE UPID>0 AND ID<>%2 AND ID NOT IN (SELECT DEPTID FROM T_PERIOD)")
+                     .arg(kClosedUntil.toString(Qt::ISODate), largest));
+    close.ExecSQL();
+}
+
 void RegisterReports(const Setup& setup)
 {
+    CloseFinishedYears(setup.largestDept);
     g_floor = std::make_unique<Floor>(setup.workDir + QStringLiteral("/DB.mdb"));
     const int largest = setup.largestDept.toInt();
     Pair(QStringLiteral("month report %1-%2, all").arg(kYear - 1).arg(kYear), [](State& s) { MonthReportOurs(s, 0); },

@@ -207,7 +207,7 @@ int Demo(const QCommandLineParser& parser)
     const QString scale = parser.value(QStringLiteral("scale"));
     const std::optional<ScaleData::Size> size = ScaleData::StandardSize(scale);
     if (!scale.isEmpty() && !size)
-        throw platform::Error(QStringLiteral("--scale takes S, M or L, not '%1'.").arg(scale));
+        throw platform::Error(QStringLiteral("--scale takes S, M, L or XL, not '%1'.").arg(scale));
     const auto fill = [&size](const QString& file) {
         if (size)
             ScaleData::Fill(file, *size);
@@ -711,7 +711,7 @@ int main(int argc, char* argv[])
         "Companion tool of Varnholt.\n\n"
         "  init    create a new database with the schema and a first user\n"
         "          (--demo also fills a small demo catalogue and books)\n"
-        "  demo    init with demo data; --scale S|M|L writes large deterministic books\n"
+        "  demo    init with demo data; --scale S|M|L|XL writes large deterministic books\n"
         "          (L: 2,000 associations, 100,000 assets, 1,000,000 entries)\n"
         "  check   run the integrity check and list rows whose association,\n"
         "          subject or type is gone (exit 1 when anything is found)\n"
@@ -794,7 +794,7 @@ int main(int argc, char* argv[])
                       QStringLiteral("date")});
     parser.addOption({QStringLiteral("type"), QStringLiteral("period: the associations of this type only."),
                       QStringLiteral("name")});
-    parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M or L."),
+    parser.addOption({QStringLiteral("scale"), QStringLiteral("Size of the demo books: S, M, L or XL."),
                       QStringLiteral("size")});
     parser.addOption({QStringLiteral("encoding"), QStringLiteral("import: the file's encoding, utf-8 or gb18030 "
                                                                  "(default: detected)."),

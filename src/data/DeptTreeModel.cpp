@@ -3,7 +3,7 @@
 #include "data/dbmodule.h"
 #include "platform/db/Query.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 TDeptTreeModel::TDeptTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -147,52 +147,83 @@ bool TDeptTreeFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 
 namespace {
 
-// The records of one build, in the statement's order, with the indexes of each
-// parent ID's children, so that every node finds its children without scanning
-// the whole list. A record placed in the tree is moved out and marked placed.
-struct TreeRecList {
-    std::vector<pTreeRec> records;
-    std::vector<bool> placed;
-    std::unordered_map<RowId, std::vector<size_t>> childrenOf;
-};
-
-// The parent a row's UPID names: a number, blanks around it allowed; nothing
-// for NULL or any other text.
-std::optional<RowId> ParentId(const QString& upId)
+// The parent a row's UPID names: a whole number, also as a text with blanks
+// around it; nothing for NULL or any other text. A number read as one makes
+// no text at all.
+std::optional<RowId> ParentId(const QVariant& upId)
 {
+    if (upId.typeId() == QMetaType::LongLong) {
+        const qlonglong id = upId.toLongLong();
+        return id == RowId(id) ? std::optional<RowId>(RowId(id)) : std::nullopt;
+    }
+    if (upId.isNull())
+        return std::nullopt;
     bool isNumber = false;
-    const RowId id = upId.trimmed().toInt(&isNumber);
+    const RowId id = upId.toString().trimmed().toInt(&isNumber);
     return isNumber ? std::optional<RowId>(id) : std::nullopt;
 }
+
+// The records that name a parent, by the parent's ID and, under one ID, in the
+// statement's order: the children of every record with a given ID lie side by
+// side, found by a binary search instead of a hash of lists.
+class ChildIndex {
+public:
+    explicit ChildIndex(const std::vector<pTreeRec>& records)
+    {
+        m_children.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i].UpID)
+                m_children.push_back({*records[i].UpID, int(i)});
+        }
+        std::sort(m_children.begin(), m_children.end());
+    }
+
+    // The positions of the records whose parent has this ID, as [first, last).
+    std::pair<size_t, size_t> Of(RowId id) const
+    {
+        const auto first = std::lower_bound(m_children.begin(), m_children.end(), Entry{id, 0});
+        auto last = first;
+        while (last != m_children.end() && last->first == id)
+            ++last;
+        return {size_t(first - m_children.begin()), size_t(last - m_children.begin())};
+    }
+    int RecordAt(size_t position) const { return m_children[position].second; }
+
+private:
+    using Entry = std::pair<RowId, int>;
+    std::vector<Entry> m_children;
+};
 
 // Places a record under a parent node and then, depth first, every record below
 // it that is not placed yet: its children in the statement's order, each
 // followed by its own. A record is reached along one chain of parents only.
-void PlaceSubtree(TreeRecList& list, size_t first, int parentNode, std::vector<TDeptTreeNode>& nodes)
+// Records are moved into the nodes; a node's parent is its position there.
+void PlaceSubtree(std::vector<pTreeRec>& records, std::vector<bool>& placed, const ChildIndex& children,
+                  int first, std::vector<TDeptTreeNode>& nodes)
 {
     struct Pending {
-        const std::vector<size_t>* children;
         size_t next;
+        size_t end;
         int node;
     };
     std::vector<Pending> pending;
-    const auto place = [&](size_t index, int parent) {
-        list.placed[index] = true;
-        nodes.push_back({std::move(list.records[index]), parent});
-        const auto children = list.childrenOf.find(nodes.back().Rec.ID);
-        if (children != list.childrenOf.end())
-            pending.push_back({&children->second, 0, int(nodes.size()) - 1});
+    const auto place = [&](int index, int parent) {
+        placed[size_t(index)] = true;
+        nodes.push_back({std::move(records[size_t(index)]), parent});
+        const auto [from, to] = children.Of(nodes.back().Rec.ID);
+        if (from != to)
+            pending.push_back({from, to, int(nodes.size()) - 1});
     };
-    place(first, parentNode);
+    place(first, -1);
     while (!pending.empty()) {
         Pending& top = pending.back();
-        if (top.next == top.children->size()) {
+        if (top.next == top.end) {
             pending.pop_back();
             continue;
         }
-        const size_t child = (*top.children)[top.next++];
+        const int child = children.RecordAt(top.next++);
         const int parent = top.node;
-        if (!list.placed[child])
+        if (!placed[size_t(child)])
             place(child, parent);
     }
 }
@@ -201,29 +232,29 @@ void PlaceSubtree(TreeRecList& list, size_t first, int parentNode, std::vector<T
 
 void BuildDeptTree(const QString& statement, TDeptTreeModel* tree)
 {
-    // The rows are read straight into the records: the tree keeps them itself.
     platform::db::RowReader rows(DM->DB, statement);
     const int id = rows.ColumnOf(QStringLiteral("ID"));
     const int name = rows.ColumnOf(QStringLiteral("NAME"));
     const int upId = rows.ColumnOf(QStringLiteral("UPID"));
     const int root = rows.ColumnOf(QStringLiteral("Root"));
-    TreeRecList list;
+    // A rebuild reads about as many rows as the tree has: room for them at once.
+    std::vector<pTreeRec> records;
+    records.reserve(size_t(tree->NodeCount()) + 16);
     while (rows.Next()) {
-        pTreeRec& record = list.records.emplace_back();
+        pTreeRec& record = records.emplace_back();
         record.ID = rows.AsInteger(id);
         record.Name = rows.AsString(name);
-        record.UpID = ParentId(rows.AsString(upId));
+        record.UpID = ParentId(rows.Fields(upId).Value());
         record.Root = rows.AsInteger(root) == 1 || record.IsType();
-        if (record.UpID)
-            list.childrenOf[*record.UpID].push_back(list.records.size() - 1);
     }
-    list.placed.resize(list.records.size());
 
+    const ChildIndex children(records);
+    std::vector<bool> placed(records.size());
     std::vector<TDeptTreeNode> nodes;
-    nodes.reserve(list.records.size());
-    for (size_t i = 0; i < list.records.size(); ++i) {
-        if (!list.placed[i] && list.records[i].Root)
-            PlaceSubtree(list, i, -1, nodes);
+    nodes.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!placed[i] && records[i].Root)
+            PlaceSubtree(records, placed, children, int(i), nodes);
     }
     tree->SetNodes(std::move(nodes));
 }

@@ -7,6 +7,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QRegularExpression>
+
 namespace Migration {
 
 namespace {
@@ -21,12 +23,27 @@ QStringList ChangesAfter(int version)
     case 1: return Schema::AuditChainStatements();
     case 2: return Schema::UserDeptStatements();
     case 3: return Schema::PeriodStatements() + Schema::ReceiptStatements();
+    case 4: return Schema::ClosingSumStatements();
     default: return {};
     }
 }
 
 // The statements are written for the file's engine, as they stand.
 void Exec(platform::db::Engine& engine, const QString& statement) { engine.Prepare(statement)->Run(); }
+
+// Whether the statement adds a column the table has already: a file whose
+// version number was lost is brought up again from the start, and its columns
+// stay as they are.
+bool AddsAnExistingColumn(platform::db::Engine& engine, const QString& statement)
+{
+    static const QRegularExpression form(QStringLiteral("^ALTER TABLE (\\w+) ADD COLUMN (\\w+)"));
+    const QRegularExpressionMatch match = form.match(statement);
+    if (!match.hasMatch())
+        return false;
+    const auto present = engine.Prepare(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name='%2'")
+                                            .arg(match.captured(1), match.captured(2)));
+    return present->Next() && present->Integer(0) > 0;
+}
 
 // Records written before the trail was chained get their links in the order
 // of their keys, so that the chain covers the whole trail from the upgrade on.
@@ -82,8 +99,10 @@ void Upgrade(platform::db::Connection& db)
     platform::db::Transaction transaction(db);
     platform::db::Engine& engine = db.GetEngine();
     for (int version = from; version < Schema::kVersion; ++version) {
-        for (const QString& statement : ChangesAfter(version))
-            Exec(engine, statement);
+        for (const QString& statement : ChangesAfter(version)) {
+            if (!AddsAnExistingColumn(engine, statement))
+                Exec(engine, statement);
+        }
     }
     for (const QString& statement : Schema::IndexStatements() + Schema::RetiredIndexStatements())
         Exec(engine, statement);

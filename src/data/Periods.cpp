@@ -4,6 +4,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <utility>
+
 namespace Periods {
 
 namespace {
@@ -102,6 +104,56 @@ void Exec(platform::db::Connection& server, const QString& statement)
     server.GetEngine().Prepare(statement)->Run();
 }
 
+// On the file, a closing's sum of one kind of entries: those of its association
+// dated before the day after the closing date, the reports' own bound.
+QString FileClosedSum(const QString& kind)
+{
+    return QStringLiteral("(SELECT COALESCE(SUM(A.AMOUNT),0) FROM T_WASTE_BOOK A WHERE A.DEPTID=NEW.DEPTID"
+                          " AND A.\"DATE\"<date(NEW.CLOSED_UNTIL,'+1 day')"
+                          " AND A.TYPEID IN (SELECT ID FROM T_WASTE_BOOK_TYPE WHERE IN_OUT='%1')"
+                          " AND A.DEPTID IN (SELECT ID FROM T_DEPT))")
+        .arg(kind);
+}
+
+// Works a closing's sums out again where a subject's change may move them:
+// the closings of the associations with entries of the subject.
+QString FileResum(const QString& subjectIds)
+{
+    return QStringLiteral(" BEGIN UPDATE T_PERIOD SET CLOSED_UNTIL=CLOSED_UNTIL WHERE DEPTID IN"
+                          " (SELECT DEPTID FROM T_WASTE_BOOK WHERE TYPEID IN (%1)); END")
+        .arg(subjectIds);
+}
+
+// On a server, one function works out a closing's sums before it is written,
+// with the owner's rights so that a login narrowed to some associations still
+// counts every entry of the closing's own; another has a subject's change
+// move the closings it touches.
+const char kServerSums[] = R"(CREATE FUNCTION "VARNHOLT_PERIOD_SUMS"() RETURNS trigger LANGUAGE plpgsql
+    SECURITY DEFINER AS $$
+       BEGIN
+         SELECT COALESCE(SUM(w."AMOUNT") FILTER (WHERE t."IN_OUT" = '收入'), 0),
+                COALESCE(SUM(w."AMOUNT") FILTER (WHERE t."IN_OUT" = '支出'), 0)
+           INTO NEW."INCOME", NEW."EXPENSE"
+           FROM "T_WASTE_BOOK" w JOIN "T_WASTE_BOOK_TYPE" t ON t."ID" = w."TYPEID"
+           WHERE w."DEPTID" = NEW."DEPTID" AND w."DATE" < NEW."CLOSED_UNTIL" + 1;
+         RETURN NEW;
+       END $$)";
+const char kServerSubjectSums[] = R"(CREATE FUNCTION "VARNHOLT_SUBJECT_SUMS"() RETURNS trigger LANGUAGE plpgsql
+    SECURITY DEFINER AS $$
+       BEGIN
+         UPDATE "T_PERIOD" SET "CLOSED_UNTIL" = "CLOSED_UNTIL" WHERE "DEPTID" IN
+           (SELECT "DEPTID" FROM "T_WASTE_BOOK" WHERE "TYPEID" IN
+              (CASE WHEN TG_OP <> 'INSERT' THEN OLD."ID" END, CASE WHEN TG_OP <> 'DELETE' THEN NEW."ID" END));
+         RETURN NULL;
+       END $$)";
+
+QString CurrentSchema(platform::db::Connection& server)
+{
+    const auto result = server.GetEngine().Prepare(QStringLiteral("SELECT quote_ident(current_schema())"));
+    result->Next();
+    return result->Text(0);
+}
+
 } // namespace
 
 QStringList FileStatements()
@@ -124,18 +176,57 @@ void CreateOnServer(platform::db::Connection& server)
         "DEPTID" integer NOT NULL UNIQUE REFERENCES "T_DEPT" ("ID") ON DELETE CASCADE,
         "CLOSED_UNTIL" date NOT NULL))"));
     Exec(server, QString::fromUtf8(kServerRule).arg(kClosedText, kClosedState));
-    const QString schema = [&] {
-        const auto result = server.GetEngine().Prepare(QStringLiteral("SELECT quote_ident(current_schema())"));
-        result->Next();
-        return result->Text(0);
-    }();
-    Exec(server, QStringLiteral("ALTER FUNCTION \"VARNHOLT_PERIOD_CLOSED\"() SET search_path = %1, pg_temp").arg(schema));
+    Exec(server, QStringLiteral("ALTER FUNCTION \"VARNHOLT_PERIOD_CLOSED\"() SET search_path = %1, pg_temp")
+                     .arg(CurrentSchema(server)));
     for (const Book& book : kBooks) {
         const QString table = QString::fromLatin1(book.table);
         Exec(server, QStringLiteral("CREATE TRIGGER \"TR_%1_CLOSED\" BEFORE INSERT OR UPDATE OR DELETE ON \"%1\""
                                     " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_PERIOD_CLOSED\"('%2')")
                          .arg(table, QString::fromLatin1(book.dateColumn)));
     }
+}
+
+QStringList FileSumStatements()
+{
+    const QString sums = QStringLiteral(" BEGIN UPDATE T_PERIOD SET INCOME=%1, EXPENSE=%2 WHERE ID=NEW.ID; END")
+                             .arg(FileClosedSum(QStringLiteral("收入")), FileClosedSum(QStringLiteral("支出")));
+    return {
+        QStringLiteral("ALTER TABLE T_PERIOD ADD COLUMN INCOME NUMERIC NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE T_PERIOD ADD COLUMN EXPENSE NUMERIC NOT NULL DEFAULT 0"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_PERIOD_SUMS_INSERT AFTER INSERT ON T_PERIOD") + sums,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_PERIOD_SUMS_UPDATE AFTER UPDATE OF DEPTID, CLOSED_UNTIL"
+                       " ON T_PERIOD")
+            + sums,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_SUBJECT_SUMS_INSERT AFTER INSERT ON T_WASTE_BOOK_TYPE")
+            + FileResum(QStringLiteral("NEW.ID")),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_SUBJECT_SUMS_UPDATE AFTER UPDATE OF ID, IN_OUT"
+                       " ON T_WASTE_BOOK_TYPE")
+            + FileResum(QStringLiteral("OLD.ID, NEW.ID")),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_SUBJECT_SUMS_DELETE AFTER DELETE ON T_WASTE_BOOK_TYPE")
+            + FileResum(QStringLiteral("OLD.ID")),
+        // The closings made before the sums were kept.
+        QStringLiteral("UPDATE T_PERIOD SET CLOSED_UNTIL=CLOSED_UNTIL"),
+    };
+}
+
+void AddSumsOnServer(platform::db::Connection& server)
+{
+    Exec(server, QStringLiteral("ALTER TABLE \"T_PERIOD\" ADD COLUMN \"INCOME\" numeric NOT NULL DEFAULT 0,"
+                                " ADD COLUMN \"EXPENSE\" numeric NOT NULL DEFAULT 0"));
+    const QString schema = CurrentSchema(server);
+    for (const auto& [function, text] : {std::pair{"VARNHOLT_PERIOD_SUMS", kServerSums},
+                                          std::pair{"VARNHOLT_SUBJECT_SUMS", kServerSubjectSums}}) {
+        Exec(server, QString::fromUtf8(text));
+        Exec(server, QStringLiteral("ALTER FUNCTION \"%1\"() SET search_path = %2, pg_temp")
+                         .arg(QString::fromLatin1(function), schema));
+    }
+    Exec(server, QStringLiteral("CREATE TRIGGER \"TR_PERIOD_SUMS\" BEFORE INSERT OR UPDATE OF \"DEPTID\","
+                                " \"CLOSED_UNTIL\" ON \"T_PERIOD\" FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_PERIOD_SUMS\"()"));
+    Exec(server, QStringLiteral("CREATE TRIGGER \"TR_SUBJECT_SUMS\" AFTER INSERT OR DELETE OR UPDATE OF \"ID\","
+                                " \"IN_OUT\" ON \"T_WASTE_BOOK_TYPE\" FOR EACH ROW"
+                                " EXECUTE FUNCTION \"VARNHOLT_SUBJECT_SUMS\"()"));
+    // The closings made before the sums were kept.
+    Exec(server, QStringLiteral("UPDATE \"T_PERIOD\" SET \"CLOSED_UNTIL\" = \"CLOSED_UNTIL\""));
 }
 
 void ProtectOnServer(platform::db::Connection& server)

@@ -34,6 +34,17 @@ void CreateOnServer(platform::db::Connection& server);
 // functions exist (ServerSchema::Protect).
 void ProtectOnServer(platform::db::Connection& server);
 
+// Each closing keeps its association's income and expense up to the closing
+// date, counted as the reports count them (INCOME, EXPENSE), so that a balance
+// carried into a later year adds only the entries after it. The engine keeps
+// them right: it works them out when a closing is made or moved, and again
+// when a subject is added, deleted or changes its kind or key; reopening drops
+// them with the closing. The file's columns and triggers, with the sums
+// worked out for the closings already made:
+QStringList FileSumStatements();
+// The same on a server, in the transaction the caller opened.
+void AddSumsOnServer(platform::db::Connection& server);
+
 // Takes the right to write before the checks read anything: on the file, a
 // transaction that reads first and writes later fails at once, instead of
 // waiting, when another connection wrote in between. Changes nothing.

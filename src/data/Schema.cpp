@@ -82,6 +82,7 @@ QStringList UserDeptStatements()
 
 QStringList PeriodStatements() { return Periods::FileStatements(); }
 QStringList ReceiptStatements() { return Receipts::FileStatements(); }
+QStringList ClosingSumStatements() { return Periods::FileSumStatements(); }
 
 QStringList IndexStatements()
 {
@@ -127,7 +128,8 @@ void Create(const QString& filePath, const FirstUser* user)
         for (const char* statement : kTables)
             Exec(engine, QString::fromUtf8(statement));
         for (const QString& statement : AuditTableStatements() + AuditChainStatements() + UserDeptStatements()
-                                              + PeriodStatements() + ReceiptStatements() + IndexStatements())
+                                              + PeriodStatements() + ReceiptStatements() + ClosingSumStatements()
+                                              + IndexStatements())
             Exec(engine, statement);
         engine.SetSchemaVersion(kVersion);
         if (user)

@@ -8,7 +8,7 @@ namespace Schema {
 
 // The version of the schema this program writes, kept in the file's
 // PRAGMA user_version. Files made before versions were recorded read 0.
-inline constexpr int kVersion = 4;
+inline constexpr int kVersion = 5;
 
 // The tables every file of ours holds, whatever its version.
 QStringList TableNames();
@@ -26,6 +26,9 @@ QStringList PeriodStatements();
 // The receipts attached to entries and assets, and their bytes (since
 // version 4; see Receipts).
 QStringList ReceiptStatements();
+// The income and expense each closing keeps up to its date, with the
+// triggers that keep them right (since version 5; see Periods).
+QStringList ClosingSumStatements();
 // Every index of the current schema, each created only where it is missing.
 QStringList IndexStatements();
 // Drops the indexes earlier versions made that no statement's plan uses any

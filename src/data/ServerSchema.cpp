@@ -470,6 +470,7 @@ void CreateTables(platform::db::Connection& server)
         Exec(server, QString::fromUtf8(statement));
     Periods::CreateOnServer(server);
     Receipts::CreateOnServer(server);
+    Periods::AddSumsOnServer(server);
     for (const QString& statement : Schema::IndexStatements())
         Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("INSERT INTO \"T_VERSION\" VALUES (%1)").arg(kVersion));
@@ -565,8 +566,10 @@ void UpgradeFromVersion2(platform::db::Connection& server)
 // The version that added the closed periods and the receipts (see Periods,
 // Receipts).
 constexpr int kPeriodsVersion = 4;
-// The version whose triggers write a statement's records at once.
+// Version 5 brought two changes: triggers that write a statement's records at
+// once, and closings that keep their sums.
 constexpr int kStatementAuditVersion = 5;
+constexpr int kClosingSumsVersion = 5;
 
 // Versions 2 to 4 had triggers that wrote the trail row by row and linked it
 // once per record: they are replaced by those of one statement's records (the
@@ -591,6 +594,18 @@ void UpgradeAuditTriggers(platform::db::Connection& server, int version)
         Receipts::FollowDeletionsOnServer(server);
     }
     Exec(server, QStringLiteral("DROP FUNCTION IF EXISTS \"VARNHOLT_AUDIT_ROW\"(), \"VARNHOLT_AUDIT_VALUES\"(jsonb)"));
+}
+
+// The closings' sums are the engine's own figures, no one's writes: the
+// closings already made get theirs outside the trail.
+void AddClosingSums(platform::db::Connection& server, int version)
+{
+    const bool audited = version >= kPeriodsVersion;
+    if (audited)
+        SetAuditing(server, false);
+    Periods::AddSumsOnServer(server);
+    if (audited)
+        SetAuditing(server, true);
 }
 
 bool Upgrade(const QString& uri, const QString& actorName)
@@ -619,6 +634,8 @@ bool Upgrade(const QString& uri, const QString& actorName)
         UpgradeFromVersion2(server);
     else if (version < kPeriodsVersion)
         ProtectReceiptScopes(server);
+    if (version < kClosingSumsVersion)
+        AddClosingSums(server, version);
     for (const QString& statement : Schema::IndexStatements())
         Exec(server, server.Dialect().ToEngine(statement));
     Exec(server, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = %1").arg(kVersion));

@@ -29,13 +29,16 @@ QString CashFrom()
            + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
+const QString kEveryDept = QStringLiteral("SELECT ID FROM T_DEPT");
+
 // The same entries of one kind, with subject and association as semi-joins:
 // the engine then walks the index association by association instead of
-// joining every row, which halves the time of a sum over a large book.
-QString KindFrom(const QString& kind)
+// joining every row, which halves the time of a sum over a large book. The
+// associations walked are those of the statement given, a part of T_DEPT.
+QString KindFrom(const QString& kind, const QString& depts = kEveryDept)
 {
     return QStringLiteral(" FROM T_WASTE_BOOK A WHERE A.TYPEID IN (SELECT ID FROM T_WASTE_BOOK_TYPE WHERE IN_OUT=")
-           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (SELECT ID FROM T_DEPT)")
+           + QuotedStr(kind) + QStringLiteral(") AND A.DEPTID IN (") + depts + QLatin1Char(')')
            + Scope::Condition(QStringLiteral("A.DEPTID"));
 }
 
@@ -90,14 +93,61 @@ QString Text(const Query& query, const QString& field) { return query.FieldByNam
 
 // The figures for the entries that meet the condition (one association's,
 // one type's, or nothing more for all).
-Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate& to)
+Totals CashTotalsWhere(const QString& condition, const QDate& from, const QDate& to,
+                       const QString& depts = kEveryDept)
 {
     Totals totals;
     for (const QString& kind : {kIncome, kExpense}) {
-        ForEachRow(QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind) + condition
+        ForEachRow(QStringLiteral("SELECT SUM(A.AMOUNT) AS TOTAL") + KindFrom(kind, depts) + condition
                        + DateCondition(QStringLiteral("A.DATE"), from, to),
                    [&](const Query& row) { Add(totals, kind, Amount(row)); });
     }
+    return totals;
+}
+
+QString YearStart(int year) { return QStringLiteral("#%1#").arg(platform::DateToIso(QDate(year, 1, 1))); }
+
+// The associations closed on a date, and those without a closing before a
+// year, as the sets a sum walks: the engine reads only their entries.
+QString ClosedOn(const QDate& closed)
+{
+    return QStringLiteral("SELECT ID FROM T_DEPT WHERE ID IN (SELECT DEPTID FROM T_PERIOD WHERE CLOSED_UNTIL=#%1#)")
+        .arg(platform::DateToIso(closed));
+}
+// As an anti-join, which a server counts right: those few associations, not
+// half the catalogue, so that it walks their entries instead of the whole book.
+QString UnclosedBefore(int year)
+{
+    return QStringLiteral("SELECT D.ID FROM T_DEPT D WHERE NOT EXISTS (SELECT 1 FROM T_PERIOD P WHERE P.DEPTID=D.ID"
+                          " AND P.CLOSED_UNTIL<")
+           + YearStart(year) + QStringLiteral(")");
+}
+
+// The balance carried into a year, as the sum of every entry before it, but
+// read from the closings where it can be: an association closed before the
+// year brings the sums its closing keeps plus those of its entries after the
+// closing date, one statement for each closing date; the others are summed in
+// full. The same figures, to the cent, with much less of the book read.
+Totals CarriedTotalsWhere(const QString& condition, int year)
+{
+    const QDate yearBefore(year - 1, 12, 31);
+    Totals totals;
+    std::vector<QDate> closingDates;
+    ForEachRow(QStringLiteral("SELECT A.CLOSED_UNTIL,SUM(A.INCOME) AS INCOME,SUM(A.EXPENSE) AS EXPENSE"
+                              " FROM T_PERIOD A WHERE A.CLOSED_UNTIL<")
+                   + YearStart(year) + QStringLiteral(" AND A.DEPTID IN (SELECT ID FROM T_DEPT)") + condition
+                   + Scope::Condition(QStringLiteral("A.DEPTID")) + QStringLiteral(" GROUP BY A.CLOSED_UNTIL"),
+               [&](const Query& row) {
+                   closingDates.push_back(row.FieldByName(QStringLiteral("CLOSED_UNTIL")).AsDateTime().date());
+                   totals.income += platform::Money::FromValue(row.FieldByName(QStringLiteral("INCOME")).Value());
+                   totals.expense += platform::Money::FromValue(row.FieldByName(QStringLiteral("EXPENSE")).Value());
+               });
+    for (const QDate& closed : closingDates) {
+        if (closed >= yearBefore)
+            continue;  // closed on the year's eve: nothing after it
+        totals.Add(CashTotalsWhere(condition, closed.addDays(1), yearBefore, ClosedOn(closed)));
+    }
+    totals.Add(CashTotalsWhere(condition, QDate(), yearBefore, UnclosedBefore(year)));
     return totals;
 }
 
@@ -151,12 +201,16 @@ Totals CashTotals(RowId deptId, const QDate& from, const QDate& to)
 
 std::array<Totals, 12> MonthTotals(int year, RowId deptId) { return MonthTotalsWhere(year, DeptCondition(deptId)); }
 
+Totals CarriedTotals(int year, RowId deptId) { return CarriedTotalsWhere(DeptCondition(deptId), year); }
+
 Totals TypeCashTotals(RowId typeId, const QDate& from, const QDate& to)
 {
     return CashTotalsWhere(TypeCondition(typeId), from, to);
 }
 
 std::array<Totals, 12> TypeMonthTotals(int year, RowId typeId) { return MonthTotalsWhere(year, TypeCondition(typeId)); }
+
+Totals TypeCarriedTotals(int year, RowId typeId) { return CarriedTotalsWhere(TypeCondition(typeId), year); }
 
 std::vector<SubjectTotal> SubjectTotals(RowId deptId, const QDate& from, const QDate& to)
 {
@@ -187,24 +241,51 @@ std::vector<DeptTotal> DeptTotals(const QDate& from, const QDate& to)
 }
 
 namespace {
-// Income and expense of each association with entries in the period.
-QHash<RowId, Totals> TotalsByDept(const QDate& from, const QDate& to)
+// Adds the income and expense in the period of each association with entries
+// that meet the condition.
+void AddTotalsByDept(QHash<RowId, Totals>& totals, const QString& condition, const QDate& from, const QDate& to)
 {
-    QHash<RowId, Totals> totals;
-    ForEachRow(QStringLiteral("SELECT C.ID,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom()
+    ForEachRow(QStringLiteral("SELECT C.ID,B.IN_OUT,SUM(A.AMOUNT) AS TOTAL") + CashFrom() + condition
                    + DateCondition(QStringLiteral("A.DATE"), from, to) + QStringLiteral(" GROUP BY C.ID,B.IN_OUT"),
                [&](const Query& row) {
                    Add(totals[row.FieldByName(QStringLiteral("ID")).AsInteger()], Text(row, QStringLiteral("IN_OUT")),
                        Amount(row));
                });
+}
+
+// Each association's balance carried into a year, read as CarriedTotalsWhere
+// reads it: from its closing and the entries after, or from all its entries.
+QHash<RowId, Totals> CarriedByDept(int year)
+{
+    const QDate yearBefore(year - 1, 12, 31);
+    QHash<RowId, Totals> totals;
+    std::vector<QDate> closingDates;
+    ForEachRow(QStringLiteral("SELECT A.DEPTID,A.CLOSED_UNTIL,A.INCOME,A.EXPENSE FROM T_PERIOD A WHERE A.CLOSED_UNTIL<")
+                   + YearStart(year) + Scope::Condition(QStringLiteral("A.DEPTID")),
+               [&](const Query& row) {
+                   Totals& dept = totals[row.FieldByName(QStringLiteral("DEPTID")).AsInteger()];
+                   dept.income += platform::Money::FromValue(row.FieldByName(QStringLiteral("INCOME")).Value());
+                   dept.expense += platform::Money::FromValue(row.FieldByName(QStringLiteral("EXPENSE")).Value());
+                   const QDate closed = row.FieldByName(QStringLiteral("CLOSED_UNTIL")).AsDateTime().date();
+                   if (std::find(closingDates.begin(), closingDates.end(), closed) == closingDates.end())
+                       closingDates.push_back(closed);
+               });
+    for (const QDate& closed : closingDates) {
+        if (closed < yearBefore)
+            AddTotalsByDept(totals, QStringLiteral(" AND A.DEPTID IN (") + ClosedOn(closed) + QLatin1Char(')'),
+                            closed.addDays(1), yearBefore);
+    }
+    AddTotalsByDept(totals, QStringLiteral(" AND A.DEPTID IN (") + UnclosedBefore(year) + QLatin1Char(')'), QDate(),
+                    yearBefore);
     return totals;
 }
 } // namespace
 
 std::vector<CarryForward> YearCarryForward(int year)
 {
-    const QHash<RowId, Totals> before = TotalsByDept(QDate(), QDate(year - 1, 12, 31));
-    const QHash<RowId, Totals> during = TotalsByDept(QDate(year, 1, 1), QDate(year, 12, 31));
+    const QHash<RowId, Totals> before = CarriedByDept(year);
+    QHash<RowId, Totals> during;
+    AddTotalsByDept(during, QString(), QDate(year, 1, 1), QDate(year, 12, 31));
     std::vector<CarryForward> rows;
     ForEachRow(QStringLiteral("SELECT A.ID,A.NAME,B.NAME AS TYPENAME FROM T_DEPT A,T_DEPT B WHERE A.UPID=B.ID"
                               " ORDER BY A.ID"),

@@ -31,10 +31,16 @@ Totals CashTotals(RowId deptId, const QDate& from, const QDate& to);
 // Income and expense of each month of a year (index 0 is January).
 std::array<Totals, 12> MonthTotals(int year, RowId deptId);
 
+// Income and expense of every entry before a year: the balance carried into
+// it. The same figures as CashTotals up to the year's eve, read mostly from
+// the sums the closings keep (see Periods).
+Totals CarriedTotals(int year, RowId deptId);
+
 // The same figures over every association of one type: the associations
 // whose UPID is the type's ID.
 Totals TypeCashTotals(RowId typeId, const QDate& from, const QDate& to);
 std::array<Totals, 12> TypeMonthTotals(int year, RowId typeId);
+Totals TypeCarriedTotals(int year, RowId typeId);
 
 struct SubjectTotal {
     QString name;

@@ -56,10 +56,8 @@ void TfrmMonthReport::Refresh()
         return;
     const int year = spn_year->value();
     const RowId id = cbo_dept->SelectedId();
-    const QDate yearBefore(year - 1, 12, 31);
     const bool type = cbo_dept->TypeChosen();
-    const Money opening =
-        (type ? reports::TypeCashTotals(id, QDate(), yearBefore) : reports::CashTotals(id, QDate(), yearBefore)).Balance();
+    const Money opening = (type ? reports::TypeCarriedTotals(year, id) : reports::CarriedTotals(year, id)).Balance();
     const std::array<reports::Totals, 12> months =
         type ? reports::TypeMonthTotals(year, id) : reports::MonthTotals(year, id);
 

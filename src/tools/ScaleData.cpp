@@ -299,6 +299,8 @@ std::optional<Size> StandardSize(const QString& letter)
         return Size{20, 500, 20000, 200000, 60};
     if (letter.compare(QLatin1String("L"), Qt::CaseInsensitive) == 0)
         return Size{40, 2000, 100000, 1000000, 60};
+    if (letter.compare(QLatin1String("XL"), Qt::CaseInsensitive) == 0)
+        return Size{40, 2000, 500000, 5100000, 60};
     return std::nullopt;
 }
 

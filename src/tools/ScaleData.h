@@ -16,9 +16,11 @@ struct Size {
     int subjects = 0;
 };
 
-// The three standard sizes by letter: S (50 associations, 5,000 assets, 20,000
+// The standard sizes by letter: S (50 associations, 5,000 assets, 20,000
 // entries), M (500 / 20,000 / 200,000), L (2,000 associations in 40 types,
-// 100,000 assets, 1,000,000 entries); 60 subjects each. Nothing for any other text.
+// 100,000 assets, 1,000,000 entries) and XL (L's catalogue with five times its
+// assets and 5,100,000 entries, a book of about 800 MB); 60 subjects each.
+// Nothing for any other text.
 std::optional<Size> StandardSize(const QString& letter);
 
 // A catalogue of the given number of rows (one type for every 49 associations)

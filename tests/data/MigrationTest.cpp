@@ -128,6 +128,29 @@ TEST_F(MigrationTest, AnUpgradeChainsTheRecordsOfAnEarlierTrail)
               QStringLiteral("升级数据库: 版本 1 -> 版本 %1").arg(Schema::kVersion));
 }
 
+// A file of version 4 with a closing: the upgrade works out the sums the
+// closing keeps, and from then on the engine keeps them with every closing.
+TEST_F(MigrationTest, TheClosingsOfAnEarlierFileGetTheirSums)
+{
+    for (const QStringList& statements : {Schema::AuditTableStatements(), Schema::AuditChainStatements(),
+                                          Schema::UserDeptStatements(), Schema::PeriodStatements(),
+                                          Schema::ReceiptStatements()})
+        for (const QString& statement : statements)
+            Exec(statement);
+    Exec(QStringLiteral("PRAGMA user_version=4"));
+    Exec(QStringLiteral("INSERT INTO T_WASTE_BOOK_TYPE (NAME, IN_OUT) VALUES ('活动费', '支出')"));
+    Exec(QStringLiteral("INSERT INTO T_WASTE_BOOK (DEPTID, \"DATE\", TYPEID, AMOUNT) VALUES (2, '2006-12-31', 2, 0.3),"
+                        " (2, '2007-01-01', 2, 50)"));
+    Exec(QStringLiteral("INSERT INTO T_PERIOD (DEPTID, CLOSED_UNTIL) VALUES (2, '2006-12-31')"));
+
+    Migration::Upgrade(m_db);
+    EXPECT_EQ(Exec(QStringLiteral("SELECT INCOME || '/' || EXPENSE FROM T_PERIOD")).toString(), QStringLiteral("1200/0.3"));
+    EXPECT_EQ(Exec(QStringLiteral("SELECT ACTION || ': ' || BEFORE_VALUES || ' -> ' || AFTER_VALUES FROM T_AUDIT")).toString(),
+              QStringLiteral("升级数据库: 版本 4 -> 版本 %1").arg(Schema::kVersion));
+    Exec(QStringLiteral("UPDATE T_PERIOD SET CLOSED_UNTIL='2007-01-01'"));
+    EXPECT_EQ(Exec(QStringLiteral("SELECT INCOME || '/' || EXPENSE FROM T_PERIOD")).toString(), QStringLiteral("1200/50.3"));
+}
+
 TEST_F(MigrationTest, ANewFileIsOfTheCurrentVersionWithTheSameIndexes)
 {
     const QString fresh = m_dir.filePath(QStringLiteral("new.mdb"));

@@ -39,9 +39,20 @@ QString AuditTrigger(const char* table)
     return names.at(table);
 }
 
+// Books as before the closings kept their sums.
+void WithoutClosingSums(PGconn* owner)
+{
+    for (const char* statement : {"DROP TRIGGER \"TR_SUBJECT_SUMS\" ON \"T_WASTE_BOOK_TYPE\"",
+                                  "DROP TRIGGER \"TR_PERIOD_SUMS\" ON \"T_PERIOD\"",
+                                  "DROP FUNCTION \"VARNHOLT_PERIOD_SUMS\", \"VARNHOLT_SUBJECT_SUMS\"",
+                                  "ALTER TABLE \"T_PERIOD\" DROP COLUMN \"INCOME\", DROP COLUMN \"EXPENSE\""})
+        platform::db::ServerExec(owner, QString::fromUtf8(statement));
+}
+
 // Books as before closed periods and receipts were kept.
 void WithoutPeriodsAndReceipts(PGconn* owner)
 {
+    WithoutClosingSums(owner);
     for (const char* statement : {"DROP TABLE \"T_PERIOD\"", "DROP TABLE \"T_ATTACHMENT_DATA\"",
                                   "DROP TABLE \"T_ATTACHMENT\"",
                                   "DROP TRIGGER \"TR_T_WASTE_BOOK_RECEIPTS_GONE\" ON \"T_WASTE_BOOK\"",
@@ -179,8 +190,9 @@ TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
     EXPECT_EQ(depts(), QStringLiteral("1"));
 }
 
-// Books of version 4 wrote the trail one row at a time, through one trigger
-// per table under the name its triggers now take with their kind of write.
+// Books of version 4: they wrote the trail one row at a time, through one
+// trigger per table under the name its triggers now take with their kind of
+// write, and their closings kept no sums.
 class ServerUpgradeFrom4 : public DataTest {
 protected:
     void SetUp() override
@@ -195,9 +207,10 @@ protected:
               "CREATE FUNCTION \"VARNHOLT_AUDIT_ROW\"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
               " INSERT INTO \"T_AUDIT\" (\"ACTION\", \"TABLE_NAME\") VALUES ('row', TG_ARGV[0]); RETURN NULL; END $$",
               "CREATE TRIGGER \"TR_AUDIT_WASTE\" AFTER INSERT OR UPDATE OR DELETE ON \"T_WASTE_BOOK\""
-              " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_AUDIT_ROW\"('T_WASTE_BOOK')",
-              "UPDATE \"T_VERSION\" SET \"VERSION\" = 4"})
+              " FOR EACH ROW EXECUTE FUNCTION \"VARNHOLT_AUDIT_ROW\"('T_WASTE_BOOK')"})
             platform::db::ServerExec(owner, QString::fromUtf8(statement));
+        WithoutClosingSums(owner);
+        platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = 4"));
     }
     void TearDown() override
     {
@@ -234,4 +247,26 @@ TEST_F(ServerUpgradeFrom4, TheUpgradeWritesEachStatementsRecordsAtOnceAndKeepsTh
                    .replaceInStrings(QStringLiteral("%3"), QString::number(subject))
                    .replaceInStrings(QStringLiteral("%4"), QString::number(second))));
     EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
+}
+
+TEST_F(ServerUpgradeFrom4, TheClosingsGetTheirSums)
+{
+    const int type = AddType(QStringLiteral("文化类"));
+    const int choir = AddDept(QStringLiteral("合唱团"), type);
+    const int fees = AddSubject(QStringLiteral("会费"), QStringLiteral("收入"));
+    const int activity = AddSubject(QStringLiteral("活动费"), QStringLiteral("支出"));
+    AddEntry(choir, fees, 1200, QStringLiteral("2006-09-05"));
+    AddEntry(choir, activity, 0.3, QStringLiteral("2006-12-31"));
+    AddEntry(choir, activity, 50, QStringLiteral("2007-01-01"));
+    Sql(QStringLiteral("INSERT INTO T_PERIOD (DEPTID, CLOSED_UNTIL) VALUES (%1, '2006-12-31')").arg(choir));
+    const int records = Texts(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).value(0).toInt();
+
+    ASSERT_TRUE(ServerSchema::Upgrade(ServerUri(), QStringLiteral("admin-os")));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT INCOME || '/' || EXPENSE FROM T_PERIOD")), QStringList(QStringLiteral("1200/0.3")));
+    // The upgrade's own record only.
+    EXPECT_EQ(Texts(QStringLiteral("SELECT COUNT(*) FROM T_AUDIT")).value(0).toInt(), records + 1);
+    EXPECT_TRUE(AuditChain::Verify(*DM->DB).sound);
+    // A later closing date, by another program.
+    platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_PERIOD\" SET \"CLOSED_UNTIL\" = '2007-01-01'"));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT INCOME || '/' || EXPENSE FROM T_PERIOD")), QStringList(QStringLiteral("1200/50.3")));
 }

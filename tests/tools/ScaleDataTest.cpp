@@ -91,7 +91,12 @@ TEST(ScaleDataSizes, StandardSizesAndTheCatalogue)
     EXPECT_EQ(large->subjects, 60);
     EXPECT_EQ(ScaleData::StandardSize(QStringLiteral("S"))->entries, 20000);
     EXPECT_EQ(ScaleData::StandardSize(QStringLiteral("M"))->associations, 500);
-    EXPECT_FALSE(ScaleData::StandardSize(QStringLiteral("XL")));
+    const auto extraLarge = ScaleData::StandardSize(QStringLiteral("xl"));
+    ASSERT_TRUE(extraLarge);
+    EXPECT_EQ(extraLarge->associations, 2000);
+    EXPECT_EQ(extraLarge->assets, 500000);
+    EXPECT_EQ(extraLarge->entries, 5100000);
+    EXPECT_FALSE(ScaleData::StandardSize(QStringLiteral("XXL")));
     const ScaleData::Size catalogue = ScaleData::CatalogueOnly(10000);
     EXPECT_EQ(catalogue.types + catalogue.associations, 10000);
     EXPECT_EQ(catalogue.entries, 0);
