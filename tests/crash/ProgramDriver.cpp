@@ -89,14 +89,14 @@ void ExportAgainAndAgain(platform::ScriptedDesktop& desktop)
         return;
     }
     const QString target = QDir::current().absoluteFilePath(QStringLiteral("export.csv"));
-    const int rows = frmDeptInfo->Grid(Book::CashFlow)->RowCount();
     Say(QStringLiteral("READY"));
     for (;;) {
         desktop.AnswerSaveFileName(target);
         exportCsv->trigger();
         if (Failed(desktop))
             return;
-        Say(QStringLiteral("X %1").arg(rows));
+        // The grid reads its rows a page at a time; the export has read them all.
+        Say(QStringLiteral("X %1").arg(frmDeptInfo->Grid(Book::CashFlow)->RowCount()));
     }
 }
 
