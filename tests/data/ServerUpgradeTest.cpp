@@ -66,12 +66,29 @@ void WithoutPeriodsAndReceipts(PGconn* owner)
 
 } // namespace
 
-class ServerUpgrade : public DataTest {
+// Books on the test server that each fixture turns into an earlier version's,
+// through the owner's own connection.
+class EarlierServerBooks : public DataTest {
 protected:
     void SetUp() override
     {
         DataTest::SetUp();
         owner = platform::db::ConnectToServer(ServerUri());
+    }
+    void TearDown() override
+    {
+        platform::db::DisconnectFromServer(owner);
+        DataTest::TearDown();
+    }
+
+    PGconn* owner = nullptr;
+};
+
+class ServerUpgrade : public EarlierServerBooks {
+protected:
+    void SetUp() override
+    {
+        EarlierServerBooks::SetUp();
         WithoutScopes(owner);
         WithoutPeriodsAndReceipts(owner);
         for (const char* table : {"T_DEPT", "T_WASTE_BOOK_TYPE", "T_FIXED_ASSETS", "T_WASTE_BOOK", "T_USER"}) {
@@ -94,13 +111,6 @@ protected:
             platform::db::ServerExec(owner, QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2")
                                                 .arg(ServerUri().section(QStringLiteral("%3D"), -1), QString::fromLatin1(group)));
     }
-    void TearDown() override
-    {
-        platform::db::DisconnectFromServer(owner);
-        DataTest::TearDown();
-    }
-
-    PGconn* owner = nullptr;
 };
 
 TEST_F(ServerUpgrade, BooksOfThePreviousVersionAreRefusedUntilUpgradedInOneGo)
@@ -144,23 +154,15 @@ TEST_F(ServerUpgrade, BooksOfANewerVersionAreRefusedUntouched)
 // Books of version 2 keep every user for the whole office and get the
 // associations' table and its policies: a treasurer's role is narrowed once
 // the office gives him an association.
-class ServerUpgradeFrom2 : public DataTest {
+class ServerUpgradeFrom2 : public EarlierServerBooks {
 protected:
     void SetUp() override
     {
-        DataTest::SetUp();
-        owner = platform::db::ConnectToServer(ServerUri());
+        EarlierServerBooks::SetUp();
         WithoutScopes(owner);
         WithoutPeriodsAndReceipts(owner);
         platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = 2"));
     }
-    void TearDown() override
-    {
-        platform::db::DisconnectFromServer(owner);
-        DataTest::TearDown();
-    }
-
-    PGconn* owner = nullptr;
 };
 
 TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
@@ -193,12 +195,11 @@ TEST_F(ServerUpgradeFrom2, TheUpgradeAddsTheScopesWithEveryoneForTheWholeOffice)
 // Books of version 4: they wrote the trail one row at a time, through one
 // trigger per table under the name its triggers now take with their kind of
 // write, and their closings kept no sums.
-class ServerUpgradeFrom4 : public DataTest {
+class ServerUpgradeFrom4 : public EarlierServerBooks {
 protected:
     void SetUp() override
     {
-        DataTest::SetUp();
-        owner = platform::db::ConnectToServer(ServerUri());
+        EarlierServerBooks::SetUp();
         for (const char* kind : {"ADD", "CHANGE", "DELETE"})
             platform::db::ServerExec(owner, QStringLiteral("DROP TRIGGER \"TR_AUDIT_WASTE_%1\" ON \"T_WASTE_BOOK\"")
                                                 .arg(QString::fromLatin1(kind)));
@@ -212,13 +213,6 @@ protected:
         WithoutClosingSums(owner);
         platform::db::ServerExec(owner, QStringLiteral("UPDATE \"T_VERSION\" SET \"VERSION\" = 4"));
     }
-    void TearDown() override
-    {
-        platform::db::DisconnectFromServer(owner);
-        DataTest::TearDown();
-    }
-
-    PGconn* owner = nullptr;
 };
 
 TEST_F(ServerUpgradeFrom4, TheUpgradeWritesEachStatementsRecordsAtOnceAndKeepsThemAsTheyWere)
