@@ -244,7 +244,8 @@ QStringList Fingerprint(const QString& place)
 bool ServerChangedSince(const QString& uri, const QString& copy)
 {
     try {
-        const platform::db::PrivateCopy plain(copy);  // decompressed
+        // Counts and sums of keys need none of the indexes the copy left out.
+        const platform::db::PrivateCopy plain(copy, platform::db::LeftOut::AsStored);
         return Fingerprint(uri) != Fingerprint(plain.Path());
     } catch (const platform::Error&) {
         return true;

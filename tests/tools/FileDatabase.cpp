@@ -93,6 +93,20 @@ QStringList RowsIn(const QString& file)
     return rows;
 }
 
+QStringList SchemaIn(const QString& file)
+{
+    QStringList objects;
+    WithDatabase(file, [&](QSqlDatabase& db) {
+        QSqlQuery query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"), db);
+        while (query.next())
+            objects << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                   query.value(3).toString()}
+                           .join(QLatin1Char('|'));
+    }, false);
+    objects.sort();
+    return objects;
+}
+
 void BreakIndex(const QString& file)
 {
     WithDatabase(file, [](QSqlDatabase& db) {

@@ -13,6 +13,10 @@ void ExecIn(const QString& file, const QString& statement);
 // the books a file holds, to compare with another's.
 QStringList RowsIn(const QString& file);
 
+// Every object of the file's schema (type, name, table and statement), sorted:
+// where they lie in the file (their first page) left out.
+QStringList SchemaIn(const QString& file);
+
 // Damages a database in a way that only the integrity check sees: an index
 // whose declared column no longer matches its entries. The file must hold
 // cash-flow entries.

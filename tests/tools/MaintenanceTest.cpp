@@ -10,6 +10,7 @@
 #include "shell/DataSafety.h"
 #include "tools/Maintenance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -170,6 +171,114 @@ TEST_F(MaintenanceTest, CheckAndRestoreRefuseADamagedCompressedBackup)
         EXPECT_EQ(Contents(Database()), original);
         EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
     }
+}
+
+// The automatic copy leaves out the indexes that are made again exactly, and
+// says which: restored, it is the book that was copied, object for object and
+// row for row.
+TEST_F(MaintenanceTest, ABackupWithoutItsIndexesRestoresTheBookWhole)
+{
+    const QString book = MakeBackup();
+    const QString nonUnique = QStringLiteral(
+        "SELECT COUNT(*) FROM sqlite_master m WHERE type='index' AND sql IS NOT NULL"
+        " AND NOT EXISTS (SELECT 1 FROM pragma_index_list(m.tbl_name) l WHERE l.name=m.name AND l.\"unique\")");
+    ASSERT_GT(ScalarIn(book, nonUnique).toInt(), 5);
+    MakeAutomaticBackup(book, InDir(QStringLiteral("backup")));
+    const QString backup = InDir(QStringLiteral("backup/DB-20240305-140709-auto.mdb"));
+
+    {
+        const platform::db::PrivateCopy stored(backup, platform::db::LeftOut::AsStored);
+        EXPECT_EQ(ScalarIn(stored.Path(), nonUnique).toInt(), 0);
+        // What cannot be made again from the rows stays: unique indexes, triggers.
+        EXPECT_EQ(ScalarIn(stored.Path(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='IX_PERIOD_DEPT'")).toInt(), 1);
+        EXPECT_EQ(ScalarIn(stored.Path(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger'")),
+                  ScalarIn(book, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger'")));
+    }
+    const QString record = QString::fromUtf8(platform::db::RecordOf(backup));
+    EXPECT_TRUE(record.contains(QStringLiteral("CREATE INDEX IX_WASTE_DATE_SUM ON T_WASTE_BOOK (\\\"DATE\\\", DEPTID, TYPEID, AMOUNT)")))
+        << record.toStdString();
+    EXPECT_TRUE(platform::db::IntegrityProblems(backup).isEmpty());
+    EXPECT_TRUE(Maintenance::Check(backup).Clean());
+
+    Maintenance::Restore(backup, Database());
+
+    EXPECT_EQ(SchemaIn(Database()).join('\n').toStdString(), SchemaIn(book).join('\n').toStdString());
+    EXPECT_EQ(RowsIn(Database()).join('\n').toStdString(), RowsIn(book).join('\n').toStdString());
+    for (const char* header : {"PRAGMA application_id", "PRAGMA user_version"})
+        EXPECT_EQ(ScalarIn(Database(), QString::fromUtf8(header)).toLongLong(),
+                  ScalarIn(book, QString::fromUtf8(header)).toLongLong())
+            << header;
+    EXPECT_TRUE(platform::db::IntegrityProblems(Database()).isEmpty());
+}
+
+// A copy whose record of its left-out indexes is missing, damaged or does not
+// fit its tables cannot become the books: check, restore and the search for a
+// sound backup say so, and the books stay as they are.
+TEST_F(MaintenanceTest, ABackupWhoseRecordOfLeftOutIndexesIsMissingOrDamagedIsRefused)
+{
+    MakeAutomaticBackup(MakeBackup(), InDir(QStringLiteral("backup")));
+    const QString backup = InDir(QStringLiteral("backup/DB-20240305-140709-auto.mdb"));
+    const QByteArray made = Contents(backup);
+    const int recordSize = int(platform::db::RecordOf(backup).size());
+    ASSERT_GT(recordSize, 0);
+    const int frame = 8 + recordSize;  // magic, length, record
+    const QByteArray original = Contents(Database());
+    // A record of another's making, with a sound checksum.
+    const auto withRecord = [&](const QString& statement) {
+        const QByteArray text = QStringLiteral("{\"application_id\": 0, \"indexes\": [\"%1\"]}").arg(statement).toUtf8();
+        const QByteArray record = QCryptographicHash::hash(text, QCryptographicHash::Sha256) + text;
+        QByteArray bytes = made.left(4);
+        const quint32 size = quint32(record.size());
+        for (int i = 0; i < 4; ++i)
+            bytes += char(size >> (8 * i) & 0xff);
+        return bytes + record + made.mid(frame);
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* says;
+    } damages[] = {
+        {"record missing", made.mid(frame), "record of them is missing"},
+        {"a byte of the record changed", QByteArray(made).replace(frame - 20, 1, "#"), "record of the indexes left out of the copy is damaged"},
+        {"record longer than the file", QByteArray(made).replace(4, 4, QByteArray("\xff\xff\xff\x00", 4)), "is damaged"},
+        {"a statement that drops a table", withRecord(QStringLiteral("DROP TABLE T_WASTE_BOOK")), "which makes no index"},
+        {"an index on a column that is not there", withRecord(QStringLiteral("CREATE INDEX IX_GONE ON T_WASTE_BOOK (NO_SUCH)")), "cannot be made again"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        const QString file = InDir(QStringLiteral("damaged.mdb"));
+        Write(file, d.bytes);
+
+        const QStringList found = platform::db::IntegrityProblems(file);
+        EXPECT_TRUE(found.join(' ').contains(QString::fromUtf8(d.says))) << found.join(' ').toStdString();
+        const QStringList damage = Maintenance::Check(file).damage;
+        EXPECT_TRUE(damage.join(' ').contains(QString::fromUtf8(d.says))) << damage.join(' ').toStdString();
+        EXPECT_FALSE(Maintenance::RestoreProblems(file).isEmpty());
+        try {
+            Maintenance::Restore(file, Database());
+            ADD_FAILURE() << "restored";
+        } catch (const platform::Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(d.says))) << e.message().toStdString();
+        }
+        EXPECT_EQ(Contents(Database()), original);
+        EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+    }
+}
+
+// Compressed copies made before the indexes were left out hold them all.
+TEST_F(MaintenanceTest, AnEarlierCompressedBackupWithItsIndexesStillRestores)
+{
+    const QString book = MakeBackup();
+    const QString backup = InDir(QStringLiteral("earlier-auto.mdb"));
+    platform::db::CreateOwnerOnlyFile(backup);
+    platform::db::CompressFile(book, backup);
+
+    EXPECT_TRUE(platform::db::IntegrityProblems(backup).isEmpty());
+    EXPECT_TRUE(Maintenance::Check(backup).Clean());
+    Maintenance::Restore(backup, Database());
+
+    EXPECT_EQ(SchemaIn(Database()).join('\n').toStdString(), SchemaIn(book).join('\n').toStdString());
+    EXPECT_EQ(RowsIn(Database()).join('\n').toStdString(), RowsIn(book).join('\n').toStdString());
 }
 
 TEST_F(MaintenanceTest, RestorePutsTheBackupInPlaceAndKeepsTheReplacedDatabaseWithItsJournals)

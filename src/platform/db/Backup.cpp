@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Compressed.h"
 #include "platform/db/Connection.h"
+#include "platform/db/LeftOutIndexes.h"
 #include "platform/db/OutputFile.h"
 #include "platform/db/SqliteEngine.h"
 
@@ -50,6 +51,11 @@ void CopyDatabaseFiles(const QString& source, const QString& target)
     if (IsCompressed(source)) {
         CreateOwnerOnlyFile(target);
         DecompressFile(source, target);
+        try {
+            RebuildIndexes(target, RecordOf(source));
+        } catch (const DbError& e) {
+            throw DbError(QStringLiteral("'%1' cannot be read whole: %2").arg(source, e.message()));
+        }
         return;
     }
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
@@ -72,12 +78,17 @@ void CopyDatabaseFiles(const QString& source, const QString& target)
     }
 }
 
-PrivateCopy::PrivateCopy(const QString& source)
+PrivateCopy::PrivateCopy(const QString& source, LeftOut indexes)
 {
     if (!m_folder.isValid())
         throw DbError(QStringLiteral("No temporary folder for a copy of '%1'.").arg(source));
     m_path = m_folder.filePath(QFileInfo(source).fileName());
-    CopyDatabaseFiles(source, m_path);
+    if (indexes == LeftOut::AsStored && IsCompressed(source)) {
+        CreateOwnerOnlyFile(m_path);
+        DecompressFile(source, m_path);
+    } else {
+        CopyDatabaseFiles(source, m_path);
+    }
 }
 
 bool MakeOwnerOnlyFolder(const QString& folder)
@@ -130,8 +141,9 @@ void WriteCompressedCopy(const QString& plain, const QString& targetPath, const 
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     try {
+        const QByteArray record = LeaveOutIndexes(plain, stop);
         CreateOwnerOnlyFile(partial);
-        CompressFile(plain, partial, stop);
+        CompressFile(plain, partial, stop, record);
         SyncToDisk(partial);
         VerifyCompressed(partial);
         MoveInPlace(partial, target);
@@ -149,8 +161,9 @@ QStringList IntegrityProblems(const QString& filePath, CheckDepth depth, const s
         return {QStringLiteral("'%1' is not a file.").arg(filePath)};
     if (IsCompressed(filePath)) {
         try {
-            const PrivateCopy plain(filePath);
-            return IntegrityProblems(plain.Path(), depth, stop);
+            const PrivateCopy plain(filePath, LeftOut::AsStored);
+            const QStringList problems = IntegrityProblems(plain.Path(), depth, stop);
+            return problems.isEmpty() ? RecordProblems(plain.Path(), RecordOf(filePath)) : problems;
         } catch (const DbError& e) {
             return {e.message()};
         }

@@ -32,15 +32,19 @@ void WriteCheckedFile(const QString& targetPath, const std::function<void(const 
                       const std::atomic<bool>* stop = nullptr);
 
 // Compresses the copy `plain`, written and checked as above, into a new file
-// at targetPath (see Compressed): the compressed file is synced to disk and
-// read back against its checksum before it appears under its name; `plain` is
-// removed. Fails with an Error and leaves neither file behind, also when a stop
-// is requested through `stop`.
+// at targetPath (see Compressed), without the indexes that can be made again
+// exactly: `plain` leaves them out, and the compressed file carries their
+// record in front of the data (see LeftOutIndexes). The compressed file is
+// synced to disk and read back against its checksum before it appears under
+// its name; `plain` is removed. Fails with an Error and leaves neither file
+// behind, also when a stop is requested through `stop`.
 void WriteCompressedCopy(const QString& plain, const QString& targetPath, const std::atomic<bool>* stop = nullptr);
 
 // The check's findings for a database file, empty when it is sound. A
-// compressed copy is checked as the database it holds; one that cannot be
-// read back gives one finding saying why. A file
+// compressed copy is checked as the database it holds, as it is (without the
+// indexes it left out), and so is the record of those indexes against it (see
+// RecordProblems); one that cannot be read back gives one finding saying why.
+// A file
 // that cannot be opened as a database gives one finding saying why. The file
 // is opened read-write (never created) so that a crashed writer's journal or
 // log is taken over first, as the program itself would. A stop requested
@@ -66,9 +70,15 @@ void CreateOwnerOnlyFile(const QString& path);
 
 // Copies a database file, with the log or journal a writer left beside it
 // ("-wal", "-journal"), to `target` and the same names beside it, each readable
-// by its owner only; a compressed copy is decompressed. The source is only
-// read. Fails with a DbError.
+// by its owner only; a compressed copy is decompressed, and the indexes it left
+// out are made again (see RebuildIndexes), so that the target is the database
+// that was copied. The source is only read. Fails with a DbError, also when
+// the record of the left-out indexes is missing or damaged.
 void CopyDatabaseFiles(const QString& source, const QString& target);
+
+// What a private copy of a compressed copy holds: the database that was
+// copied, its left-out indexes made again, or the database as it was stored.
+enum class LeftOut { Rebuilt, AsStored };
 
 // A copy of a database file in a temporary folder of its own, gone with the
 // object: what a tool opens where the file itself must stay exactly as it is,
@@ -77,7 +87,7 @@ void CopyDatabaseFiles(const QString& source, const QString& target);
 // Fails with a DbError.
 class PrivateCopy {
 public:
-    explicit PrivateCopy(const QString& source);
+    explicit PrivateCopy(const QString& source, LeftOut indexes = LeftOut::Rebuilt);
     const QString& Path() const { return m_path; }
 
 private:

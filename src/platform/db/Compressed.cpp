@@ -18,6 +18,25 @@ namespace {
 // most of a book is text and numbers that compress well at any level.
 const int kLevel = 3;
 
+// The skippable frame that carries a record in front of the data: one of the
+// sixteen magic numbers the format leaves to its users, then the length.
+const quint32 kRecordMagic = ZSTD_MAGIC_SKIPPABLE_START | 0x6;
+const int kFrameHeaderSize = 8;
+// A record describes the data, it never holds it: anything longer is damage.
+const quint32 kLongestRecord = 1 << 20;
+
+quint32 LittleEndian(const char* bytes)
+{
+    return quint32(uchar(bytes[0])) | quint32(uchar(bytes[1])) << 8 | quint32(uchar(bytes[2])) << 16
+           | quint32(uchar(bytes[3])) << 24;
+}
+
+QByteArray LittleEndianBytes(quint32 value)
+{
+    const char bytes[4] = {char(value & 0xff), char(value >> 8 & 0xff), char(value >> 16 & 0xff), char(value >> 24)};
+    return QByteArray(bytes, sizeof bytes);
+}
+
 void OpenFile(QFile& file, QIODevice::OpenMode mode)
 {
     if (!file.open(mode))
@@ -52,6 +71,7 @@ void Decode(const QString& path, const std::function<void(const char*, size_t)>&
     std::vector<char> buffer(ZSTD_DStreamOutSize());
     size_t pending = 1;  // the decoder's hint: 0 once a frame ended exactly
     bool any = false;
+    size_t decoded = 0;
     for (QByteArray block = ReadBlock(in, ZSTD_DStreamInSize()); !block.isEmpty();
          block = ReadBlock(in, ZSTD_DStreamInSize())) {
         any = true;
@@ -61,6 +81,7 @@ void Decode(const QString& path, const std::function<void(const char*, size_t)>&
             pending = ZSTD_decompressStream(context.get(), &output, &input);
             if (ZSTD_isError(pending))
                 throw DbError(DamagedText(path, QString::fromUtf8(ZSTD_getErrorName(pending))));
+            decoded += output.pos;
             out(buffer.data(), output.pos);
         }
     }
@@ -75,8 +96,12 @@ void Decode(const QString& path, const std::function<void(const char*, size_t)>&
             throw DbError(DamagedText(path, QString::fromUtf8(ZSTD_getErrorName(pending))));
         if (output.pos == 0 && pending != 0)
             throw DbError(DamagedText(path, QStringLiteral("the file is cut short")));
+        decoded += output.pos;
         out(buffer.data(), output.pos);
     }
+    // A record alone, its data cut off.
+    if (decoded == 0)
+        throw DbError(DamagedText(path, QStringLiteral("the file holds no data")));
 }
 
 } // namespace
@@ -87,17 +112,23 @@ bool IsCompressed(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head.size() == 4
-           && (uchar(head[0]) | uchar(head[1]) << 8 | uchar(head[2]) << 16 | quint32(uchar(head[3])) << 24)
-                  == ZSTD_MAGICNUMBER;
+    if (head.size() != 4)
+        return false;
+    const quint32 magic = LittleEndian(head.constData());
+    return magic == ZSTD_MAGICNUMBER || magic == kRecordMagic;
 }
 
-void CompressFile(const QString& source, const QString& target, const std::atomic<bool>* stop)
+void CompressFile(const QString& source, const QString& target, const std::atomic<bool>* stop,
+                  const QByteArray& record)
 {
     QFile in(source);
     OpenFile(in, QIODevice::ReadOnly);
     QFile out(target);
     OpenFile(out, QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!record.isEmpty()) {
+        const QByteArray frame = LittleEndianBytes(kRecordMagic) + LittleEndianBytes(quint32(record.size())) + record;
+        WriteAll(out, frame.constData(), size_t(frame.size()));
+    }
     const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, kLevel);
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
@@ -124,6 +155,19 @@ void CompressFile(const QString& source, const QString& target, const std::atomi
     }
     if (!out.flush())
         throw DbError(QStringLiteral("Could not write '%1'.").arg(target));
+}
+
+QByteArray RecordOf(const QString& path)
+{
+    QFile file(path);
+    OpenFile(file, QIODevice::ReadOnly);
+    const QByteArray header = file.read(kFrameHeaderSize);
+    if (header.size() < kFrameHeaderSize || LittleEndian(header.constData()) != kRecordMagic)
+        return QByteArray();
+    const quint32 size = LittleEndian(header.constData() + 4);
+    if (size > kLongestRecord || qint64(size) > file.size() - kFrameHeaderSize)
+        throw DbError(DamagedText(path, QStringLiteral("the record in front of the data is cut or too long")));
+    return file.read(qint64(size));
 }
 
 void DecompressFile(const QString& source, const QString& target)
