@@ -7,10 +7,13 @@
 #include "Measure.h"
 
 #include "data/BookStatements.h"
+#include "platform/db/LeftOutIndexes.h"
 #include "shell/DataSafety.h"
+#include "tools/Maintenance.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -244,18 +248,48 @@ void RegisterStartup(const std::vector<StartupBooks>& books)
     }
 }
 
+namespace {
+
+double SecondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The step of the automatic backup that leaves out the indexes, on a plain copy.
+double SecondsToLeaveOutIndexes(const QString& book, const QString& folder)
+{
+    const QString plain = folder + QStringLiteral("/plain.mdb");
+    WriteBackupOf(book, plain);
+    const double seconds = SecondsOf([&] { platform::db::LeaveOutIndexes(plain); });
+    QFile::remove(plain);
+    return seconds;
+}
+
+} // namespace
+
 void PrintBackupSizes(const std::vector<StartupBooks>& books)
 {
-    std::printf("\nAutomatic backups (compressed), one and the ten kept, against the book:");
+    std::printf("\nAutomatic backups (compressed, without the indexes made again at restore), one and the ten"
+                " kept, against the book; the time to make one (of it, to leave the indexes out) and to"
+                " restore it:");
     for (const StartupBooks& b : books) {
         const QString folder = b.dir + QStringLiteral("/backup-size");
         QDir(folder).removeRecursively();
-        MakeAutomaticBackup(b.dir + QStringLiteral("/DB.mdb"), folder);
-        const QFileInfoList made = QDir(folder).entryInfoList({QStringLiteral("DB-*-auto.mdb")}, QDir::Files);
-        const double book = double(QFileInfo(b.dir + QStringLiteral("/DB.mdb")).size());
-        const double one = made.isEmpty() ? 0 : double(made.first().size());
-        std::printf("  %s %.1f MB, ten %.1f MB = %.2fx the book", b.scale.toUtf8().constData(), one / 1e6,
-                    10 * one / 1e6, book > 0 ? 10 * one / book : 0.0);
+        const QString book = b.dir + QStringLiteral("/DB.mdb");
+        const double made = SecondsOf([&] { MakeAutomaticBackup(book, folder); });
+        const QFileInfoList copies = QDir(folder).entryInfoList({QStringLiteral("DB-*-auto.mdb")}, QDir::Files);
+        const double bookSize = double(QFileInfo(book).size());
+        const double one = copies.isEmpty() ? 0 : double(copies.first().size());
+        const double restored = copies.isEmpty() ? 0 : SecondsOf([&] {
+            Maintenance::Restore(copies.first().filePath(), folder + QStringLiteral("/restored.mdb"));
+        });
+        const double leftOut = SecondsToLeaveOutIndexes(book, folder);
+        std::printf("\n  %s %.1f MB, ten %.1f MB = %.2fx the book; made in %.2f s (%.2f s), restored in %.2f s",
+                    b.scale.toUtf8().constData(), one / 1e6, 10 * one / 1e6, bookSize > 0 ? 10 * one / bookSize : 0.0,
+                    made, leftOut, restored);
         QDir(folder).removeRecursively();
     }
     std::printf("\n");

@@ -19,7 +19,9 @@ struct StartupBooks {
 void RegisterStartup(const std::vector<StartupBooks>& books);
 
 // Prints, for each of the books, the size of an automatic backup made as the
-// program makes it, and of the ten that are kept, against the book's own size.
+// program makes it, and of the ten that are kept, against the book's own size,
+// with the time to make one (and of it, to leave its indexes out) and to
+// restore it.
 void PrintBackupSizes(const std::vector<StartupBooks>& books);
 
 // When the arguments ask for it (--open-only=FILE), opens the file as the
