@@ -240,6 +240,7 @@ TEST_F(MaintenanceTest, ABackupWhoseRecordOfLeftOutIndexesIsMissingOrDamagedIsRe
     } damages[] = {
         {"record missing", made.mid(frame), "record of them is missing"},
         {"a byte of the record changed", QByteArray(made).replace(frame - 20, 1, "#"), "record of the indexes left out of the copy is damaged"},
+        {"the data cut off after the record", made.left(frame), "holds no data"},
         {"record longer than the file", QByteArray(made).replace(4, 4, QByteArray("\xff\xff\xff\x00", 4)), "is damaged"},
         {"a statement that drops a table", withRecord(QStringLiteral("DROP TABLE T_WASTE_BOOK")), "which makes no index"},
         {"an index on a column that is not there", withRecord(QStringLiteral("CREATE INDEX IX_GONE ON T_WASTE_BOOK (NO_SUCH)")), "cannot be made again"},
