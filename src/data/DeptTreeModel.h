@@ -3,12 +3,29 @@
 #include "data/RowId.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractProxyModel>
 #include <QIcon>
-#include <QSortFilterProxyModel>
 #include <QString>
 
 #include <optional>
 #include <vector>
+
+// A record's name: a stretch of the one text in which its tree keeps every
+// name, so that a tree makes and frees its names at once. It reads as a
+// QString, which copies it; it lives as long as its record.
+class TreeName {
+public:
+    TreeName() = default;
+    TreeName(const QChar* chars, qsizetype size) : m_chars(chars), m_size(size) {}
+
+    operator QString() const { return View().toString(); }
+    QStringView View() const { return QStringView(m_chars, m_size); }
+    bool operator==(const QString& other) const { return View() == other; }
+
+private:
+    const QChar* m_chars = nullptr;
+    qsizetype m_size = 0;
+};
 
 // The record attached to each node of the association tree.
 class pTreeRec {
@@ -16,8 +33,7 @@ public:
     pTreeRec() { ++s_live; }
     ~pTreeRec() { --s_live; }
     // A record is moved between lists while the tree is built, never copied.
-    pTreeRec(pTreeRec&& other) noexcept
-        : ID(other.ID), Name(std::move(other.Name)), UpID(other.UpID), Root(other.Root)
+    pTreeRec(pTreeRec&& other) noexcept : ID(other.ID), Name(other.Name), UpID(other.UpID), Root(other.Root)
     {
         ++s_live;
     }
@@ -29,7 +45,7 @@ public:
     static int Live() { return s_live; }
 
     RowId ID = kNoRow;
-    QString Name;
+    TreeName Name;
     // The parent's ID: kNoRow for an association type. Nothing when the row
     // names no ID as its parent (NULL or a text), which puts it under no record.
     std::optional<RowId> UpID;
@@ -59,13 +75,16 @@ public:
     explicit TDeptTreeModel(QObject* parent = nullptr);
     ~TDeptTreeModel() override;
 
-    // Replaces the whole tree: views hear of it as one reset.
-    void SetNodes(std::vector<TDeptTreeNode> nodes);
-    void Clear() { SetNodes({}); }
+    // Replaces the whole tree: views hear of it as one reset. The records'
+    // names lie in the given text.
+    void SetNodes(std::vector<TDeptTreeNode> nodes, QString names);
+    void Clear() { SetNodes({}, QString()); }
 
     void SetIcon(const QIcon& icon) { m_icon = icon; }
 
     int NodeCount() const { return int(m_nodes.size()); }
+    // The length of the text that holds the names.
+    qsizetype NamesLength() const { return m_names.size(); }
     // The record of a node, nullptr for an invalid index.
     const pTreeRec* Record(const QModelIndex& index) const;
     // The first node in the model's order whose record has this ID; invalid
@@ -73,6 +92,8 @@ public:
     QModelIndex IndexOfID(RowId id) const;
     // The index of the node at a position of the model's list.
     QModelIndex IndexAt(int position) const;
+    // The position of a node's parent, -1 for a top-level node.
+    int ParentOf(int position) const { return m_nodes[size_t(position)].Parent; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -90,6 +111,7 @@ private:
     };
 
     std::vector<TDeptTreeNode> m_nodes;
+    QString m_names;              // every record's name, one after the other
     std::vector<Place> m_places;  // one for each node
     std::vector<int> m_children;  // node positions, grouped by parent
     std::vector<int> m_topLevel;  // node positions of the top-level nodes
@@ -99,8 +121,11 @@ private:
 // The association tree as a view shows it: the whole tree, or, while a text is
 // set, only the associations whose name contains it (letters in any case),
 // each under its type. A type's own name is not matched, and a type none of
-// whose associations matches is left out.
-class TDeptTreeFilter : public QSortFilterProxyModel {
+// whose associations matches is left out. A node of this model carries its
+// node's position in the tree, so that showing the whole tree costs no
+// mapping; the tree only ever changes whole, by a reset, which this model
+// passes on. A new text moves the nodes kept, as a change of layout.
+class TDeptTreeFilter : public QAbstractProxyModel {
     Q_OBJECT
 public:
     explicit TDeptTreeFilter(TDeptTreeModel* tree, QObject* parent = nullptr);
@@ -117,12 +142,31 @@ public:
     // The first association shown, invalid when there is none.
     QModelIndex FirstAssociation() const;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
 
 private:
+    // Works out the nodes the text keeps.
+    void Select();
+    bool Matches(int position) const;
+    // The kept children of a node, or the kept top-level nodes for -1.
+    const int* KeptChildren(int position, int* count) const;
+
     TDeptTreeModel* m_tree;
     QString m_text;
+    // While a text is set, for each position in the tree: the node's row among
+    // its kept siblings (-1 when left out), and where its kept children begin
+    // in m_kept and how many there are. The top-level nodes kept come first.
+    std::vector<int> m_row;
+    std::vector<int> m_firstKept;
+    std::vector<int> m_keptCount;
+    std::vector<int> m_kept;
+    int m_keptTopLevel = 0;
 };
 
 // Builds the tree from a statement returning ID, NAME, UPID and ROOT: the

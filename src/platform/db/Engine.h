@@ -59,6 +59,9 @@ public:
     // The value as a text and as a whole number, as Field reads them.
     virtual QString Text(int column) const;
     virtual int Integer(int column) const;
+    // The value as a text, added at the end of a text: many values read into
+    // one text make one allocation instead of one each.
+    virtual void AppendText(int column, QString& text) const;
 };
 
 // One connection to a database engine: the file's embedded engine or a

@@ -80,6 +80,8 @@ QString Statement::Text(int column) const { return Field(Value(column)).AsString
 
 int Statement::Integer(int column) const { return Field(Value(column)).AsInteger(); }
 
+void Statement::AppendText(int column, QString& text) const { text += Text(column); }
+
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
 void Query::SetSQL(const QString& statement)
@@ -342,6 +344,8 @@ Field RowReader::Fields(int column) const { return Field(m_statement->Value(colu
 QString RowReader::AsString(int column) const { return m_statement->Text(column); }
 
 int RowReader::AsInteger(int column) const { return m_statement->Integer(column); }
+
+void RowReader::AppendString(int column, QString& text) const { m_statement->AppendText(column, text); }
 
 Table::Table(Connection* connection, const QString& tableName, QObject* parent)
     : Query(connection, parent), m_tableName(tableName)

@@ -160,6 +160,8 @@ public:
     // detour through a variant for the engine's integers and texts.
     QString AsString(int column) const;
     int AsInteger(int column) const;
+    // AsString(column) added at the end of a text.
+    void AppendString(int column, QString& text) const;
 
 private:
     std::unique_ptr<Statement> m_statement;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <charconv>
@@ -131,6 +132,23 @@ public:
                 return int(value);
         }
         return Statement::Integer(column);
+    }
+
+    // A text is decoded straight into the end of the given one.
+    void AppendText(int column, QString& text) const override
+    {
+        if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT) {
+            Statement::AppendText(column, text);
+            return;
+        }
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        const QByteArrayView utf8(bytes, sqlite3_column_bytes(m_statement, column));
+        // As QString::fromUtf8 decodes: a byte-order mark is kept as a character.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const qsizetype start = text.size();
+        text.resize(start + decoder.requiredSpace(utf8.size()));
+        const QChar* end = decoder.appendToBuffer(text.data() + start, utf8);
+        text.resize(end - text.constData());
     }
 
 private:
