@@ -9,11 +9,11 @@ TDeptTreeModel::TDeptTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 TDeptTreeModel::~TDeptTreeModel() = default;
 
-void TDeptTreeModel::SetNodes(std::vector<TDeptTreeNode> nodes, QString names)
+void TDeptTreeModel::SetNodes(std::vector<TDeptTreeNode> nodes, QByteArray names)
 {
     beginResetModel();
     // The previous records and their names are released once the new ones are
-    // in place: one list and one text, whatever the number of nodes.
+    // in place: one list and one buffer, whatever the number of nodes.
     nodes.swap(m_nodes);
     names.swap(m_names);
     m_places.assign(m_nodes.size(), Place());
@@ -65,14 +65,21 @@ QModelIndex TDeptTreeModel::IndexAt(int position) const
     return createIndex(m_places[size_t(position)].Row, 0, quintptr(position));
 }
 
+int TDeptTreeModel::ChildCountOf(int position) const
+{
+    return position < 0 ? int(m_topLevel.size()) : m_places[size_t(position)].ChildCount;
+}
+
+int TDeptTreeModel::ChildAt(int position, int row) const
+{
+    return position < 0 ? m_topLevel[size_t(row)] : m_children[size_t(m_places[size_t(position)].FirstChild + row)];
+}
+
 QModelIndex TDeptTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (column != 0 || row < 0 || row >= rowCount(parent))
         return QModelIndex();
-    const int position = parent.isValid()
-                             ? m_children[size_t(m_places[parent.internalId()].FirstChild + row)]
-                             : m_topLevel[size_t(row)];
-    return createIndex(row, 0, quintptr(position));
+    return createIndex(row, 0, quintptr(ChildAt(parent.isValid() ? int(parent.internalId()) : -1, row)));
 }
 
 QModelIndex TDeptTreeModel::parent(const QModelIndex& child) const
@@ -138,7 +145,7 @@ void TDeptTreeFilter::SetText(const QString& text)
 bool TDeptTreeFilter::Matches(int position) const
 {
     return m_tree->ParentOf(position) >= 0
-           && m_tree->Record(m_tree->IndexAt(position))->Name.View().contains(m_text, Qt::CaseInsensitive);
+           && QString(m_tree->Record(m_tree->IndexAt(position))->Name).contains(m_text, Qt::CaseInsensitive);
 }
 
 void TDeptTreeFilter::Select()
@@ -217,7 +224,7 @@ QModelIndex TDeptTreeFilter::index(int row, int column, const QModelIndex& paren
     if (column != 0 || row < 0 || row >= rowCount(parent))
         return QModelIndex();
     if (!Filtering())
-        return createIndex(row, 0, m_tree->index(row, 0, mapToSource(parent)).internalId());
+        return createIndex(row, 0, quintptr(m_tree->ChildAt(parent.isValid() ? int(parent.internalId()) : -1, row)));
     int count = 0;
     const int* children = KeptChildren(parent.isValid() ? int(parent.internalId()) : -1, &count);
     return createIndex(row, 0, quintptr(children[row]));
@@ -225,7 +232,12 @@ QModelIndex TDeptTreeFilter::index(int row, int column, const QModelIndex& paren
 
 QModelIndex TDeptTreeFilter::parent(const QModelIndex& child) const
 {
-    return child.isValid() ? mapFromSource(m_tree->parent(mapToSource(child))) : QModelIndex();
+    if (!child.isValid())
+        return QModelIndex();
+    const int parent = m_tree->ParentOf(int(child.internalId()));
+    if (parent < 0)
+        return QModelIndex();
+    return createIndex(Filtering() ? m_row[size_t(parent)] : m_tree->RowOf(parent), 0, quintptr(parent));
 }
 
 int TDeptTreeFilter::rowCount(const QModelIndex& parent) const
@@ -233,7 +245,7 @@ int TDeptTreeFilter::rowCount(const QModelIndex& parent) const
     if (parent.isValid() && parent.column() != 0)
         return 0;
     if (!Filtering())
-        return m_tree->rowCount(mapToSource(parent));
+        return m_tree->ChildCountOf(parent.isValid() ? int(parent.internalId()) : -1);
     int count = 0;
     KeptChildren(parent.isValid() ? int(parent.internalId()) : -1, &count);
     return count;
@@ -278,7 +290,7 @@ std::optional<RowId> ParentId(const QVariant& upId)
     return isNumber ? std::optional<RowId>(id) : std::nullopt;
 }
 
-// A row as the statement gives it, its name a stretch of the text that
+// A row as the statement gives it, its name a stretch of the buffer that
 // holds every name of the build.
 struct Row {
     RowId ID = kNoRow;
@@ -360,7 +372,7 @@ private:
     std::vector<RowId> m_sortedIds;    // sorted: each row's parent ID
 };
 
-pTreeRec RecordOf(const Row& row, const QString& names)
+pTreeRec RecordOf(const Row& row, const QByteArray& names)
 {
     pTreeRec record;
     record.ID = row.ID;
@@ -375,7 +387,7 @@ pTreeRec RecordOf(const Row& row, const QString& names)
 // followed by its own. A row is reached along one chain of parents only.
 // Each placed row becomes a node's record; a node's parent is its position
 // among the nodes.
-void PlaceSubtree(const std::vector<Row>& rows, const QString& names, std::vector<bool>& placed,
+void PlaceSubtree(const std::vector<Row>& rows, const QByteArray& names, std::vector<bool>& placed,
                   const ChildIndex& children, int first, std::vector<TDeptTreeNode>& nodes)
 {
     struct Pending {
@@ -418,15 +430,15 @@ void BuildDeptTree(const QString& statement, TDeptTreeModel* tree)
     // them at once.
     std::vector<Row> rows;
     rows.reserve(size_t(tree->NodeCount()) + 16);
-    QString names;
-    names.reserve(tree->NamesLength() + 256);
+    QByteArray names;
+    names.reserve(tree->NamesSize() + 1024);
     while (reader.Next()) {
         Row& row = rows.emplace_back();
         row.ID = reader.AsInteger(id);
         row.NameStart = names.size();
-        reader.AppendString(name, names);
+        reader.AppendUtf8(name, names);
         row.NameSize = names.size() - row.NameStart;
-        row.UpID = ParentId(reader.Fields(upId).Value());
+        row.UpID = ParentId(reader.Value(upId));
         row.Root = reader.AsInteger(root) == 1 || row.UpID == kNoRow;
     }
 

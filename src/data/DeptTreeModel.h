@@ -10,20 +10,20 @@
 #include <optional>
 #include <vector>
 
-// A record's name: a stretch of the one text in which its tree keeps every
-// name, so that a tree makes and frees its names at once. It reads as a
-// QString, which copies it; it lives as long as its record.
+// A record's name: a stretch of the one buffer in which its tree keeps every
+// name as the engine gives it, in UTF-8, so that a tree reads and frees its
+// names at once and decodes only the names that are shown or searched. It
+// reads as a QString; it lives as long as its record.
 class TreeName {
 public:
     TreeName() = default;
-    TreeName(const QChar* chars, qsizetype size) : m_chars(chars), m_size(size) {}
+    TreeName(const char* utf8, qsizetype size) : m_utf8(utf8), m_size(size) {}
 
-    operator QString() const { return View().toString(); }
-    QStringView View() const { return QStringView(m_chars, m_size); }
-    bool operator==(const QString& other) const { return View() == other; }
+    operator QString() const { return QString::fromUtf8(m_utf8, m_size); }
+    bool operator==(const QString& other) const { return QString(*this) == other; }
 
 private:
-    const QChar* m_chars = nullptr;
+    const char* m_utf8 = nullptr;
     qsizetype m_size = 0;
 };
 
@@ -77,14 +77,14 @@ public:
 
     // Replaces the whole tree: views hear of it as one reset. The records'
     // names lie in the given text.
-    void SetNodes(std::vector<TDeptTreeNode> nodes, QString names);
-    void Clear() { SetNodes({}, QString()); }
+    void SetNodes(std::vector<TDeptTreeNode> nodes, QByteArray names);
+    void Clear() { SetNodes({}, QByteArray()); }
 
     void SetIcon(const QIcon& icon) { m_icon = icon; }
 
     int NodeCount() const { return int(m_nodes.size()); }
-    // The length of the text that holds the names.
-    qsizetype NamesLength() const { return m_names.size(); }
+    // The size of the buffer that holds the names.
+    qsizetype NamesSize() const { return m_names.size(); }
     // The record of a node, nullptr for an invalid index.
     const pTreeRec* Record(const QModelIndex& index) const;
     // The first node in the model's order whose record has this ID; invalid
@@ -94,6 +94,11 @@ public:
     QModelIndex IndexAt(int position) const;
     // The position of a node's parent, -1 for a top-level node.
     int ParentOf(int position) const { return m_nodes[size_t(position)].Parent; }
+    // A node's row under its parent, its number of children and the position
+    // of one of them; -1 stands for the invisible root above the types.
+    int RowOf(int position) const { return m_places[size_t(position)].Row; }
+    int ChildCountOf(int position) const;
+    int ChildAt(int position, int row) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -111,7 +116,7 @@ private:
     };
 
     std::vector<TDeptTreeNode> m_nodes;
-    QString m_names;              // every record's name, one after the other
+    QByteArray m_names;           // every record's name, one after the other
     std::vector<Place> m_places;  // one for each node
     std::vector<int> m_children;  // node positions, grouped by parent
     std::vector<int> m_topLevel;  // node positions of the top-level nodes

@@ -80,7 +80,7 @@ QString Statement::Text(int column) const { return Field(Value(column)).AsString
 
 int Statement::Integer(int column) const { return Field(Value(column)).AsInteger(); }
 
-void Statement::AppendText(int column, QString& text) const { text += Text(column); }
+void Statement::AppendUtf8(int column, QByteArray& bytes) const { bytes += Text(column).toUtf8(); }
 
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
@@ -345,7 +345,9 @@ QString RowReader::AsString(int column) const { return m_statement->Text(column)
 
 int RowReader::AsInteger(int column) const { return m_statement->Integer(column); }
 
-void RowReader::AppendString(int column, QString& text) const { m_statement->AppendText(column, text); }
+QVariant RowReader::Value(int column) const { return m_statement->Value(column); }
+
+void RowReader::AppendUtf8(int column, QByteArray& bytes) const { m_statement->AppendUtf8(column, bytes); }
 
 Table::Table(Connection* connection, const QString& tableName, QObject* parent)
     : Query(connection, parent), m_tableName(tableName)

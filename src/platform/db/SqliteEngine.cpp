@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <charconv>
@@ -134,21 +133,15 @@ public:
         return Statement::Integer(column);
     }
 
-    // A text is decoded straight into the end of the given one.
-    void AppendText(int column, QString& text) const override
+    // A text as the engine keeps it: its UTF-8 bytes, copied once.
+    void AppendUtf8(int column, QByteArray& bytes) const override
     {
         if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT) {
-            Statement::AppendText(column, text);
+            Statement::AppendUtf8(column, bytes);
             return;
         }
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        const QByteArrayView utf8(bytes, sqlite3_column_bytes(m_statement, column));
-        // As QString::fromUtf8 decodes: a byte-order mark is kept as a character.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        const qsizetype start = text.size();
-        text.resize(start + decoder.requiredSpace(utf8.size()));
-        const QChar* end = decoder.appendToBuffer(text.data() + start, utf8);
-        text.resize(end - text.constData());
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        bytes.append(text, sqlite3_column_bytes(m_statement, column));
     }
 
 private:
