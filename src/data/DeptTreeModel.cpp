@@ -372,16 +372,6 @@ private:
     std::vector<RowId> m_sortedIds;    // sorted: each row's parent ID
 };
 
-pTreeRec RecordOf(const Row& row, const QByteArray& names)
-{
-    pTreeRec record;
-    record.ID = row.ID;
-    record.Name = TreeName(names.constData() + row.NameStart, row.NameSize);
-    record.UpID = row.UpID;
-    record.Root = row.Root;
-    return record;
-}
-
 // Places a row under a parent node and then, depth first, every row below it
 // that is not placed yet: its children in the statement's order, each
 // followed by its own. A row is reached along one chain of parents only.
@@ -398,8 +388,14 @@ void PlaceSubtree(const std::vector<Row>& rows, const QByteArray& names, std::ve
     std::vector<Pending> pending;
     const auto place = [&](int index, int parent) {
         placed[size_t(index)] = true;
-        nodes.push_back({RecordOf(rows[size_t(index)], names), parent});
-        const auto [from, to] = children.Of(rows[size_t(index)].ID);
+        const Row& row = rows[size_t(index)];
+        TDeptTreeNode& node = nodes.emplace_back();
+        node.Rec.ID = row.ID;
+        node.Rec.Name = TreeName(names.constData() + row.NameStart, row.NameSize);
+        node.Rec.UpID = row.UpID;
+        node.Rec.Root = row.Root;
+        node.Parent = parent;
+        const auto [from, to] = children.Of(row.ID);
         if (from != to)
             pending.push_back({from, to, int(nodes.size()) - 1});
     };
