@@ -8,18 +8,11 @@
 
 namespace {
 
-// A node without children, told by the tree itself: the filter would build
-// a mapping of rows for every node it is asked about, and throw them all
-// away at the next rebuild.
-bool IsLeaf(const TDeptTreeModel* tree, int position) { return tree->rowCount(tree->IndexAt(position)) == 0; }
-
 // The IDs of the nodes the user collapsed, which a rebuild keeps collapsed.
 QSet<RowId> CollapsedNodes(const QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFilter* shown)
 {
     QSet<RowId> collapsed;
     for (int i = 0; i < tree->NodeCount(); ++i) {
-        if (IsLeaf(tree, i))
-            continue;
         const QModelIndex node = shown->mapFromSource(tree->IndexAt(i));
         if (node.isValid() && shown->rowCount(node) > 0 && !view->isExpanded(node))
             collapsed.insert(tree->Record(tree->IndexAt(i))->ID);
@@ -33,8 +26,6 @@ void ExpandAllBut(QTreeView* view, const TDeptTreeModel* tree, const TDeptTreeFi
                   const QSet<RowId>& collapsed)
 {
     for (int i = 0; i < tree->NodeCount(); ++i) {
-        if (IsLeaf(tree, i))
-            continue;
         const QModelIndex node = shown->mapFromSource(tree->IndexAt(i));
         if (node.isValid() && shown->rowCount(node) > 0)
             view->setExpanded(node, !collapsed.contains(tree->Record(tree->IndexAt(i))->ID));

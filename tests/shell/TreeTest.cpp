@@ -434,6 +434,21 @@ TEST_F(DeptTree, LargeCatalogueBuildsCompletely)
     EXPECT_EQ(Tree()->index(0, 0, Tree()->index(99, 0)).data().toString(), QStringLiteral("社99"));
 }
 
+// Parents' numbers far apart, as a catalogue given numbers by hand may have,
+// are found as surely as numbers close together.
+TEST_F(DeptTree, ParentsWithNumbersFarApartKeepTheirAssociations)
+{
+    const int near = AddType(QStringLiteral("近类"));
+    Sql(QStringLiteral("INSERT INTO T_DEPT (ID, NAME, UPID) VALUES (2000000000, '远类', 0)"));
+    AddDept(QStringLiteral("远社甲"), 2000000000);
+    AddDept(QStringLiteral("近社"), near);
+    AddDept(QStringLiteral("远社乙"), 2000000000);
+
+    frmMain->LoadDeptTree();
+
+    EXPECT_EQ(Shape(*Tree()), QStringList({"近类", "  近社", "远类", "  远社甲", "  远社乙"}));
+}
+
 // The tree as the view shows it, as indented captions, with "+" before each
 // expanded node that has children.
 QStringList ShownShape()
@@ -548,5 +563,32 @@ TEST_F(TreeFilter, EnterShowsTheFirstMatchAndEscapeBringsTheTreeBack)
     Type(QStringLiteral("不存在"));
     QTest::keyClick(frmMain->Edt_findDept, Qt::Key_Return);
     EXPECT_EQ(frmDeptInfo->ShownDeptId(), choir);
+    EXPECT_TRUE(Desktop().Boxes().empty());
+}
+
+// The filter is a whole model to the view at every step: typing, a rebuild
+// under a text, and the text cleared. A node current before a text that keeps
+// it stays current, and one the text leaves out is no longer selected.
+TEST_F(TreeFilter, TypingAndRebuildingKeepTheFilterSoundAndTheCurrentNode)
+{
+    QAbstractItemModelTester tester(Shown(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    View()->setCurrentIndex(Node(QStringLiteral("体育类")));
+
+    Type(QStringLiteral("球"));
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("体育类")));
+    EXPECT_TRUE(View()->selectionModel()->isSelected(View()->currentIndex()));
+
+    AddDept(QStringLiteral("乒乓球社"), AddType(QStringLiteral("新类")));
+    frmMain->LoadDeptTree();
+    EXPECT_EQ(ShownShape(), (QStringList{"+体育类", "  篮球社", "  足球社", "+新类", "  乒乓球社"}));
+    EXPECT_EQ(View()->currentIndex(), Node(QStringLiteral("体育类")));
+
+    Type(QStringLiteral("Club"));
+    EXPECT_EQ(ShownShape(), (QStringList{"+文化类", "  Drama Club"}));
+    EXPECT_FALSE(View()->selectionModel()->hasSelection());
+
+    Type(QString());
+    EXPECT_EQ(ShownShape(), (QStringList{"+体育类", "  篮球社", "  足球社", "+文化类", "  合唱团", "  Drama Club",
+                                         "空类", "+球迷类", "  读书会", "+新类", "  乒乓球社"}));
     EXPECT_TRUE(Desktop().Boxes().empty());
 }

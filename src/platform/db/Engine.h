@@ -59,6 +59,9 @@ public:
     // The value as a text and as a whole number, as Field reads them.
     virtual QString Text(int column) const;
     virtual int Integer(int column) const;
+    // The value as a text in UTF-8, added at the end of the given bytes: many
+    // values read into one buffer make one allocation instead of one each.
+    virtual void AppendUtf8(int column, QByteArray& bytes) const;
 };
 
 // One connection to a database engine: the file's embedded engine or a

@@ -80,6 +80,8 @@ QString Statement::Text(int column) const { return Field(Value(column)).AsString
 
 int Statement::Integer(int column) const { return Field(Value(column)).AsInteger(); }
 
+void Statement::AppendUtf8(int column, QByteArray& bytes) const { bytes += Text(column).toUtf8(); }
+
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
 void Query::SetSQL(const QString& statement)
@@ -342,6 +344,10 @@ Field RowReader::Fields(int column) const { return Field(m_statement->Value(colu
 QString RowReader::AsString(int column) const { return m_statement->Text(column); }
 
 int RowReader::AsInteger(int column) const { return m_statement->Integer(column); }
+
+QVariant RowReader::Value(int column) const { return m_statement->Value(column); }
+
+void RowReader::AppendUtf8(int column, QByteArray& bytes) const { m_statement->AppendUtf8(column, bytes); }
 
 Table::Table(Connection* connection, const QString& tableName, QObject* parent)
     : Query(connection, parent), m_tableName(tableName)

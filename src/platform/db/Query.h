@@ -160,6 +160,10 @@ public:
     // detour through a variant for the engine's integers and texts.
     QString AsString(int column) const;
     int AsInteger(int column) const;
+    // The same as Fields(column).Value(), without the Field.
+    QVariant Value(int column) const;
+    // AsString(column) in UTF-8, added at the end of the given bytes.
+    void AppendUtf8(int column, QByteArray& bytes) const;
 
 private:
     std::unique_ptr<Statement> m_statement;

@@ -133,6 +133,17 @@ public:
         return Statement::Integer(column);
     }
 
+    // A text as the engine keeps it: its UTF-8 bytes, copied once.
+    void AppendUtf8(int column, QByteArray& bytes) const override
+    {
+        if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT) {
+            Statement::AppendUtf8(column, bytes);
+            return;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        bytes.append(text, sqlite3_column_bytes(m_statement, column));
+    }
+
 private:
     void Bind(const QVariantList& values)
     {
