@@ -87,6 +87,22 @@ public:
     // placeholders; a text of several statements is refused.
     virtual std::unique_ptr<Statement> Prepare(const QString& statement, const QVariantList& values = {}) = 0;
 
+    // Runs a statement of the engine's own dialect whose result no one reads.
+    // Inside a transaction, an engine whose round trips cost (RoundTripsCost)
+    // holds it back and sends it with the next statement, the commit or
+    // SendHeld(), in one round trip; its failure is raised there. Elsewhere it
+    // runs at once.
+    virtual void RunWithNext(const QString& statement, const QVariantList& values = {})
+    {
+        Prepare(statement, values)->Run();
+    }
+    // Sends the statements held back by RunWithNext now, raising their failure.
+    virtual void SendHeld() {}
+    // Whether each round trip to the database costs time of its own (a server
+    // across a socket): a check that the database's own rules make again, in
+    // the write itself, is then left to them.
+    virtual bool RoundTripsCost() const { return false; }
+
     bool InTransaction() const { return m_inTransaction; }
     virtual void Begin() = 0;
     virtual void Commit() = 0;

@@ -11,6 +11,8 @@ namespace platform::db {
 
 namespace {
 
+const QString kBegin = QStringLiteral("BEGIN");
+
 // A result the server has handed over whole: rows are read from it in turn,
 // or all at once into a snapshot.
 class PgStatement : public Statement {
@@ -112,6 +114,7 @@ void PgEngine::Open()
 
 void PgEngine::Close()
 {
+    m_held.clear();
     if (!m_server)
         return;
     DisconnectFromServer(m_server);
@@ -128,11 +131,17 @@ void PgEngine::EnsureConnected()
     Open();
 }
 
+// The statements held back go first, in the same round trip.
 ServerResult PgEngine::Exec(const QString& statement, const QVariantList& values)
 {
     EnsureConnected();
+    std::vector<ServerStatement> statements = std::move(m_held);
+    m_held.clear();
     try {
-        return ServerExec(m_server, statement, values);
+        if (statements.empty())
+            return ServerExec(m_server, statement, values);
+        statements.push_back({statement, values});
+        return ServerExecAll(m_server, statements);
     } catch (const ServerOutage&) {
         Close();
         m_lost();
@@ -147,25 +156,60 @@ std::unique_ptr<Statement> PgEngine::Prepare(const QString& statement, const QVa
     return std::make_unique<PgStatement>(Exec(statement, values));
 }
 
+void PgEngine::RunWithNext(const QString& statement, const QVariantList& values)
+{
+    if (!m_inTransaction) {
+        Exec(statement, values);
+        return;
+    }
+    m_held.push_back({statement, values});
+}
+
+void PgEngine::SendHeld()
+{
+    if (m_held.empty())
+        return;
+    const ServerStatement last = m_held.back();
+    m_held.pop_back();
+    Exec(last.text, last.values);
+}
+
+bool PgEngine::NothingSent() const { return !m_held.empty() && m_held.front().text == kBegin; }
+
+// The BEGIN waits for the transaction's first statement; a connection the
+// server has dropped is made again here, as for any statement outside a
+// transaction.
 void PgEngine::Begin()
 {
-    Exec(QStringLiteral("BEGIN"));
+    EnsureConnected();
+    m_held = {{kBegin, {}}};
     m_inTransaction = true;
 }
 
+// A transaction that sent nothing has nothing to commit.
 void PgEngine::Commit()
 {
+    if (NothingSent() && m_held.size() == 1) {
+        m_held.clear();
+        m_inTransaction = false;
+        return;
+    }
     Exec(QStringLiteral("COMMIT"));
     m_inTransaction = false;
 }
 
+// What was held back is dropped; a transaction the server never saw begun
+// needs no rollback.
 void PgEngine::Rollback()
 {
+    const bool sent = !NothingSent();
+    m_held.clear();
     m_inTransaction = false;
-    Exec(QStringLiteral("ROLLBACK"));
+    if (sent)
+        Exec(QStringLiteral("ROLLBACK"));
 }
 
-void PgEngine::ReadOneState() { Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")); }
+void PgEngine::ReadOneState() { RunWithNext(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")); }
 
 // A server takes patterns of any length.
 int PgEngine::LikePatternLimit() { return std::numeric_limits<int>::max(); }

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -67,5 +68,15 @@ bool ServerConnectionOk(PGconn* connection);
 // a ServerOutage; the connection is then of no more use (see WaitForSocket
 // for what the windows do meanwhile).
 ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values = {});
+
+// A statement with the values of its placeholders.
+struct ServerStatement {
+    QString text;
+    QVariantList values;
+};
+// Runs the statements in turn in one round trip (a pipeline), and returns the
+// last one's result. The first failure is raised as ServerExec raises it, once
+// every result has come; the statements after a failed one are not run.
+ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement>& statements);
 
 } // namespace platform::db
