@@ -253,9 +253,11 @@ bool IsClosedRefusal(const std::exception_ptr& error)
     }
 }
 
-QDate ClosedUntil(platform::db::Connection& db, RowId deptId)
+QDate ClosedUntil(platform::db::Connection& db, RowId deptId) { return FirstDate(db, ClosedUntilStatement(deptId)); }
+
+QString ClosedUntilStatement(RowId deptId)
 {
-    return FirstDate(db, QStringLiteral("SELECT CLOSED_UNTIL FROM T_PERIOD WHERE DEPTID=") + QString::number(deptId));
+    return QStringLiteral("SELECT CLOSED_UNTIL FROM T_PERIOD WHERE DEPTID=") + QString::number(deptId);
 }
 
 QDate Closes(platform::db::Connection& db, RowId deptId, const QDate& date)

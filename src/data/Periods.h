@@ -57,6 +57,8 @@ bool IsClosedRefusal(const std::exception_ptr& error);
 
 // The date up to which the association's books are closed; invalid when none.
 QDate ClosedUntil(platform::db::Connection& db, RowId deptId);
+// The statement ClosedUntil reads it with.
+QString ClosedUntilStatement(RowId deptId);
 // The closing date when a row of the association dated so lies in its closed
 // period; invalid otherwise.
 QDate Closes(platform::db::Connection& db, RowId deptId, const QDate& date);

@@ -147,3 +147,39 @@ TEST_F(ServerPipeline, AWriteTheServerRefusesIsShownWithItsStatementAndLeavesNot
     EXPECT_TRUE(Ledger::AddEntry(db, EntryOf(dept, "2024-02-01", subject, "7")).Done());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK")).toInt(), 2);
 }
+
+// Statements read ahead come back with the statement before them, so that
+// what they read is the books as of that round trip; a transaction begun on
+// the connection drops them, so that no read after a write is answered from
+// before it. A statement read ahead that the server refuses fails where it is
+// read, as it would on its own.
+TEST_F(ServerPipeline, ReadsAheadAnswerFromTheirRoundTripUntilAWriteBegins)
+{
+    platform::db::Connection& db = *DM->DB;
+    platform::db::Engine& engine = db.GetEngine();
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM T_WASTE_BOOK");
+    const QString refused = QStringLiteral("SELECT NO_SUCH_COLUMN FROM T_WASTE_BOOK");
+    const auto read = [&](const QString& statement) {
+        const auto rows = engine.Prepare(engine.ToEngine(statement));
+        return rows->Next() ? rows->Value(0).toInt() : -1;
+    };
+    const QString addOne = QStringLiteral("INSERT INTO \"T_WASTE_BOOK\" (\"DEPTID\", \"TYPEID\", \"AMOUNT\")"
+                                          " VALUES (%1, %2, 1)")
+                               .arg(dept)
+                               .arg(subject);
+    {
+        const platform::db::ReadingAhead ahead(engine, {count, refused});
+        EXPECT_EQ(read(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")), 2);
+        OnOwnConnection(addOne);
+        EXPECT_EQ(read(count), 1);
+        EXPECT_THROW(read(refused), platform::db::ServerError);
+        EXPECT_EQ(read(count), 2);
+    }
+    {
+        const platform::db::ReadingAhead ahead(engine, {count});
+        EXPECT_EQ(read(QStringLiteral("SELECT COUNT(*) FROM T_DEPT")), 2);
+        OnOwnConnection(addOne);
+        platform::db::Transaction transaction(db);
+        EXPECT_EQ(read(count), 3);
+    }
+}

@@ -98,6 +98,14 @@ public:
     }
     // Sends the statements held back by RunWithNext now, raising their failure.
     virtual void SendHeld() {}
+    // Statements of the engine's own dialect, without values, that the caller
+    // is about to read, in any order, until EndReadAhead(): an engine whose
+    // round trips cost sends them with the next statement and keeps what came
+    // back for each (its rows or its failure) until it is prepared. A
+    // transaction begun drops what is kept, so that nothing read before a
+    // write stands for a read after it.
+    virtual void ReadAhead(const QStringList& statements) { Q_UNUSED(statements); }
+    virtual void EndReadAhead() {}
     // Whether each round trip to the database costs time of its own (a server
     // across a socket): a check that the database's own rules make again, in
     // the write itself, is then left to them.
@@ -160,6 +168,25 @@ public:
 
 protected:
     bool m_inTransaction = false;
+};
+
+// Reads ahead for the length of a scope (see Engine::ReadAhead): the
+// statements of the program's dialect, each read as its Query reads it.
+class ReadingAhead {
+public:
+    ReadingAhead(Engine& engine, const QStringList& statements) : m_engine(engine)
+    {
+        QStringList own;
+        for (const QString& statement : statements)
+            own << engine.ToEngine(statement);
+        engine.ReadAhead(own);
+    }
+    ~ReadingAhead() { m_engine.EndReadAhead(); }
+    ReadingAhead(const ReadingAhead&) = delete;
+    ReadingAhead& operator=(const ReadingAhead&) = delete;
+
+private:
+    Engine& m_engine;
 };
 
 } // namespace platform::db

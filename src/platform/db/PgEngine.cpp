@@ -5,7 +5,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace platform::db {
 
@@ -115,6 +117,7 @@ void PgEngine::Open()
 void PgEngine::Close()
 {
     m_held.clear();
+    EndReadAhead();
     if (!m_server)
         return;
     DisconnectFromServer(m_server);
@@ -131,22 +134,67 @@ void PgEngine::EnsureConnected()
     Open();
 }
 
-// The statements held back go first, in the same round trip.
+// A statement read ahead is answered from what came back for it.
 ServerResult PgEngine::Exec(const QString& statement, const QVariantList& values)
 {
+    if (std::optional<Kept> kept = TakeKept(statement, values)) {
+        if (kept->failure)
+            std::rethrow_exception(kept->failure);
+        return std::move(kept->result);
+    }
     EnsureConnected();
-    std::vector<ServerStatement> statements = std::move(m_held);
-    m_held.clear();
     try {
-        if (statements.empty())
-            return ServerExec(m_server, statement, values);
-        statements.push_back({statement, values});
-        return ServerExecAll(m_server, statements);
+        return Send(statement, values);
     } catch (const ServerOutage&) {
         Close();
         m_lost();
         throw;
     }
+}
+
+// The statements held back go first, in the same round trip, and those to
+// read ahead after it.
+ServerResult PgEngine::Send(const QString& statement, const QVariantList& values)
+{
+    std::vector<ServerStatement> statements = std::move(m_held);
+    m_held.clear();
+    const size_t main = statements.size();
+    statements.push_back({statement, values});
+    for (const QString& ahead : std::exchange(m_ahead, {}))
+        statements.push_back({ahead, {}});
+    if (statements.size() == 1)
+        return ServerExec(m_server, statement, values);
+    std::vector<ServerAnswer> answers = ServerExecEach(m_server, statements);
+    for (size_t i = main + 1; i < answers.size(); ++i) {
+        if (!answers[i].skipped)
+            m_kept.push_back({statements[i].text, std::move(answers[i].result), answers[i].failure});
+    }
+    for (size_t i = 0; i <= main; ++i) {
+        if (answers[i].failure)
+            std::rethrow_exception(answers[i].failure);
+    }
+    return std::move(answers[main].result);
+}
+
+std::optional<PgEngine::Kept> PgEngine::TakeKept(const QString& statement, const QVariantList& values)
+{
+    if (!values.isEmpty())
+        return std::nullopt;
+    const auto found =
+        std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return kept.statement == statement; });
+    if (found == m_kept.end())
+        return std::nullopt;
+    Kept kept = std::move(*found);
+    m_kept.erase(found);
+    return kept;
+}
+
+void PgEngine::ReadAhead(const QStringList& statements) { m_ahead = statements; }
+
+void PgEngine::EndReadAhead()
+{
+    m_ahead.clear();
+    m_kept.clear();
 }
 
 QString PgEngine::ToEngine(const QString& statement) const { return PgDialect::ToServer(statement); }
@@ -176,11 +224,12 @@ void PgEngine::SendHeld()
 
 bool PgEngine::NothingSent() const { return !m_held.empty() && m_held.front().text == kBegin; }
 
-// The BEGIN waits for the transaction's first statement; a connection the
-// server has dropped is made again here, as for any statement outside a
-// transaction.
+// The BEGIN waits for the transaction's first statement, and what was read
+// ahead no longer stands; a connection the server has dropped is made again
+// here, as for any statement outside a transaction.
 void PgEngine::Begin()
 {
+    EndReadAhead();
     EnsureConnected();
     m_held = {{kBegin, {}}};
     m_inTransaction = true;

@@ -3,7 +3,10 @@
 #include "platform/db/Engine.h"
 #include "platform/db/Server.h"
 
+#include <exception>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace platform::db {
 
@@ -32,6 +35,8 @@ public:
     std::unique_ptr<Statement> Prepare(const QString& statement, const QVariantList& values = {}) override;
     void RunWithNext(const QString& statement, const QVariantList& values = {}) override;
     void SendHeld() override;
+    void ReadAhead(const QStringList& statements) override;
+    void EndReadAhead() override;
     bool RoundTripsCost() const override { return true; }
 
     void Begin() override;
@@ -57,7 +62,16 @@ public:
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
 
 private:
+    // What came back for a statement read ahead.
+    struct Kept {
+        QString statement;
+        ServerResult result;
+        std::exception_ptr failure;
+    };
+
     ServerResult Exec(const QString& statement, const QVariantList& values = {});
+    ServerResult Send(const QString& statement, const QVariantList& values);
+    std::optional<Kept> TakeKept(const QString& statement, const QVariantList& values);
     QString SequenceOf(const QString& table);
     // Whether the open transaction has sent nothing yet: its BEGIN is still held.
     bool NothingSent() const;
@@ -68,6 +82,10 @@ private:
     // The statements of the open transaction not sent yet (see RunWithNext),
     // the transaction's BEGIN among them until the first is sent.
     std::vector<ServerStatement> m_held;
+    // The statements to read ahead with the next one, and what came back for
+    // those read ahead.
+    QStringList m_ahead;
+    std::vector<Kept> m_kept;
 };
 
 } // namespace platform::db

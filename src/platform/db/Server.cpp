@@ -337,7 +337,7 @@ ServerResult ServerExec(PGconn* connection, const QString& statement, const QVar
 // Sent as one pipeline, ended by a sync: the server runs the statements in
 // turn and skips those after a failed one, up to the sync. Every result is
 // read, so that the connection is ready for the next statement whatever failed.
-ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement>& statements)
+std::vector<ServerAnswer> ServerExecEach(PGconn* connection, const std::vector<ServerStatement>& statements)
 {
     if (!PQenterPipelineMode(connection))
         throw DbError(Trimmed(PQerrorMessage(connection)));
@@ -345,15 +345,17 @@ ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement
         Send(connection, statement);
     if (!PQpipelineSync(connection))
         FailConnection(connection);
-    ServerResult last;
-    std::exception_ptr firstFailure;
+    std::vector<ServerAnswer> answers;
+    answers.reserve(statements.size());
     for (size_t i = 0; i < statements.size(); ++i) {
-        last = NextResult(connection);
-        // The statements skipped after a failed one wait on that failure.
-        if (!firstFailure)
-            firstFailure = FailureOf(connection, last);
+        ServerAnswer answer;
+        answer.result = NextResult(connection);
+        answer.skipped = PQresultStatus(answer.result.get()) == PGRES_PIPELINE_ABORTED;
+        if (!answer.skipped)
+            answer.failure = FailureOf(connection, answer.result);
         while (NextResult(connection)) {
         }
+        answers.push_back(std::move(answer));
     }
     const ServerResult sync = NextResult(connection);
     if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(connection)) {
@@ -361,9 +363,17 @@ ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement
             FailConnection(connection);
         throw DbError(Trimmed(PQerrorMessage(connection)));
     }
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
-    return last;
+    return answers;
+}
+
+ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement>& statements)
+{
+    std::vector<ServerAnswer> answers = ServerExecEach(connection, statements);
+    for (const ServerAnswer& answer : answers) {
+        if (answer.failure)
+            std::rethrow_exception(answer.failure);
+    }
+    return std::move(answers.back().result);
 }
 
 } // namespace platform::db

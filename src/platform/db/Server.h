@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -74,9 +75,20 @@ struct ServerStatement {
     QString text;
     QVariantList values;
 };
-// Runs the statements in turn in one round trip (a pipeline), and returns the
-// last one's result. The first failure is raised as ServerExec raises it, once
-// every result has come; the statements after a failed one are not run.
+// What came back for one statement of a pipeline: its result, or the failure
+// ServerExec would raise for it, or neither where the statement was skipped
+// after an earlier one failed.
+struct ServerAnswer {
+    ServerResult result;
+    std::exception_ptr failure;
+    bool skipped = false;
+};
+// Runs the statements in turn in one round trip (a pipeline) and returns what
+// came back for each; the statements after a failed one are not run. A lost
+// connection or a silent server raises its ServerOutage at once.
+std::vector<ServerAnswer> ServerExecEach(PGconn* connection, const std::vector<ServerStatement>& statements);
+// The same, returning the last one's result; the first failure is raised as
+// ServerExec raises it.
 ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement>& statements);
 
 } // namespace platform::db
