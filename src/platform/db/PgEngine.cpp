@@ -134,17 +134,19 @@ void PgEngine::EnsureConnected()
     Open();
 }
 
-// A statement read ahead is answered from what came back for it.
+// A statement read ahead is answered from what came back for it, its outage
+// (a timeout) included.
 ServerResult PgEngine::Exec(const QString& statement, const QVariantList& values)
 {
-    if (std::optional<Kept> kept = TakeKept(statement, values)) {
+    std::optional<Kept> kept = TakeKept(statement, values);
+    if (!kept)
+        EnsureConnected();
+    try {
+        if (!kept)
+            return Send(statement, values);
         if (kept->failure)
             std::rethrow_exception(kept->failure);
         return std::move(kept->result);
-    }
-    EnsureConnected();
-    try {
-        return Send(statement, values);
     } catch (const ServerOutage&) {
         Close();
         m_lost();
