@@ -411,11 +411,25 @@ void SaveDept(const QString& key)
                     "CREATE TEMP TABLE saved_waste AS " + EngineSql(QStringLiteral("SELECT * FROM T_WASTE_BOOK WHERE DEPTID=") + key));
 }
 
+// On a server the tables' own triggers are off meanwhile: put back by the
+// benchmark, the rows would otherwise be recorded in the audit trail as
+// thousands of new entries of the association at each deletion timed, and the
+// list of who entered its entries (read by the finance window) would grow run
+// after run with records no user made.
 void RestoreDept()
 {
-    TheFloor().Exec("BEGIN; INSERT INTO " + EngineSql(QStringLiteral("T_DEPT")) + " SELECT * FROM " + Temp() + "saved_dept;"
-                    "INSERT INTO " + EngineSql(QStringLiteral("T_FIXED_ASSETS")) + " SELECT * FROM " + Temp() + "saved_fixed;"
-                    "INSERT INTO " + EngineSql(QStringLiteral("T_WASTE_BOOK")) + " SELECT * FROM " + Temp() + "saved_waste; COMMIT");
+    const std::string tables[] = {EngineSql(QStringLiteral("T_DEPT")), EngineSql(QStringLiteral("T_FIXED_ASSETS")),
+                                  EngineSql(QStringLiteral("T_WASTE_BOOK"))};
+    std::string triggersOff, triggersOn;
+    if (Floor::OnServer()) {
+        for (const std::string& table : tables) {
+            triggersOff += "ALTER TABLE " + table + " DISABLE TRIGGER USER;";
+            triggersOn += "ALTER TABLE " + table + " ENABLE TRIGGER USER;";
+        }
+    }
+    TheFloor().Exec("BEGIN;" + triggersOff + "INSERT INTO " + tables[0] + " SELECT * FROM " + Temp() + "saved_dept;"
+                    "INSERT INTO " + tables[1] + " SELECT * FROM " + Temp() + "saved_fixed;"
+                    "INSERT INTO " + tables[2] + " SELECT * FROM " + Temp() + "saved_waste;" + triggersOn + "COMMIT");
 }
 
 bool DeptExists(const QString& id)

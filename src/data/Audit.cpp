@@ -132,15 +132,15 @@ Trail::Trail(platform::db::Connection& connection, Change change)
 // here, for this transaction only, is the action's own word (a password change
 // is an UPDATE too) and, for the owner's connection (the administrator's tool),
 // whom it acts for and when; the triggers ignore the latter two from a desk.
+// It travels with the write itself.
 void Trail::TellServer()
 {
-    m_connection.GetEngine()
-        .Prepare(QStringLiteral("SELECT set_config('varnholt.action', $1, true),"
-                                " set_config('varnholt.actor', $2, true),"
-                                " set_config('varnholt.audit_time', $3, true)"),
-                 {m_change.action, s_actorId + QChar(0x1f) + s_actorName,
-                  platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
-        ->Run();
+    m_connection.GetEngine().RunWithNext(
+        QStringLiteral("SELECT set_config('varnholt.action', $1, true),"
+                       " set_config('varnholt.actor', $2, true),"
+                       " set_config('varnholt.audit_time', $3, true)"),
+        {m_change.action, s_actorId + QChar(0x1f) + s_actorName,
+         platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
 }
 
 std::vector<Trail::Row> Trail::Rows(const QString& condition) const

@@ -5,6 +5,7 @@
 #include "data/RowStamps.h"
 #include "data/Scope.h"
 #include "data/uClassData.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
@@ -57,25 +58,39 @@ QDate ClosedReach(platform::db::Connection& db, const QString& table, const Reac
 // The rules of a write of the books, inside its transaction: refused when the
 // stored row changed since this desk read it, when the row is outside the
 // user's associations, or when it reaches into a closed period (`closed`).
+// Where a round trip costs, the closed period is left to the schema's triggers,
+// which refuse the write itself in the same round trip (see Run).
 Refusal Check(platform::db::Connection& db, const QString& table, const Reach& reach, QDate& closed)
 {
     if (reach.storedId != kNoRow && !RowStamps::Unchanged(table, QString::number(reach.storedId)))
         return Refusal::ChangedElsewhere;
     if (!InScope(db, table, reach))
         return Refusal::OutOfScope;
+    if (db.GetEngine().RoundTripsCost())
+        return Refusal::None;
     closed = ClosedReach(db, table, reach);
     return closed.isValid() ? Refusal::PeriodClosed : Refusal::None;
 }
 
 // Runs a write of the books in one transaction; a refusal for a closed period
-// carries the closing date.
-Outcome Run(platform::db::Connection& db, const std::function<Refusal(RowId& added, QDate& closed)>& write)
+// carries the closing date. A write the schema's triggers refused for a closed
+// period, after the transaction is rolled back, is the same refusal, with the
+// closing date the write reaches into.
+Outcome Run(platform::db::Connection& db, const QString& table, const Reach& reach,
+            const std::function<Refusal(RowId& added, QDate& closed)>& write)
 {
     QDate closed;
     Outcome outcome = Decide(db, Account->SQLText, [&](RowId& added) {
         Periods::ClaimWrite(db);
         return write(added, closed);
     });
+    if (outcome.refusal == Refusal::Failed && Periods::IsClosedRefusal(outcome.error)) {
+        closed = ClosedReach(db, table, reach);
+        if (closed.isValid()) {
+            outcome = Outcome();
+            outcome.refusal = Refusal::PeriodClosed;
+        }
+    }
     if (outcome.refusal == Refusal::PeriodClosed)
         outcome.closedUntil = closed;
     return outcome;
@@ -84,7 +99,7 @@ Outcome Run(platform::db::Connection& db, const std::function<Refusal(RowId& add
 Outcome Write(platform::db::Connection& db, const QString& table, const Reach& reach,
               const std::function<RowId()>& write)
 {
-    return Run(db, [&](RowId& added, QDate& closed) {
+    return Run(db, table, reach, [&](RowId& added, QDate& closed) {
         if (const Refusal refusal = Check(db, table, reach, closed); refusal != Refusal::None)
             return refusal;
         added = write();
@@ -148,13 +163,15 @@ Refusal AddOneEntry(platform::db::Connection& db, const CashEntry& entry, RowId&
 
 Outcome AddEntry(platform::db::Connection& db, const CashEntry& entry)
 {
-    return Run(db, [&](RowId& added, QDate& closed) { return AddOneEntry(db, entry, added, closed); });
+    return Run(db, kWaste, {kNoRow, entry.deptId, entry.date},
+               [&](RowId& added, QDate& closed) { return AddOneEntry(db, entry, added, closed); });
 }
 
 Outcome AddEntries(platform::db::Connection& db, const EntryBatch& batch)
 {
     bool writingEntries = false;
-    Outcome outcome = Run(db, [&](RowId& added, QDate& closed) {
+    // Each entry's closed period is checked before the batch is written.
+    Outcome outcome = Run(db, kWaste, {}, [&](RowId& added, QDate& closed) {
         // Subjects are the office's to make.
         if (!batch.newSubjects.isEmpty() && Scope::SessionScoped())
             return Refusal::OfficeOnly;

@@ -238,14 +238,26 @@ void ProtectOnServer(platform::db::Connection& server)
 
 void ClaimWrite(platform::db::Connection& db)
 {
-    platform::db::Query claim(&db);
-    claim.SetSQL(QStringLiteral("UPDATE T_PERIOD SET DEPTID=DEPTID WHERE 1=0"));
-    claim.ExecSQL();
+    platform::db::Engine& engine = db.GetEngine();
+    engine.RunWithNext(engine.ToEngine(QStringLiteral("UPDATE T_PERIOD SET DEPTID=DEPTID WHERE 1=0")));
 }
 
-QDate ClosedUntil(platform::db::Connection& db, RowId deptId)
+bool IsClosedRefusal(const std::exception_ptr& error)
 {
-    return FirstDate(db, QStringLiteral("SELECT CLOSED_UNTIL FROM T_PERIOD WHERE DEPTID=") + QString::number(deptId));
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what()).contains(kClosedText);
+    }
+}
+
+QDate ClosedUntil(platform::db::Connection& db, RowId deptId) { return FirstDate(db, ClosedUntilStatement(deptId)); }
+
+QString ClosedUntilStatement(RowId deptId)
+{
+    return QStringLiteral("SELECT CLOSED_UNTIL FROM T_PERIOD WHERE DEPTID=") + QString::number(deptId);
 }
 
 QDate Closes(platform::db::Connection& db, RowId deptId, const QDate& date)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <vector>
 
 namespace platform::db {
@@ -50,8 +51,14 @@ void AddSumsOnServer(platform::db::Connection& server);
 // waiting, when another connection wrote in between. Changes nothing.
 void ClaimWrite(platform::db::Connection& db);
 
+// Whether a write failed on the schema's own refusal of a write into a closed
+// period (its triggers', on the file and on a server).
+bool IsClosedRefusal(const std::exception_ptr& error);
+
 // The date up to which the association's books are closed; invalid when none.
 QDate ClosedUntil(platform::db::Connection& db, RowId deptId);
+// The statement ClosedUntil reads it with.
+QString ClosedUntilStatement(RowId deptId);
 // The closing date when a row of the association dated so lies in its closed
 // period; invalid otherwise.
 QDate Closes(platform::db::Connection& db, RowId deptId, const QDate& date);

@@ -17,7 +17,7 @@ void RefuseNul(const QString& statement)
         throw NulInText();
 }
 
-OwnTransaction::OwnTransaction(platform::db::Connection& connection)
+OwnTransaction::OwnTransaction(platform::db::Connection& connection) : m_connection(connection)
 {
     if (!connection.InTransaction())
         m_own.emplace(connection);
@@ -27,17 +27,23 @@ void OwnTransaction::Commit()
 {
     if (m_own)
         m_own->Commit();
+    else
+        m_connection.GetEngine().SendHeld();
 }
 
+// The statement travels with its audit settings and, in a transaction of its
+// own, with its BEGIN and COMMIT (see Engine::RunWithNext); a new row's key is
+// read back in the same round trip.
 QString RunWrite(platform::db::Query* query, const QString& statement, const Audit::Change& change)
 {
     RefuseNul(statement);
     query->Close();
     query->SetSQL(statement);
     platform::db::Connection& connection = *query->GetConnection();
+    platform::db::Engine& engine = connection.GetEngine();
     OwnTransaction transaction(connection);
     Audit::Trail trail(connection, change);
-    query->ExecSQL();
+    engine.RunWithNext(engine.ToEngine(statement));
     const QString added = trail.Record();
     transaction.Commit();
     return added;

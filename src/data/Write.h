@@ -33,14 +33,17 @@ public:
 void RefuseNul(const QString& statement);
 
 // A write's own transaction when the connection has none open: begun here and
-// committed by Commit(). Inside a caller's transaction it does nothing, so that
-// the caller alone commits or rolls back what it began.
+// committed by Commit(). Inside a caller's transaction Commit() only sends
+// what the write's statements hold back (see Engine::RunWithNext), so that a
+// failure is raised with the write that made it, and the caller alone commits
+// or rolls back what it began.
 class OwnTransaction {
 public:
     explicit OwnTransaction(platform::db::Connection& connection);
     void Commit();
 
 private:
+    platform::db::Connection& m_connection;
     std::optional<platform::db::Transaction> m_own;
 };
 

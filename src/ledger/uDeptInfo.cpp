@@ -543,13 +543,22 @@ void TfrmDeptInfo::LoadDept()
     const RowId deptId = ShownDeptId();
     if (deptId == kNoRow)
         return;
+    if (!ShowHeader(deptId))
+        return;
+    btn_viewClick();
+}
+
+bool TfrmDeptInfo::ShowHeader(RowId deptId)
+{
+    // The closing date comes back with the header, in one round trip.
+    const platform::db::ReadingAhead closing(DM->DB->GetEngine(), {Periods::ClosedUntilStatement(deptId)});
     OpenQuery(qryDept, DeptHeaderStatement(deptId));
     qryDept->First();
     if (qryDept->Eof()) {
         platform::Desktop::Current().MessageBox(QStringLiteral("取出社团信息时发生错误！"),
                                                 QStringLiteral("错误"), platform::Icon::Error,
                                                 platform::Buttons::Ok);
-        return;
+        return false;
     }
     auto field = [this](const char* name) { return qryDept->FieldByName(QString::fromLatin1(name)); };
     Edt_name->setText(field("NAME").AsString());
@@ -559,7 +568,7 @@ void TfrmDeptInfo::LoadDept()
     dtp_found->setDateTime(field("FOUND_DATE").AsDateTime());
     Memo1->setPlainText(field("BASIC_THING").AsString());
     ShowClosing();
-    btn_viewClick();
+    return true;
 }
 
 void TfrmDeptInfo::ShowClosing()
@@ -587,6 +596,10 @@ void TfrmDeptInfo::btn_viewClick()
     if (deptId == kNoRow)
         return;
     DropFoundTotals();
+    // The totals come back with the refresh's first statement, in one round trip.
+    const platform::db::ReadingAhead totals(DM->DB->GetEngine(),
+                                            {FixedAssetsTotalStatement(deptId), CashFlowTotalStatement(deptId, kIncome),
+                                             CashFlowTotalStatement(deptId, kExpense)});
     FillEntryAuthors();
     OpenQuery(qryFixed, BookStatement(Book::FixedAssets, deptId));
     OpenQuery(qryWaste, BookStatement(Book::CashFlow, deptId) + EnteredByChosen());

@@ -143,6 +143,9 @@ private:
     static QColor WasteRowColor(const platform::db::Query& query, int row);
     // True when no association is shown.
     bool NoDept() const { return m_deptId == kNoRow; }
+    // Reads the association's header and closing date into the header's
+    // fields; false, after saying so, when the association is not found.
+    bool ShowHeader(RowId deptId);
     // The ID of the current row of a grid's result set; kNoRow if it has none.
     static RowId CurrentID(const platform::db::Query* query);
     // What a delete question names of the current row: one line per field,

@@ -90,6 +90,30 @@ public:
     // placeholders; a text of several statements is refused.
     virtual std::unique_ptr<Statement> Prepare(const QString& statement, const QVariantList& values = {}) = 0;
 
+    // Runs a statement of the engine's own dialect whose result no one reads.
+    // Inside a transaction, an engine whose round trips cost (RoundTripsCost)
+    // holds it back and sends it with the next statement, the commit or
+    // SendHeld(), in one round trip; its failure is raised there. Elsewhere it
+    // runs at once.
+    virtual void RunWithNext(const QString& statement, const QVariantList& values = {})
+    {
+        Prepare(statement, values)->Run();
+    }
+    // Sends the statements held back by RunWithNext now, raising their failure.
+    virtual void SendHeld() {}
+    // Statements of the engine's own dialect, without values, that the caller
+    // is about to read, in any order, until EndReadAhead(): an engine whose
+    // round trips cost sends them with the next statement and keeps what came
+    // back for each (its rows or its failure) until it is prepared. A
+    // transaction begun drops what is kept, so that nothing read before a
+    // write stands for a read after it.
+    virtual void ReadAhead(const QStringList& statements) { Q_UNUSED(statements); }
+    virtual void EndReadAhead() {}
+    // Whether each round trip to the database costs time of its own (a server
+    // across a socket): a check that the database's own rules make again, in
+    // the write itself, is then left to them.
+    virtual bool RoundTripsCost() const { return false; }
+
     bool InTransaction() const { return m_inTransaction; }
     virtual void Begin() = 0;
     virtual void Commit() = 0;
@@ -147,6 +171,25 @@ public:
 
 protected:
     bool m_inTransaction = false;
+};
+
+// Reads ahead for the length of a scope (see Engine::ReadAhead): the
+// statements of the program's dialect, each read as its Query reads it.
+class ReadingAhead {
+public:
+    ReadingAhead(Engine& engine, const QStringList& statements) : m_engine(engine)
+    {
+        QStringList own;
+        for (const QString& statement : statements)
+            own << engine.ToEngine(statement);
+        engine.ReadAhead(own);
+    }
+    ~ReadingAhead() { m_engine.EndReadAhead(); }
+    ReadingAhead(const ReadingAhead&) = delete;
+    ReadingAhead& operator=(const ReadingAhead&) = delete;
+
+private:
+    Engine& m_engine;
 };
 
 } // namespace platform::db

@@ -5,11 +5,15 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace platform::db {
 
 namespace {
+
+const QString kBegin = QStringLiteral("BEGIN");
 
 // A result the server has handed over whole: rows are read from it in turn,
 // or all at once into a snapshot.
@@ -112,6 +116,8 @@ void PgEngine::Open()
 
 void PgEngine::Close()
 {
+    m_held.clear();
+    EndReadAhead();
     if (!m_server)
         return;
     DisconnectFromServer(m_server);
@@ -128,16 +134,69 @@ void PgEngine::EnsureConnected()
     Open();
 }
 
+// A statement read ahead is answered from what came back for it, its outage
+// (a timeout) included.
 ServerResult PgEngine::Exec(const QString& statement, const QVariantList& values)
 {
-    EnsureConnected();
+    std::optional<Kept> kept = TakeKept(statement, values);
+    if (!kept)
+        EnsureConnected();
     try {
-        return ServerExec(m_server, statement, values);
+        if (!kept)
+            return Send(statement, values);
+        if (kept->failure)
+            std::rethrow_exception(kept->failure);
+        return std::move(kept->result);
     } catch (const ServerOutage&) {
         Close();
         m_lost();
         throw;
     }
+}
+
+// The statements held back go first, in the same round trip, and those to
+// read ahead after it.
+ServerResult PgEngine::Send(const QString& statement, const QVariantList& values)
+{
+    std::vector<ServerStatement> statements = std::move(m_held);
+    m_held.clear();
+    const size_t main = statements.size();
+    statements.push_back({statement, values});
+    for (const QString& ahead : std::exchange(m_ahead, {}))
+        statements.push_back({ahead, {}});
+    if (statements.size() == 1)
+        return ServerExec(m_server, statement, values);
+    std::vector<ServerAnswer> answers = ServerExecEach(m_server, statements);
+    for (size_t i = main + 1; i < answers.size(); ++i) {
+        if (!answers[i].skipped)
+            m_kept.push_back({statements[i].text, std::move(answers[i].result), answers[i].failure});
+    }
+    for (size_t i = 0; i <= main; ++i) {
+        if (answers[i].failure)
+            std::rethrow_exception(answers[i].failure);
+    }
+    return std::move(answers[main].result);
+}
+
+std::optional<PgEngine::Kept> PgEngine::TakeKept(const QString& statement, const QVariantList& values)
+{
+    if (!values.isEmpty())
+        return std::nullopt;
+    const auto found =
+        std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return kept.statement == statement; });
+    if (found == m_kept.end())
+        return std::nullopt;
+    Kept kept = std::move(*found);
+    m_kept.erase(found);
+    return kept;
+}
+
+void PgEngine::ReadAhead(const QStringList& statements) { m_ahead = statements; }
+
+void PgEngine::EndReadAhead()
+{
+    m_ahead.clear();
+    m_kept.clear();
 }
 
 QString PgEngine::ToEngine(const QString& statement) const { return PgDialect::ToServer(statement); }
@@ -147,25 +206,61 @@ std::unique_ptr<Statement> PgEngine::Prepare(const QString& statement, const QVa
     return std::make_unique<PgStatement>(Exec(statement, values));
 }
 
+void PgEngine::RunWithNext(const QString& statement, const QVariantList& values)
+{
+    if (!m_inTransaction) {
+        Exec(statement, values);
+        return;
+    }
+    m_held.push_back({statement, values});
+}
+
+void PgEngine::SendHeld()
+{
+    if (m_held.empty())
+        return;
+    const ServerStatement last = m_held.back();
+    m_held.pop_back();
+    Exec(last.text, last.values);
+}
+
+bool PgEngine::NothingSent() const { return !m_held.empty() && m_held.front().text == kBegin; }
+
+// The BEGIN waits for the transaction's first statement, and what was read
+// ahead no longer stands; a connection the server has dropped is made again
+// here, as for any statement outside a transaction.
 void PgEngine::Begin()
 {
-    Exec(QStringLiteral("BEGIN"));
+    EndReadAhead();
+    EnsureConnected();
+    m_held = {{kBegin, {}}};
     m_inTransaction = true;
 }
 
+// A transaction that sent nothing has nothing to commit.
 void PgEngine::Commit()
 {
+    if (NothingSent() && m_held.size() == 1) {
+        m_held.clear();
+        m_inTransaction = false;
+        return;
+    }
     Exec(QStringLiteral("COMMIT"));
     m_inTransaction = false;
 }
 
+// What was held back is dropped; a transaction the server never saw begun
+// needs no rollback.
 void PgEngine::Rollback()
 {
+    const bool sent = !NothingSent();
+    m_held.clear();
     m_inTransaction = false;
-    Exec(QStringLiteral("ROLLBACK"));
+    if (sent)
+        Exec(QStringLiteral("ROLLBACK"));
 }
 
-void PgEngine::ReadOneState() { Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")); }
+void PgEngine::ReadOneState() { RunWithNext(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")); }
 
 // A server takes patterns of any length.
 int PgEngine::LikePatternLimit() { return std::numeric_limits<int>::max(); }

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <exception>
 #include <unordered_map>
 #include <vector>
 
@@ -255,55 +256,124 @@ void DisconnectFromServer(PGconn* connection)
 
 bool ServerConnectionOk(PGconn* connection) { return PQstatus(connection) == CONNECTION_OK; }
 
-// Sent without blocking, and the answer awaited on the socket, so that a
-// server that has stopped answering is given up after the connection's timeout.
-ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values)
-{
-    // Bytes go as they are, in the binary format; every other value as text.
+namespace {
+
+// A statement's values as libpq takes them: bytes as they are, in the binary
+// format; every other value as text.
+struct BoundValues {
+    explicit BoundValues(const QVariantList& values)
+    {
+        texts.reserve(values.size());
+        for (const QVariant& value : values) {
+            const bool bytes = value.typeId() == QMetaType::QByteArray;
+            texts.push_back(value.isNull() ? QByteArray() : bytes ? value.toByteArray() : value.toString().toUtf8());
+            pointers.push_back(value.isNull() ? nullptr : texts.back().constData());
+            lengths.push_back(int(texts.back().size()));
+            formats.push_back(bytes ? 1 : 0);
+        }
+    }
     std::vector<QByteArray> texts;
     std::vector<const char*> pointers;
     std::vector<int> lengths;
     std::vector<int> formats;
-    texts.reserve(values.size());
-    for (const QVariant& value : values) {
-        const bool bytes = value.typeId() == QMetaType::QByteArray;
-        texts.push_back(value.isNull() ? QByteArray() : bytes ? value.toByteArray() : value.toString().toUtf8());
-        pointers.push_back(value.isNull() ? nullptr : texts.back().constData());
-        lengths.push_back(int(texts.back().size()));
-        formats.push_back(bytes ? 1 : 0);
-    }
-    // Always through the extended protocol, which takes one statement only, as
-    // the file's engine does: a text of several statements is refused whole.
-    if (!PQsendQueryParams(connection, statement.toUtf8().constData(), int(pointers.size()), nullptr,
-                           pointers.data(), lengths.data(), formats.data(), 0)) {
+};
+
+// Always through the extended protocol, which takes one statement only, as
+// the file's engine does: a text of several statements is refused whole.
+void Send(PGconn* connection, const ServerStatement& statement)
+{
+    const BoundValues bound(statement.values);
+    if (!PQsendQueryParams(connection, statement.text.toUtf8().constData(), int(bound.pointers.size()), nullptr,
+                           bound.pointers.data(), bound.lengths.data(), bound.formats.data(), 0)) {
         if (!ServerConnectionOk(connection))
             FailConnection(connection);
         throw DbError(Trimmed(PQerrorMessage(connection)));
     }
+}
+
+// The next result, awaited on the socket; none at the end of a statement's results.
+ServerResult NextResult(PGconn* connection)
+{
     AwaitAnswer(connection);
-    ServerResult result(PQgetResult(connection));
-    // The end of the statement's results.
-    for (;;) {
-        AwaitAnswer(connection);
-        const ServerResult rest(PQgetResult(connection));
-        if (!rest)
-            break;
-    }
+    return ServerResult(PQgetResult(connection));
+}
+
+// The failure a statement's result stands for, as an exception; none where it succeeded.
+std::exception_ptr FailureOf(PGconn* connection, const ServerResult& result)
+{
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        return result;
+        return nullptr;
     if (!ServerConnectionOk(connection))
-        throw ServerOutage(result ? Trimmed(PQresultErrorMessage(result.get())) : Trimmed(PQerrorMessage(connection)),
-                           Lost());
+        return std::make_exception_ptr(ServerOutage(
+            result ? Trimmed(PQresultErrorMessage(result.get())) : Trimmed(PQerrorMessage(connection)), Lost()));
     if (!result)
-        throw DbError(Trimmed(PQerrorMessage(connection)));
+        return std::make_exception_ptr(DbError(Trimmed(PQerrorMessage(connection))));
     const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
     const QString state = QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE));
     const QString message = primary ? Trimmed(primary) : Trimmed(PQresultErrorMessage(result.get()));
     // The server gave the statement up after the connection's timeout.
     if (state == QLatin1String("57014"))
-        throw ServerOutage(message, NoAnswer(TimeoutSeconds(connection)));
-    throw ServerError(message, state);
+        return std::make_exception_ptr(ServerOutage(message, NoAnswer(TimeoutSeconds(connection))));
+    return std::make_exception_ptr(ServerError(message, state));
+}
+
+} // namespace
+
+// Sent without blocking, and the answer awaited on the socket, so that a
+// server that has stopped answering is given up after the connection's timeout.
+ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values)
+{
+    Send(connection, {statement, values});
+    ServerResult result = NextResult(connection);
+    // The end of the statement's results.
+    while (NextResult(connection)) {
+    }
+    if (const std::exception_ptr failure = FailureOf(connection, result))
+        std::rethrow_exception(failure);
+    return result;
+}
+
+// Sent as one pipeline, ended by a sync: the server runs the statements in
+// turn and skips those after a failed one, up to the sync. Every result is
+// read, so that the connection is ready for the next statement whatever failed.
+std::vector<ServerAnswer> ServerExecEach(PGconn* connection, const std::vector<ServerStatement>& statements)
+{
+    if (!PQenterPipelineMode(connection))
+        throw DbError(Trimmed(PQerrorMessage(connection)));
+    for (const ServerStatement& statement : statements)
+        Send(connection, statement);
+    if (!PQpipelineSync(connection))
+        FailConnection(connection);
+    std::vector<ServerAnswer> answers;
+    answers.reserve(statements.size());
+    for (size_t i = 0; i < statements.size(); ++i) {
+        ServerAnswer answer;
+        answer.result = NextResult(connection);
+        answer.skipped = PQresultStatus(answer.result.get()) == PGRES_PIPELINE_ABORTED;
+        if (!answer.skipped)
+            answer.failure = FailureOf(connection, answer.result);
+        while (NextResult(connection)) {
+        }
+        answers.push_back(std::move(answer));
+    }
+    const ServerResult sync = NextResult(connection);
+    if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(connection)) {
+        if (!ServerConnectionOk(connection))
+            FailConnection(connection);
+        throw DbError(Trimmed(PQerrorMessage(connection)));
+    }
+    return answers;
+}
+
+ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement>& statements)
+{
+    std::vector<ServerAnswer> answers = ServerExecEach(connection, statements);
+    for (const ServerAnswer& answer : answers) {
+        if (answer.failure)
+            std::rethrow_exception(answer.failure);
+    }
+    return std::move(answers.back().result);
 }
 
 } // namespace platform::db

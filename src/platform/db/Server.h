@@ -6,7 +6,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <exception>
 #include <memory>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -67,5 +69,26 @@ bool ServerConnectionOk(PGconn* connection);
 // a ServerOutage; the connection is then of no more use (see WaitForSocket
 // for what the windows do meanwhile).
 ServerResult ServerExec(PGconn* connection, const QString& statement, const QVariantList& values = {});
+
+// A statement with the values of its placeholders.
+struct ServerStatement {
+    QString text;
+    QVariantList values;
+};
+// What came back for one statement of a pipeline: its result, or the failure
+// ServerExec would raise for it, or neither where the statement was skipped
+// after an earlier one failed.
+struct ServerAnswer {
+    ServerResult result;
+    std::exception_ptr failure;
+    bool skipped = false;
+};
+// Runs the statements in turn in one round trip (a pipeline) and returns what
+// came back for each; the statements after a failed one are not run. A lost
+// connection or a silent server raises its ServerOutage at once.
+std::vector<ServerAnswer> ServerExecEach(PGconn* connection, const std::vector<ServerStatement>& statements);
+// The same, returning the last one's result; the first failure is raised as
+// ServerExec raises it.
+ServerResult ServerExecAll(PGconn* connection, const std::vector<ServerStatement>& statements);
 
 } // namespace platform::db
