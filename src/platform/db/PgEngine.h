@@ -49,6 +49,7 @@ public:
     QString LoginVerifier(const QString& login, const QString& password) override;
     bool LoginAccepted(const QString& login, const QString& password) override;
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
+    std::function<void()> Stopper() override;
 
 private:
     ServerResult Exec(const QString& statement, const QVariantList& values = {});
