@@ -442,7 +442,9 @@ void WriteAfterSearchFloor(State& state, const QString& id)
 }
 
 // "导出到CSV..." of the cash-flow rows a search of everything found, read and
-// written a page at a time; "rows" counts the records written.
+// written a page at a time; "rows" counts the records written, and
+// "export_growth_MB" how far the process's resident memory rose above what it
+// held before the export.
 void ExportSearchOurs(State& state, const Search& everything)
 {
     SetCriteria(everything);
@@ -452,8 +454,11 @@ void ExportSearchOurs(State& state, const Search& everything)
         frmMain->btn_searchClick();
         frmDeptInfo->FinishFoundTotals();
         Scripted().AnswerSaveFileName(path);
+        Memory::ResetPeak();
+        const size_t resident = Memory::PeakResident();
         state.ResumeTiming();
         reports::ExportToCsv(*frmDeptInfo->Grid(Book::CashFlow)->model(), QStringLiteral("检索结果.csv"));
+        state.counters["export_growth_MB"] = double(Memory::PeakResident() - qMin(resident, Memory::PeakResident())) / 1e6;
     }
     FailOnBoxes(state);
     QFile file(path);

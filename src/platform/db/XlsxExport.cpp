@@ -213,22 +213,29 @@ void WriteIncomeAndExpenseTotals(Workbook& book, const std::vector<Kind>& kinds,
     const int incomeRow = rows + 1;
     const int expenseRow = rows + 2;
     const int balanceRow = rows + 3;
-    for (int column = 0; column < int(kinds.size()); ++column) {
-        if (kinds[size_t(column)] != Kind::Amount)
-            continue;
-        const ColumnSums& sum = sums[size_t(column)];
-        const QString amounts = QStringLiteral("%1%2:%1%3").arg(ColumnName(column)).arg(2).arg(rows + 1);
-        const QString letter = ColumnName(column);
-        book.Total(incomeRow, column, QStringLiteral("=SUMIF(%1,\"%2\",%3)").arg(range, kIncome, amounts), sum.income);
-        book.Total(expenseRow, column, QStringLiteral("=SUMIF(%1,\"%2\",%3)").arg(range, kExpense, amounts),
-                   sum.expense);
-        book.Total(balanceRow, column, QStringLiteral("=%1%2-%1%3").arg(letter).arg(incomeRow + 1).arg(expenseRow + 1),
-                   sum.income - sum.expense);
-    }
     const int label = kinds[0] == Kind::Amount ? direction : 0;
+    // Row after row, as the rows of a workbook written in constant memory must come.
     book.Text(incomeRow, label, QStringLiteral("收入总计"), true);
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] == Kind::Amount)
+            book.Total(incomeRow, column,
+                       QStringLiteral("=SUMIF(%1,\"%2\",%3%4:%3%5)").arg(range, kIncome, ColumnName(column)).arg(2).arg(rows + 1),
+                       sums[size_t(column)].income);
+    }
     book.Text(expenseRow, label, QStringLiteral("支出总计"), true);
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] == Kind::Amount)
+            book.Total(expenseRow, column,
+                       QStringLiteral("=SUMIF(%1,\"%2\",%3%4:%3%5)").arg(range, kExpense, ColumnName(column)).arg(2).arg(rows + 1),
+                       sums[size_t(column)].expense);
+    }
     book.Text(balanceRow, label, QStringLiteral("合计"), true);
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] == Kind::Amount)
+            book.Total(balanceRow, column,
+                       QStringLiteral("=%1%2-%1%3").arg(ColumnName(column)).arg(incomeRow + 1).arg(expenseRow + 1),
+                       sums[size_t(column)].income - sums[size_t(column)].expense);
+    }
 }
 
 // The rows a sheet holds below its header with the three totals rows under them.
