@@ -13,6 +13,7 @@
 #include "data/Ledger.h"
 #include "ui/uPublic.h"
 #include "ledger/uDeptInfo.h"
+#include "reports/Output.h"
 #include "platform/Conversions.h"
 #include "platform/ScriptedDesktop.h"
 #include "platform/db/Backup.h"
@@ -397,6 +398,89 @@ void WriteFloor(State& state, const QString& id)
     RemoveWrittenEntries();
 }
 
+// The same right after a search of everything, whose count and sums are still
+// running: the user goes to the association and makes the entry there.
+void WriteAfterSearchOurs(State& state, const Search& everything, const QString& id)
+{
+    const long before = EntriesOf(id);
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetCriteria(everything);
+        frmMain->btn_searchClick();
+        state.ResumeTiming();
+        frmDeptInfo->ShowDept(id.toInt());
+        TellRefusal(Ledger::AddEntry(*DM->DB, {kNoRow, id.toInt(), platform::StrToDate(kEntryDate),
+                                               TheSetup().subjectId.toInt(), *platform::Money::FromText(kEntryAmount),
+                                               kEntryMemo}));
+        frmDeptInfo->btn_viewClick();
+        state.PauseTiming();
+        frmDeptInfo->WaitForDroppedTotals();
+        state.ResumeTiming();
+    }
+    FailOnBoxes(state);
+    Rows(state, EntriesOf(id) - before == long(state.iterations()) ? 1 : 0);
+    RemoveWrittenEntries();
+}
+
+void WriteAfterSearchFloor(State& state, const QString& id)
+{
+    const std::string insert = EngineSql(
+        QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(") + id
+        + QStringLiteral(",#") + kEntryDate + QStringLiteral("#,") + TheSetup().subjectId + QLatin1Char(',')
+        + kEntryAmount + QStringLiteral(",'") + kEntryMemo + QStringLiteral("')"));
+    const long before = EntriesOf(id);
+    for (auto _ : state) {
+        TheFloor().Run(EngineSql(DeptHeaderStatement(id.toInt())));
+        RefreshOnFloor(id);
+        TheFloor().Exec("BEGIN");
+        TheFloor().Run(insert);
+        TheFloor().Exec("COMMIT");
+        RefreshOnFloor(id);
+    }
+    Rows(state, EntriesOf(id) - before == long(state.iterations()) ? 1 : 0);
+    RemoveWrittenEntries();
+}
+
+// "导出到CSV..." of the cash-flow rows a search of everything found, read and
+// written a page at a time; "rows" counts the records written, and
+// "export_growth_MB" how far the process's resident memory rose above what it
+// held before the export.
+void ExportSearchOurs(State& state, const Search& everything)
+{
+    SetCriteria(everything);
+    const QString path = TheSetup().workDir + QStringLiteral("/export.csv");
+    for (auto _ : state) {
+        state.PauseTiming();
+        frmMain->btn_searchClick();
+        frmDeptInfo->FinishFoundTotals();
+        Scripted().AnswerSaveFileName(path);
+        Memory::ResetPeak();
+        const size_t resident = Memory::PeakResident();
+        state.ResumeTiming();
+        reports::ExportToCsv(*frmDeptInfo->Grid(Book::CashFlow)->model(), QStringLiteral("检索结果.csv"));
+        state.counters["export_growth_MB"] = double(Memory::PeakResident() - qMin(resident, Memory::PeakResident())) / 1e6;
+    }
+    FailOnBoxes(state);
+    QFile file(path);
+    long records = 0;
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd())
+            records += file.readLine().endsWith('\n') ? 1 : 0;
+    }
+    Rows(state, double(records - 1));
+    QFile::remove(path);
+}
+
+// Every cash-flow row found, read in one statement.
+void ExportSearchFloor(State& state, const Search& search)
+{
+    const std::string waste = EngineSql(SearchStatements(search).second);
+    long rows = 0;
+    for (auto _ : state)
+        rows = TheFloor().Run(waste);
+    Rows(state, double(rows));
+}
+
 // The engine's schema of temporary tables.
 std::string Temp() { return Floor::OnServer() ? "pg_temp." : "temp."; }
 
@@ -523,6 +607,11 @@ void RegisterActions(const Setup& setup)
          [](State& s) { WriteFloor(s, TheSetup().largestDept); });
     Pair(QStringLiteral("new entry + refresh, typical"), [](State& s) { WriteOurs(s, TheSetup().typicalDept); },
          [](State& s) { WriteFloor(s, TheSetup().typicalDept); });
+    Pair(QStringLiteral("new entry + refresh, typical, right after search all"),
+         [everything](State& s) { WriteAfterSearchOurs(s, everything, TheSetup().typicalDept); },
+         [](State& s) { WriteAfterSearchFloor(s, TheSetup().typicalDept); });
+    Pair(QStringLiteral("search all, export to CSV"), [everything](State& s) { ExportSearchOurs(s, everything); },
+         [everything](State& s) { ExportSearchFloor(s, everything); }, 3);
     Pair(QStringLiteral("DeleteDept largest"), DeleteOurs, DeleteFloor, 5);
     // Last, as they move the program to other databases (files only).
     for (const TreeCatalogue& catalogue : Floor::OnServer() ? std::vector<TreeCatalogue>() : setup.catalogues) {

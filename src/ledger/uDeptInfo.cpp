@@ -15,6 +15,7 @@
 #include "platform/Desktop.h"
 #include "platform/Money.h"
 #include "platform/db/Connection.h"
+#include "platform/db/StopSwitch.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QScopeGuard>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -61,6 +63,8 @@ QLabel* FoundLabel(QWidget* parent)
     label->hide();
     return label;
 }
+
+std::function<void()> g_summingHold;
 
 QString FoundText(int rows) { return QStringLiteral("检索结果（共%1条）：").arg(rows); }
 
@@ -105,7 +109,7 @@ QWidget* GridPage(QWidget* totals, DataGrid* grid)
 
 } // namespace
 
-TfrmDeptInfo::~TfrmDeptInfo() = default;
+TfrmDeptInfo::~TfrmDeptInfo() { DropFoundTotals(); }
 
 TfrmDeptInfo::TfrmDeptInfo(QWidget* parent)
     : QWidget(parent), qryDept(new Query(DM->DB, this)), qryFixed(new Query(DM->DB, this)),
@@ -377,7 +381,7 @@ void TfrmDeptInfo::ShowFoundTotals()
     const QString waste = qryWaste->Active() ? FoundTotalsStatement(Book::CashFlow, qryWaste->SQL()) : QString();
     m_foundTotals = std::make_shared<FoundTotals>();
     if (!qryFixed->CanFetchMore() && !qryWaste->CanFetchMore()) {
-        SumFound(*DM->DB, fixed, waste, *m_foundTotals);
+        SumFound(*DM->DB, fixed, waste, platform::db::StopSwitch(), *m_foundTotals);
         ApplyFoundTotals();
         return;
     }
@@ -391,19 +395,27 @@ void TfrmDeptInfo::ShowFoundTotals()
     const QString server = DM->DB->Server();
     const QString connectionString = DM->DB->ConnectionString();
     const std::shared_ptr<FoundTotals> totals = m_foundTotals;
+    const auto stop = std::make_shared<platform::db::StopSwitch>();
+    const std::function<void()> hold = g_summingHold;
+    m_totalsStop = stop;
     const int generation = m_totalsGeneration;
     m_totalsJob = std::make_unique<platform::BackgroundJob>(
-        [server, connectionString, fixed, waste, totals] {
+        [server, connectionString, fixed, waste, totals, stop, hold] {
             platform::db::Connection connection;
             connection.SetServer(server);
             connection.SetConnectionString(connectionString);
             connection.SetReadOnly(true);
             connection.Open();
-            SumFound(connection, fixed, waste, *totals);
+            stop->Attach(connection.GetEngine());
+            const auto detach = qScopeGuard([&stop] { stop->Detach(); });
+            if (hold)
+                hold();
+            SumFound(connection, fixed, waste, *stop, *totals);
         },
         [this, generation] {
             QMetaObject::invokeMethod(
                 this, [this, generation] {
+                    ForgetEndedJobs();
                     if (generation == m_totalsGeneration)
                         FinishFoundTotals();
                 },
@@ -411,25 +423,41 @@ void TfrmDeptInfo::ShowFoundTotals()
         });
 }
 
-// Waits for a job still summing, whose figures no longer belong to what is shown.
+void TfrmDeptInfo::SetSummingHold(std::function<void()> hold) { g_summingHold = std::move(hold); }
+
+// Stops a job still summing, whose figures no longer belong to what is shown,
+// without waiting for it: its statement ends at once, and what it found is
+// never shown.
 void TfrmDeptInfo::DropFoundTotals()
 {
     ++m_totalsGeneration;
-    m_totalsJob.reset();
+    if (!m_totalsJob)
+        return;
+    m_totalsStop->Stop();
+    m_droppedJobs.push_back(std::move(m_totalsJob));
+}
+
+void TfrmDeptInfo::WaitForDroppedTotals() { m_droppedJobs.clear(); }
+
+void TfrmDeptInfo::ForgetEndedJobs()
+{
+    m_droppedJobs.erase(std::remove_if(m_droppedJobs.begin(), m_droppedJobs.end(),
+                                       [](const auto& job) { return !job->Running(); }),
+                        m_droppedJobs.end());
 }
 
 void TfrmDeptInfo::SumFound(platform::db::Connection& connection, const QString& fixed, const QString& waste,
-                            FoundTotals& totals)
+                            const platform::db::StopSwitch& stop, FoundTotals& totals)
 {
     platform::db::Engine& engine = connection.GetEngine();
-    if (!fixed.isEmpty()) {
+    if (!fixed.isEmpty() && !stop.Stopped()) {
         const auto sums = engine.Prepare(engine.ToEngine(fixed));
         if (sums->Next()) {
             totals.fixedRows = sums->Integer(0);
             totals.fixed = Money::FromValue(sums->Value(1));
         }
     }
-    if (!waste.isEmpty()) {
+    if (!waste.isEmpty() && !stop.Stopped()) {
         const auto sums = engine.Prepare(engine.ToEngine(waste));
         if (sums->Next()) {
             totals.wasteRows = sums->Integer(0);

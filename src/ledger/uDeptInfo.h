@@ -18,12 +18,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 class BackgroundJob;
 }
 namespace platform::db {
 class Connection;
+class StopSwitch;
 }
 
 // The association finance window: one association's header, its two books and
@@ -59,6 +61,12 @@ public:
     void ShowSearchResults(const QString& fixedStatement, const QString& wasteStatement);
     // Waits for the count and totals of a large search result, and shows them.
     void FinishFoundTotals();
+    // Runs on the thread of a large search result's count and sums, just
+    // before it sums: lets a test hold the summing there.
+    static void SetSummingHold(std::function<void()> hold);
+    // Waits for the stopped counts of earlier results to end, as they do at
+    // once, so that they take nothing from the work that follows.
+    void WaitForDroppedTotals();
     // Reads the books shown anew, the association's with its totals or the
     // search results with theirs; each grid stays on the row it showed.
     void RereadBooks();
@@ -179,7 +187,7 @@ private:
         platform::Money expense;
     };
     static void SumFound(platform::db::Connection& connection, const QString& fixed, const QString& waste,
-                         FoundTotals& totals);
+                         const platform::db::StopSwitch& stop, FoundTotals& totals);
     void ApplyFoundTotals();
     void DropFoundTotals();
     // Marks the totals as those of search results, or as the association's.
@@ -206,7 +214,12 @@ private:
     std::shared_ptr<FoundTotals> m_foundTotals = std::make_shared<FoundTotals>();
     // Counts and sums a large search result on a thread of its own.
     std::unique_ptr<platform::BackgroundJob> m_totalsJob;
+    std::shared_ptr<platform::db::StopSwitch> m_totalsStop;
     int m_totalsGeneration = 0;
+    // Jobs whose figures no longer belong to what is shown: stopped, and left
+    // to end on their own, so that the next command does not wait for them.
+    std::vector<std::unique_ptr<platform::BackgroundJob>> m_droppedJobs;
+    void ForgetEndedJobs();
 
 signals:
     // What the books show has changed (ShowingText).

@@ -14,6 +14,12 @@
 
 namespace platform {
 
+namespace {
+// The rows of a piece of an export or a print: enough for few statements,
+// few enough to hold at once.
+constexpr int kPieceRows = 5000;
+} // namespace
+
 using db::Field;
 using db::Query;
 
@@ -41,6 +47,18 @@ public:
     }
 
     Query* GetQuery() const { return m_query; }
+
+    // The other model's columns: fields, titles, alignments and pictures.
+    void CopyColumns(const QueryModel& other)
+    {
+        beginResetModel();
+        m_fields = other.m_fields;
+        m_titles = other.m_titles;
+        m_alignments = other.m_alignments;
+        m_icons = other.m_icons;
+        BindColumns();
+        endResetModel();
+    }
 
     void AddColumn(const QString& fieldName, const QString& title, Qt::Alignment alignment, const QIcon& icon = QIcon())
     {
@@ -373,14 +391,29 @@ void DataGrid::ReturnTo(const Place& place)
     }
 }
 
-void DataGrid::ReadAllRows(const QAbstractItemModel& model)
+db::TablePieces DataGrid::RowsInPieces(const QAbstractItemModel& model)
 {
     const auto* rows = dynamic_cast<const QueryModel*>(&model);
-    Query* query = rows ? rows->GetQuery() : nullptr;
+    const Query* query = rows ? rows->GetQuery() : nullptr;
     if (!query || !query->CanFetchMore())
-        return;
-    const BusyCursor busy;
-    query->FetchAll();
+        return db::WholeModel(model);
+    return [rows, query](const db::PieceTaker& take) {
+        const BusyCursor busy;
+        Query reader(query->GetConnection());
+        reader.SetPaging(query->KeyField(), kPieceRows);
+        reader.SetSortField(query->SortField(), query->SortDescending());
+        reader.SetSQL(query->SQL());
+        reader.SetParameters(query->Parameters());
+        QueryModel piece(nullptr);
+        piece.CopyColumns(*rows);
+        reader.Open();
+        piece.SetQuery(&reader);
+        take(piece);
+        while (reader.CanFetchMore()) {
+            reader.ReplaceWithNextPage();
+            take(piece);
+        }
+    };
 }
 
 int DataGrid::RowCount() const { return m_model->rowCount(); }

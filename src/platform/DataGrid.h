@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QTableView>
 
+#include "platform/db/TablePieces.h"
+
 #include <functional>
 
 namespace platform {
@@ -63,10 +65,13 @@ public:
     // A paged result is read on until the row comes.
     void ReturnTo(const Place& place);
 
-    // Reads the rest of a grid's paged result, so that the model holds every
-    // row (for export and printing); a model of no grid is left as it is.
-    // A failure to read raises its DbError.
-    static void ReadAllRows(const QAbstractItemModel& model);
+    // Every row of a grid's model, for export and printing, in the order
+    // shown. Of a paged result not yet read to its end, a reader of its own
+    // walks the same statement in the same order a page at a time, each page
+    // a piece, and the grid keeps only what it has read; any other model,
+    // also one of no grid, is its own one piece. A failure to read raises its
+    // DbError.
+    static db::TablePieces RowsInPieces(const QAbstractItemModel& model);
 
     // What the user sees: rows shown, and the text and background of a cell.
     int RowCount() const;

@@ -7,24 +7,14 @@
 #include "reports/ReportData.h"
 #include "reports/uPrintPeriod.h"
 
+#include <QAbstractItemModel>
+
+#include <iterator>
 #include <optional>
 
 using platform::Money;
 
 namespace {
-
-// The grid's rows as shown, numbers to the right.
-platform::PrintTable GridTable(const platform::DataGrid* grid, const QString& caption,
-                               const QString& numberTitle)
-{
-    platform::DataGrid::ReadAllRows(*grid->model());
-    platform::PrintTable table = platform::TableFromModel(*grid->model());
-    table.caption = caption;
-    const int numbers = int(table.titles.indexOf(numberTitle));
-    if (numbers >= 0)
-        table.rightAligned.push_back(numbers);
-    return table;
-}
 
 // Keeps the rows whose date (a text "yyyy-MM-dd...") falls in the period.
 void KeepPeriod(platform::PrintTable& table, const QString& dateTitle, const QDate& from, const QDate& to)
@@ -39,6 +29,30 @@ void KeepPeriod(platform::PrintTable& table, const QString& dateTitle, const QDa
             kept.push_back(std::move(row));
     }
     table.rows = std::move(kept);
+}
+
+// The grid's rows as shown, numbers to the right, only those of the period
+// (see KeepPeriod). Rows the grid has not read are read for the print alone,
+// a page at a time, and only those printed are kept.
+platform::PrintTable GridTable(const platform::DataGrid* grid, const QString& caption, const QString& numberTitle,
+                               const QString& dateTitle, const QDate& from, const QDate& to)
+{
+    platform::PrintTable table;
+    bool first = true;
+    platform::DataGrid::RowsInPieces(*grid->model())([&](const QAbstractItemModel& piece) {
+        platform::PrintTable rows = platform::TableFromModel(piece);
+        KeepPeriod(rows, dateTitle, from, to);
+        if (first)
+            table = std::move(rows);
+        else
+            std::move(rows.rows.begin(), rows.rows.end(), std::back_inserter(table.rows));
+        first = false;
+    });
+    table.caption = caption;
+    const int numbers = int(table.titles.indexOf(numberTitle));
+    if (numbers >= 0)
+        table.rightAligned.push_back(numbers);
+    return table;
 }
 
 // The exact sum of a column of amounts as the grid shows them; a blank
@@ -68,10 +82,15 @@ QStringList TotalsRow(int columns, const QString& caption, int valueColumn, cons
 platform::PrintDocument FinanceWindowDocument(const QDate& from, const QDate& to)
 {
     platform::PrintDocument document;
-    platform::PrintTable fixed = GridTable(frmDeptInfo->Grid(Book::FixedAssets), QStringLiteral("固定资产"), QStringLiteral("价值"));
-    platform::PrintTable waste = GridTable(frmDeptInfo->Grid(Book::CashFlow), QStringLiteral("流水帐"), QStringLiteral("金额"));
-    const QString printed = QStringLiteral("制表日期：") + platform::DateToStr(platform::Clock::Now().date());
     const RowId deptId = frmDeptInfo->ShownDeptId();
+    // Search results are printed whole.
+    const QDate first = deptId == kNoRow ? QDate() : from;
+    const QDate last = deptId == kNoRow ? QDate() : to;
+    platform::PrintTable fixed = GridTable(frmDeptInfo->Grid(Book::FixedAssets), QStringLiteral("固定资产"),
+                                           QStringLiteral("价值"), QStringLiteral("开始使用时间"), first, last);
+    platform::PrintTable waste = GridTable(frmDeptInfo->Grid(Book::CashFlow), QStringLiteral("流水帐"),
+                                           QStringLiteral("金额"), QStringLiteral("日期"), first, last);
+    const QString printed = QStringLiteral("制表日期：") + platform::DateToStr(platform::Clock::Now().date());
     if (deptId == kNoRow) {
         document.title = QStringLiteral("检索结果");
         document.subtitles << printed;
@@ -81,15 +100,13 @@ platform::PrintDocument FinanceWindowDocument(const QDate& from, const QDate& to
 
     document.title = QStringLiteral("社团财务帐簿");
     const bool wholeBook = !from.isValid() && !to.isValid();
-    const auto [first, last] = wholeBook ? reports::BookPeriod(deptId) : std::pair{from, to};
+    const auto [begin, end] = wholeBook ? reports::BookPeriod(deptId) : std::pair{from, to};
     document.subtitles << QStringLiteral("社团：%1    类别：%2")
                               .arg(frmDeptInfo->DeptName(), frmDeptInfo->DeptTypeName());
-    if (first.isValid() || last.isValid())
-        document.subtitles << QStringLiteral("期间：%1 至 %2").arg(platform::DateToStr(first), platform::DateToStr(last));
+    if (begin.isValid() || end.isValid())
+        document.subtitles << QStringLiteral("期间：%1 至 %2").arg(platform::DateToStr(begin), platform::DateToStr(end));
     document.subtitles << printed;
 
-    KeepPeriod(fixed, QStringLiteral("开始使用时间"), from, to);
-    KeepPeriod(waste, QStringLiteral("日期"), from, to);
     const int valueColumn = fixed.rightAligned.empty() ? -1 : fixed.rightAligned.front();
     const Money fixedTotal =
         wholeBook || valueColumn < 0 ? reports::FixedTotal(deptId) : ColumnTotal(fixed, valueColumn);

@@ -48,8 +48,7 @@ void ExportToCsv(const QAbstractItemModel& model, const QString& proposedName)
         QStringLiteral("导出到CSV"), proposedName, QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    platform::DataGrid::ReadAllRows(model);
-    platform::db::ExportCsv(model, path);
+    platform::db::ExportCsv(platform::DataGrid::RowsInPieces(model), path);
 }
 
 void ExportToExcel(const QAbstractItemModel& model, const QString& proposedName)
@@ -58,8 +57,7 @@ void ExportToExcel(const QAbstractItemModel& model, const QString& proposedName)
         QStringLiteral("导出到Excel"), ExcelName(proposedName), QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
         return;
-    platform::DataGrid::ReadAllRows(model);
-    platform::db::ExportXlsx(model, path);
+    platform::db::ExportXlsx(platform::DataGrid::RowsInPieces(model), path);
 }
 
 void PrintOnPrinter(const platform::PrintDocument& document)

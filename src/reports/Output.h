@@ -13,7 +13,7 @@ struct PrintDocument;
 // Export and printing of what the windows show. Each asks the user where to
 // write (or which printer) through the desktop; a cancelled question does nothing.
 // A grid's model is exported with every row of its result, also those the
-// grid has not read yet.
+// grid has not read yet, which are read and written a page at a time.
 namespace reports {
 
 inline constexpr char kExportCsvCaption[] = "导出到CSV...";

@@ -7,7 +7,16 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Server.h"
+#include "platform/db/StopSwitch.h"
 #include "platform/db/Transaction.h"
+
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <memory>
 
 using platform::db::Query;
 
@@ -122,3 +131,45 @@ TEST_F(EngineTest, AnUncommittedTransactionIsUndone)
 }
 
 } // namespace
+
+// A long statement of another thread's connection is stopped from here,
+// whether it runs already or is about to begin, and ends with a DbError.
+TEST_F(EngineTest, AStopSwitchEndsAStatementOfAnotherThread)
+{
+    const QString server = DM->DB->Server();
+    const QString settings = DM->DB->ConnectionString();
+    platform::db::StopSwitch stop;
+    QSemaphore attached;
+    std::exception_ptr failure;
+    std::atomic<bool> finished{false};
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            platform::db::Connection connection;
+            connection.SetServer(server);
+            connection.SetConnectionString(settings);
+            connection.SetReadOnly(true);
+            connection.Open();
+            stop.Attach(connection.GetEngine());
+            const auto detach = qScopeGuard([&stop] { stop.Detach(); });
+            attached.release();
+            // A billion rows counted: minutes of work unless stopped.
+            connection.GetEngine()
+                .Prepare(QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c "
+                                        "WHERE n<1000000000) SELECT COUNT(*) FROM c"))
+                ->Next();
+            finished = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    thread->start();
+    ASSERT_TRUE(attached.tryAcquire(1, 30000));
+    // The statement may not have begun at the first stop; a server forgets a
+    // cancel request that comes before it, so the stop is repeated.
+    do
+        stop.Stop();
+    while (!thread->wait(20));
+    EXPECT_FALSE(finished);
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), platform::DbError);
+}

@@ -2,17 +2,26 @@
 
 #include "ledger/uDeptInfo.h"
 #include "platform/Money.h"
+#include "platform/db/CsvExport.h"
 #include "platform/db/Query.h"
 #include "reports/BookPrint.h"
 #include "reports/Output.h"
 #include "shell/Main.h"
 #include "shell/uLog.h"
+#include "ledger/uDeptWasteEdit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -239,24 +248,187 @@ TEST_F(PagedBooksTest, AChangeDeepInTheBookKeepsItsPlace)
     EXPECT_TRUE(Waste()->CanFetchMore());
 }
 
-// Export and print take every row of a paged result, also those not yet read.
-TEST_F(PagedBooksTest, ExportAndPrintTakeEveryRow)
+// The count and sums of a large result are stopped, not waited for, when the
+// user goes on: to an association and a new entry, or to another search. What
+// the totals show afterwards belongs to what the books show, exact, and the
+// stopped count never overwrites it.
+TEST_F(PagedBooksTest, ANewCommandDoesNotWaitForTheTotalsOfAnEarlierSearch)
 {
+    QSemaphore held;
+    QSemaphore released;
+    std::atomic<bool> holdNext{true};
+    std::atomic<bool> holding{false};
+    TfrmDeptInfo::SetSummingHold([&] {
+        if (!holdNext.exchange(false))
+            return;
+        holding = true;
+        held.release();
+        released.tryAcquire(1, 60000);
+        holding = false;
+    });
+    const auto unhold = qScopeGuard([&] {
+        released.release();
+        TfrmDeptInfo::SetSummingHold(nullptr);
+    });
+
     frmMain->PC->setCurrentIndex(1);
     frmMain->cbo_range->setCurrentIndex(2);
     frmMain->btn_searchClick();
-    ASSERT_TRUE(Waste()->CanFetchMore());
-    const QString path = Dir() + QStringLiteral("/rows.csv");
-    Desktop().AnswerSaveFileName(path);
-    reports::ExportToCsv(*Grid()->model(), QStringLiteral("检索结果.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    EXPECT_EQ(lines.size(), 1 + kEntries + 1);  // the titles, the rows, and after the last CRLF nothing
+    ASSERT_TRUE(held.tryAcquire(1, 60000));
 
+    // To the association, and a new entry of 1000 there.
+    frmMain->PC->setCurrentIndex(0);
+    frmDeptInfo->ShowDept(dept);
+    Desktop().OnModal([](platform::Form&) {
+        frmDeptWasteEdit->Edt_AMOUNT->setText(QStringLiteral("1000"));
+        frmDeptWasteEdit->cbo_Waste_type->setCurrentIndex(frmDeptWasteEdit->cbo_Waste_type->findText(QStringLiteral("会费")));
+        emit frmDeptWasteEdit->cbo_Waste_type->activated(frmDeptWasteEdit->cbo_Waste_type->currentIndex());
+        frmDeptWasteEdit->btn_OKClick();
+    });
+    frmDeptInfo->nNewWasteClick();
+    EXPECT_TRUE(holding) << "the new entry waited for the search's totals";
+    const qlonglong added = Scalar(QStringLiteral("SELECT MAX(ID) FROM T_WASTE_BOOK")).toLongLong();
+    EXPECT_EQ(CurrentId(Waste()), added);
+    Money incomeTotal = *Money::FromText(QStringLiteral("1000"));
+    Money expenseTotal;
+    for (int i = 0; i < kEntries; ++i)
+        (i % 3 == 0 ? expenseTotal : incomeTotal) += entries[size_t(i)].amount;
+    EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), incomeTotal.ToText());
+    EXPECT_EQ(frmDeptInfo->Lab_Waste_out->text(), expenseTotal.ToText());
+
+    // Another search, of the amounts up to 30, is counted while the first
+    // count is still held.
+    frmMain->PC->setCurrentIndex(1);
+    frmMain->cbo_range->setCurrentIndex(2);
+    frmMain->cb_Money->setChecked(true);
+    frmMain->Edt_low->setText(QStringLiteral("0"));
+    frmMain->Edt_Hight->setText(QStringLiteral("30"));
     frmMain->btn_searchClick();
     ASSERT_TRUE(Waste()->CanFetchMore());
-    const platform::PrintDocument document = FinanceWindowDocument();
-    ASSERT_EQ(document.tables.size(), 2u);
-    EXPECT_EQ(document.tables[1].rows.size(), size_t(kEntries));
+    frmDeptInfo->FinishFoundTotals();
+    EXPECT_TRUE(holding) << "the second search waited for the first one's totals";
+    int found = 0;
+    Money foundIncome;
+    Money foundExpense;
+    const Money bound = *Money::FromText(QStringLiteral("30"));
+    for (int i = 0; i < kEntries; ++i) {
+        if (bound < entries[size_t(i)].amount)
+            continue;
+        ++found;
+        (i % 3 == 0 ? foundExpense : foundIncome) += entries[size_t(i)].amount;
+    }
+    const auto expectSecondSearch = [&] {
+        EXPECT_EQ(frmDeptInfo->lab_wasteFound->text(), QStringLiteral("检索结果（共%1条）：").arg(found));
+        EXPECT_EQ(frmDeptInfo->Lab_Waste_in->text(), foundIncome.ToText());
+        EXPECT_EQ(frmDeptInfo->Lab_Waste_out->text(), foundExpense.ToText());
+        EXPECT_EQ(frmDeptInfo->ShowingText(), QStringLiteral("检索结果（共%1条）").arg(found));
+    };
+    expectSecondSearch();
+
+    // The first count, let go now, ends without showing anything.
+    released.release();
+    frmDeptInfo->WaitForDroppedTotals();
+    QCoreApplication::processEvents();
+    expectSecondSearch();
+}
+
+namespace {
+
+// The grid's rows as the user sees them, each a list of its cells' texts.
+std::vector<QStringList> ShownRows(const platform::DataGrid* grid)
+{
+    std::vector<QStringList> rows;
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            cells << grid->CellText(row, column);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// What openpyxl reads of the first sheet: every row's values, the totals'
+// as cached by the writer.
+QJsonArray SheetRows(const QString& path)
+{
+    const char reader[] = R"(
+import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print(json.dumps([[c.value for c in row] for row in sheet.iter_rows()], default=str))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(reader), path});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+} // namespace
+
+// Export and print of a result the grid has read only in part take every row
+// of it, in the grid's order, sorted or not, without filling the grid: the
+// CSV is byte for byte the one of the grid read to its end, the workbook's
+// rows and totals are the grid's, the print's rows are the grid's.
+TEST_F(PagedBooksTest, ExportAndPrintTakeEveryRowInTheGridsOrder)
+{
+    struct Case {
+        const char* title;  // the column sorted by; none: the result's own order
+        Qt::SortOrder order;
+    };
+    frmMain->PC->setCurrentIndex(1);
+    frmMain->cbo_range->setCurrentIndex(2);
+    QHeaderView* header = Grid()->horizontalHeader();
+    const auto columnOf = [](const QString& title) {
+        for (int i = 0; i < Grid()->model()->columnCount(); ++i) {
+            if (Grid()->ColumnTitle(i) == title)
+                return i;
+        }
+        return -1;
+    };
+    for (const Case& c : {Case{nullptr, Qt::AscendingOrder}, Case{"金额", Qt::DescendingOrder},
+                          Case{"说明", Qt::AscendingOrder}}) {
+        SCOPED_TRACE(c.title ? c.title : "unsorted");
+        // The sort stays for the next search, which shows its first page.
+        header->setSortIndicator(c.title ? columnOf(QString::fromUtf8(c.title)) : -1, c.order);
+        frmMain->btn_searchClick();
+        ASSERT_TRUE(Waste()->CanFetchMore());
+
+        const QString csv = Dir() + QStringLiteral("/rows.csv");
+        Desktop().AnswerSaveFileName(csv);
+        reports::ExportToCsv(*Grid()->model(), QStringLiteral("检索结果.csv"));
+        const QString xlsx = Dir() + QStringLiteral("/rows.xlsx");
+        Desktop().AnswerSaveFileName(xlsx);
+        reports::ExportToExcel(*Grid()->model(), QStringLiteral("检索结果.csv"));
+        const platform::PrintDocument document = FinanceWindowDocument();
+        EXPECT_TRUE(Waste()->CanFetchMore()) << "the grid was filled";
+
+        ScrollToTheEnd();
+        ASSERT_EQ(Grid()->RowCount(), kEntries);
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), platform::db::CsvFromModel(*Grid()->model()));
+
+        const std::vector<QStringList> shown = ShownRows(Grid());
+        ASSERT_EQ(document.tables.size(), 2u);
+        EXPECT_EQ(document.tables[1].rows, shown);
+
+        const QJsonArray sheet = SheetRows(xlsx);
+        ASSERT_EQ(sheet.size(), 1 + kEntries + 3);  // titles, rows, income, expense, balance
+        const int memo = columnOf(QStringLiteral("说明"));
+        const int amount = columnOf(QStringLiteral("金额"));
+        Money incomeTotal;
+        Money expenseTotal;
+        for (int row = 0; row < kEntries; ++row) {
+            const QJsonArray cells = sheet[row + 1].toArray();
+            EXPECT_EQ(cells[memo].toString(), shown[size_t(row)][memo]) << "row " << row;
+            EXPECT_EQ(*Money::FromText(QString::number(cells[amount].toDouble())),
+                      *Money::FromText(shown[size_t(row)][amount]))
+                << "row " << row;
+            (shown[size_t(row)][columnOf(QStringLiteral("收入/支出"))] == QStringLiteral("收入") ? incomeTotal
+                                                                                                 : expenseTotal) +=
+                *Money::FromText(shown[size_t(row)][amount]);
+        }
+        EXPECT_EQ(sheet[1 + kEntries].toArray()[amount].toDouble(), incomeTotal.ToDouble());
+        EXPECT_EQ(sheet[2 + kEntries].toArray()[amount].toDouble(), expenseTotal.ToDouble());
+    }
 }

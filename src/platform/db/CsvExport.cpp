@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
+#include <QIODevice>
 #include <QStringList>
 
 #include <algorithm>
@@ -64,26 +65,57 @@ void AppendRecord(QString& out, const QStringList& fields)
 
 } // namespace
 
-QByteArray CsvFromModel(const QAbstractItemModel& model)
+namespace {
+
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+QString TitlesRecord(const QAbstractItemModel& model)
+{
+    QStringList titles;
+    for (int column = 0; column < model.columnCount(); ++column)
+        titles << Text(model.headerData(column, Qt::Horizontal, Qt::DisplayRole));
+    QString out;
+    AppendRecord(out, titles);
+    return out;
+}
+
+QString RowRecords(const QAbstractItemModel& model)
 {
     QString out;
     const int columns = model.columnCount();
-    QStringList titles;
-    for (int column = 0; column < columns; ++column)
-        titles << Text(model.headerData(column, Qt::Horizontal, Qt::DisplayRole));
-    AppendRecord(out, titles);
     for (int row = 0; row < model.rowCount(); ++row) {
         QStringList fields;
         for (int column = 0; column < columns; ++column)
             fields << Text(model.data(model.index(row, column), Qt::DisplayRole));
         AppendRecord(out, fields);
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return out;
+}
+
+} // namespace
+
+QByteArray CsvFromModel(const QAbstractItemModel& model)
+{
+    return kByteOrderMark + (TitlesRecord(model) + RowRecords(model)).toUtf8();
 }
 
 void ExportCsv(const QAbstractItemModel& model, const QString& filePath)
 {
-    WriteOutputFile(filePath, CsvFromModel(model));
+    ExportCsv(WholeModel(model), filePath);
+}
+
+void ExportCsv(const TablePieces& table, const QString& filePath)
+{
+    WriteOutputFile(filePath, [&table](QIODevice& file) {
+        file.write(kByteOrderMark);
+        bool first = true;
+        table([&](const QAbstractItemModel& piece) {
+            if (first)
+                file.write(TitlesRecord(piece).toUtf8());
+            first = false;
+            file.write(RowRecords(piece).toUtf8());
+        });
+    });
 }
 
 } // namespace platform::db

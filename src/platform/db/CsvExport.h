@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/db/TablePieces.h"
+
 class QAbstractItemModel;
 
 namespace platform::db {
@@ -19,5 +21,8 @@ QByteArray CsvFromModel(const QAbstractItemModel& model);
 
 // Writes CsvFromModel to the file; raises an Error when it cannot be written.
 void ExportCsv(const QAbstractItemModel& model, const QString& filePath);
+// The same for a table handed over in pieces, each written as it comes: the
+// titles of the first piece, then the rows of every piece.
+void ExportCsv(const TablePieces& table, const QString& filePath);
 
 } // namespace platform::db

@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -168,6 +169,12 @@ public:
     // Writes that copy into the existing empty file at `path`; a stop
     // requested through `stop` ends it with a DbError.
     virtual void CopyInto(const QString& path, const std::atomic<bool>* stop) = 0;
+    // A way for another thread to stop what this connection runs: calling the
+    // function returned ends the statement running with a DbError, on the file
+    // also every later one. It is made on the connection's own thread and may
+    // be called from any thread while the connection stays open (StopSwitch
+    // keeps the two apart).
+    virtual std::function<void()> Stopper() = 0;
 
 protected:
     bool m_inTransaction = false;

@@ -81,10 +81,20 @@ void RefuseDatabaseTarget(const QString& target)
 
 void WriteOutputFile(const QString& target, const QByteArray& contents)
 {
+    WriteOutputFile(target, [&contents](QIODevice& file) { file.write(contents); });
+}
+
+// A failed write is remembered by the file, whose commit then fails.
+void WriteOutputFile(const QString& target, const std::function<void(QIODevice& file)>& write)
+{
     RefuseDatabaseTarget(target);
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
-        throw Error(QStringLiteral("无法写入文件 %1：%2").arg(target, file.errorString()));
+    if (file.open(QIODevice::WriteOnly)) {
+        write(file);
+        if (file.commit())
+            return;
+    }
+    throw Error(QStringLiteral("无法写入文件 %1：%2").arg(target, file.errorString()));
 }
 
 } // namespace platform::db

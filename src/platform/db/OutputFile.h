@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace platform::db {
 
 // Files the program writes for the user (exports, backups) never land on a
@@ -17,5 +21,8 @@ void RefuseDatabaseTarget(const QString& target);
 // file in the target's folder that is renamed into place only once complete:
 // a failed write leaves the target as it was. Raises an Error on failure.
 void WriteOutputFile(const QString& target, const QByteArray& contents);
+// The same for contents written a piece at a time: `write` writes them into
+// the file, or raises an Error, which leaves the target as it was.
+void WriteOutputFile(const QString& target, const std::function<void(QIODevice& file)>& write);
 
 } // namespace platform::db

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace platform::db {
@@ -327,6 +328,18 @@ bool PgEngine::LoginAccepted(const QString& login, const QString& password)
             return false;
         throw;
     }
+}
+
+// The server's cancel request, made ready here since the connection belongs
+// to this thread; the request itself needs no part of the connection.
+std::function<void()> PgEngine::Stopper()
+{
+    EnsureConnected();
+    const std::shared_ptr<PGcancel> cancel(PQgetCancel(m_server), PQfreeCancel);
+    return [cancel] {
+        char error[256];
+        PQcancel(cancel.get(), error, sizeof error);
+    };
 }
 
 void PgEngine::CopyInto(const QString&, const std::atomic<bool>*)

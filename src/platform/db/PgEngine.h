@@ -60,6 +60,7 @@ public:
     QString LoginVerifier(const QString& login, const QString& password) override;
     bool LoginAccepted(const QString& login, const QString& password) override;
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
+    std::function<void()> Stopper() override;
 
 private:
     // What came back for a statement read ahead.

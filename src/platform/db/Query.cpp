@@ -185,6 +185,24 @@ void Query::ReadPage(int rows)
         emit RowsAdded(first, m_rowCount - first);
 }
 
+void Query::ReplaceWithNextPage()
+{
+    if (!CanFetchMore())
+        return;
+    Engine& engine = m_connection->GetEngine();
+    QVariantList values = m_parameters;
+    const QString statement = PageStatement(m_rowCount - 1, m_pageRows, values);
+    Snapshot page(int(m_columns.size()));
+    engine.Prepare(engine.ToEngine(statement), values)->ReadAll(page);
+    m_snapshot = std::move(page);
+    m_rowCount = m_snapshot.Rows();
+    m_complete = m_rowCount < m_pageRows;
+    m_row = 0;
+    m_eof = m_rowCount == 0;
+    m_bof = true;
+    emit ResultChanged();
+}
+
 void Query::FetchMore(int rows)
 {
     if (CanFetchMore())

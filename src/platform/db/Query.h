@@ -51,6 +51,7 @@ public:
     // Values for the statement's "?" placeholders, in order: a null value, a
     // whole number, a floating-point number, or a text.
     void SetParameters(QVariantList values) { m_parameters = std::move(values); }
+    const QVariantList& Parameters() const { return m_parameters; }
 
     void Open();
     void ExecSQL();
@@ -68,11 +69,17 @@ public:
     // An empty field orders by the key alone.
     void SetSortField(const QString& field, bool descending);
     QString SortField() const { return m_sortField; }
+    bool SortDescending() const { return m_sortDescending; }
+    int PageRows() const { return m_pageRows; }
     // Whether rows of the result are still to be read.
     bool CanFetchMore() const { return m_active && !m_complete; }
     // Reads the next page, or as many rows as asked for when that is more.
     void FetchMore(int rows = 0);
     void FetchAll();
+    // Replaces the rows read with the next page of the result, for a reader
+    // that walks a large result once without holding it; the cursor goes to
+    // the first row of the page.
+    void ReplaceWithNextPage();
     // The row whose column holds the value, reading further pages until it
     // comes or, for a limit of 0 or more, until more rows than the limit are
     // read; -1 when it does not come.

@@ -417,6 +417,14 @@ bool SqliteEngine::LoginAccepted(const QString&, const QString&)
     throw DbError(QStringLiteral("A database file keeps no logins of its own."));
 }
 
+std::function<void()> SqliteEngine::Stopper()
+{
+    // The engine asks the flag every thousand steps, so that a statement
+    // started just after the stop ends too.
+    sqlite3_progress_handler(Handle(), 1000, &Requested, &m_stopped);
+    return [this] { m_stopped = true; };
+}
+
 void SqliteEngine::CopyInto(const QString& path, const std::atomic<bool>* stop)
 {
     const StopOnRequest stopper(Handle(), stop);

@@ -50,6 +50,7 @@ public:
     QString LoginVerifier(const QString& login, const QString& password) override;
     bool LoginAccepted(const QString& login, const QString& password) override;
     void CopyInto(const QString& path, const std::atomic<bool>* stop) override;
+    std::function<void()> Stopper() override;
 
     // The files of every engine open now, in any thread.
     static QStringList OpenFiles();
@@ -65,6 +66,8 @@ private:
     const ConnectionSettings& m_settings;
     sqlite3* m_db = nullptr;
     QString m_filePath;
+    // Set by the Stopper's function; asked by the engine during statements.
+    std::atomic<bool> m_stopped{false};
 };
 
 // The work on database files outside a connection (checks and copies): the

@@ -13,6 +13,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace platform::db {
@@ -94,8 +95,13 @@ QString ColumnName(int column)
 
 class Workbook {
 public:
-    explicit Workbook(const QString& path) : m_book(workbook_new(QFile::encodeName(path).constData()))
+    // Each row goes to a temporary file as soon as the next one begins, so that
+    // a workbook of many rows takes little memory.
+    explicit Workbook(const QString& path)
     {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!m_book)
             throw Error(QStringLiteral("无法创建Excel文件。"));
         m_sheet = workbook_add_worksheet(m_book, nullptr);
@@ -176,14 +182,22 @@ int DirectionColumn(const QAbstractItemModel& model)
     return -1;
 }
 
+// What the rows of each amount column add up to: all of them, and where a
+// direction column says so, the income and the expense.
+struct ColumnSums {
+    Money total;
+    Money income;
+    Money expense;
+};
+
 // One totals row, "合计", summing each amount column.
-void WriteSums(Workbook& book, const std::vector<Kind>& kinds, int rows, const std::vector<Money>& totals)
+void WriteSums(Workbook& book, const std::vector<Kind>& kinds, int rows, const std::vector<ColumnSums>& sums)
 {
     const int totalRow = rows + 1;
     for (int column = 0; column < int(kinds.size()); ++column) {
         if (kinds[size_t(column)] == Kind::Amount)
             book.Total(totalRow, column, QStringLiteral("=SUM(%1%2:%1%3)").arg(ColumnName(column)).arg(2).arg(rows + 1),
-                       totals[size_t(column)]);
+                       sums[size_t(column)].total);
     }
     if (kinds[0] != Kind::Amount)
         book.Text(totalRow, 0, QStringLiteral("合计"), true);
@@ -192,109 +206,153 @@ void WriteSums(Workbook& book, const std::vector<Kind>& kinds, int rows, const s
 // Amounts that are income or expense by another column are not added up as
 // one: three rows give the income, the expense and the balance, as the
 // window's own totals do (a row of neither counts in none).
-void WriteIncomeAndExpenseTotals(Workbook& book, const QAbstractItemModel& model, const std::vector<Kind>& kinds,
-                                 int direction)
+void WriteIncomeAndExpenseTotals(Workbook& book, const std::vector<Kind>& kinds, int rows, int direction,
+                                 const std::vector<ColumnSums>& sums)
 {
-    const int rows = model.rowCount();
     const QString range = QStringLiteral("%1%2:%1%3").arg(ColumnName(direction)).arg(2).arg(rows + 1);
     const int incomeRow = rows + 1;
     const int expenseRow = rows + 2;
     const int balanceRow = rows + 3;
-    for (int column = 0; column < int(kinds.size()); ++column) {
-        if (kinds[size_t(column)] != Kind::Amount)
-            continue;
-        Money income;
-        Money expense;
-        for (int row = 0; row < rows; ++row) {
-            const QString text = Cell(model, row, column);
-            const QString kind = Cell(model, row, direction);
-            if (text.isEmpty())
-                continue;
-            if (kind == kIncome)
-                income += *Money::FromText(text);
-            else if (kind == kExpense)
-                expense += *Money::FromText(text);
-        }
-        const QString amounts = QStringLiteral("%1%2:%1%3").arg(ColumnName(column)).arg(2).arg(rows + 1);
-        const QString letter = ColumnName(column);
-        book.Total(incomeRow, column, QStringLiteral("=SUMIF(%1,\"%2\",%3)").arg(range, kIncome, amounts), income);
-        book.Total(expenseRow, column, QStringLiteral("=SUMIF(%1,\"%2\",%3)").arg(range, kExpense, amounts), expense);
-        book.Total(balanceRow, column, QStringLiteral("=%1%2-%1%3").arg(letter).arg(incomeRow + 1).arg(expenseRow + 1),
-                   income - expense);
-    }
     const int label = kinds[0] == Kind::Amount ? direction : 0;
+    // Row after row, as the rows of a workbook written in constant memory must come.
     book.Text(incomeRow, label, QStringLiteral("收入总计"), true);
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] == Kind::Amount)
+            book.Total(incomeRow, column,
+                       QStringLiteral("=SUMIF(%1,\"%2\",%3%4:%3%5)").arg(range, kIncome, ColumnName(column)).arg(2).arg(rows + 1),
+                       sums[size_t(column)].income);
+    }
     book.Text(expenseRow, label, QStringLiteral("支出总计"), true);
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] == Kind::Amount)
+            book.Total(expenseRow, column,
+                       QStringLiteral("=SUMIF(%1,\"%2\",%3%4:%3%5)").arg(range, kExpense, ColumnName(column)).arg(2).arg(rows + 1),
+                       sums[size_t(column)].expense);
+    }
     book.Text(balanceRow, label, QStringLiteral("合计"), true);
+    for (int column = 0; column < int(kinds.size()); ++column) {
+        if (kinds[size_t(column)] == Kind::Amount)
+            book.Total(balanceRow, column,
+                       QStringLiteral("=%1%2-%1%3").arg(ColumnName(column)).arg(incomeRow + 1).arg(expenseRow + 1),
+                       sums[size_t(column)].income - sums[size_t(column)].expense);
+    }
 }
 
-void WriteWorkbook(const QAbstractItemModel& model, const QString& path)
-{
-    Workbook book(path);
-    const int columns = model.columnCount();
-    const int rows = model.rowCount();
-    std::vector<Kind> kinds;
-    std::vector<int> widths;
-    for (int column = 0; column < columns; ++column) {
-        const QString title = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        book.Text(0, column, title, true);
-        kinds.push_back(KindOf(model, column));
-        widths.push_back(WidthOf(title));
-    }
-    book.FreezeHeader();
-    std::vector<Money> totals(static_cast<size_t>(columns));
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const QString text = Cell(model, row, column);
-            if (text.isEmpty())
-                continue;
-            const Kind kind = kinds[size_t(column)];
-            if (kind == Kind::Date) {
-                book.Date(row + 1, column, DateOf(text));
-            } else if (kind == Kind::Amount) {
-                const Money amount = *Money::FromText(text);
-                totals[size_t(column)] += amount;
-                book.Amount(row + 1, column, amount.ToDouble());
-            } else {
-                book.Text(row + 1, column, text);
-            }
-            widths[size_t(column)] = std::max(widths[size_t(column)], WidthOf(text));
+// The rows a sheet holds below its header with the three totals rows under them.
+constexpr int kMostRows = LXW_ROW_MAX - 1 - 3;
+
+// The sheet as the pieces come: the columns' kinds are judged by the first
+// piece; a later cell that is not of its column's kind is written as the text
+// shown.
+class SheetWriter {
+public:
+    explicit SheetWriter(const QString& path) : m_book(path) {}
+
+    void Take(const QAbstractItemModel& piece)
+    {
+        if (m_kinds.empty())
+            Begin(piece);
+        const int columns = int(m_kinds.size());
+        for (int row = 0; row < piece.rowCount(); ++row, ++m_rows) {
+            if (m_rows >= kMostRows)
+                throw Error(QStringLiteral("要导出的行超过了Excel工作表所能容纳的%1行，文件没有写出。"
+                                           "请缩小检索范围后再导出，或导出到CSV。")
+                                .arg(kMostRows));
+            const QString direction = m_direction >= 0 ? Cell(piece, row, m_direction) : QString();
+            for (int column = 0; column < columns; ++column)
+                Write(m_rows + 1, column, Cell(piece, row, column), direction);
         }
     }
-    const bool anyAmount = std::find(kinds.begin(), kinds.end(), Kind::Amount) != kinds.end();
-    if (anyAmount) {
-        const int direction = DirectionColumn(model);
-        if (direction >= 0)
-            WriteIncomeAndExpenseTotals(book, model, kinds, direction);
-        else
-            WriteSums(book, kinds, rows, totals);
-    }
-    for (int column = 0; column < columns; ++column) {
-        // Amounts gain their group separators and two decimals.
-        const int extra = kinds[size_t(column)] == Kind::Amount ? 6 : 2;
-        book.Width(column, std::clamp(widths[size_t(column)] + extra, 6, 60));
-    }
-    book.Close();
-}
 
-} // namespace
+    void Finish()
+    {
+        const bool anyAmount = std::find(m_kinds.begin(), m_kinds.end(), Kind::Amount) != m_kinds.end();
+        if (anyAmount) {
+            if (m_direction >= 0)
+                WriteIncomeAndExpenseTotals(m_book, m_kinds, m_rows, m_direction, m_sums);
+            else
+                WriteSums(m_book, m_kinds, m_rows, m_sums);
+        }
+        for (int column = 0; column < int(m_kinds.size()); ++column) {
+            // Amounts gain their group separators and two decimals.
+            const int extra = m_kinds[size_t(column)] == Kind::Amount ? 6 : 2;
+            m_book.Width(column, std::clamp(m_widths[size_t(column)] + extra, 6, 60));
+        }
+        m_book.Close();
+    }
 
-QByteArray XlsxFromModel(const QAbstractItemModel& model)
+private:
+    void Begin(const QAbstractItemModel& piece)
+    {
+        for (int column = 0; column < piece.columnCount(); ++column) {
+            const QString title = piece.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            m_book.Text(0, column, title, true);
+            m_kinds.push_back(KindOf(piece, column));
+            m_widths.push_back(WidthOf(title));
+        }
+        m_sums.resize(m_kinds.size());
+        m_direction = DirectionColumn(piece);
+        m_book.FreezeHeader();
+    }
+
+    void Write(int row, int column, const QString& text, const QString& direction)
+    {
+        if (text.isEmpty())
+            return;
+        const Kind kind = m_kinds[size_t(column)];
+        const QDateTime date = kind == Kind::Date ? DateOf(text) : QDateTime();
+        const std::optional<Money> amount = kind == Kind::Amount ? Money::FromText(text) : std::nullopt;
+        if (date.isValid()) {
+            m_book.Date(row, column, date);
+        } else if (amount) {
+            ColumnSums& sum = m_sums[size_t(column)];
+            sum.total += *amount;
+            if (direction == kIncome)
+                sum.income += *amount;
+            else if (direction == kExpense)
+                sum.expense += *amount;
+            m_book.Amount(row, column, amount->ToDouble());
+        } else {
+            m_book.Text(row, column, text);
+        }
+        m_widths[size_t(column)] = std::max(m_widths[size_t(column)], WidthOf(text));
+    }
+
+    Workbook m_book;
+    std::vector<Kind> m_kinds;
+    std::vector<int> m_widths;
+    std::vector<ColumnSums> m_sums;
+    int m_direction = -1;
+    int m_rows = 0;
+};
+
+// The workbook is made in a folder of its own and copied into the output file
+// a block at a time.
+void WriteWorkbook(const TablePieces& table, const QString& filePath)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         throw Error(QStringLiteral("没有可用的临时文件夹，无法生成Excel文件。"));
     const QString path = dir.filePath(QStringLiteral("export.xlsx"));
-    WriteWorkbook(model, path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取生成的Excel文件：%1").arg(file.errorString()));
-    return file.readAll();
+    SheetWriter sheet(path);
+    table([&sheet](const QAbstractItemModel& piece) { sheet.Take(piece); });
+    sheet.Finish();
+    QFile made(path);
+    if (!made.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取生成的Excel文件：%1").arg(made.errorString()));
+    WriteOutputFile(filePath, [&made](QIODevice& file) {
+        while (!made.atEnd())
+            file.write(made.read(1 << 20));
+    });
 }
+
+} // namespace
 
 void ExportXlsx(const QAbstractItemModel& model, const QString& filePath)
 {
-    WriteOutputFile(filePath, XlsxFromModel(model));
+    WriteWorkbook(WholeModel(model), filePath);
 }
+
+void ExportXlsx(const TablePieces& table, const QString& filePath) { WriteWorkbook(table, filePath); }
 
 } // namespace platform::db

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
+
+#include "platform/db/TablePieces.h"
 
 class QAbstractItemModel;
 
@@ -18,10 +19,13 @@ namespace platform::db {
 // column "收入/支出" says whether a row is income or expense, the amounts are not
 // added up as one: three rows, "收入总计", "支出总计" and "合计", give the
 // income, the expense and the balance (SUMIF formulas and their difference).
-QByteArray XlsxFromModel(const QAbstractItemModel& model);
-
-// Writes XlsxFromModel to the file through the refused-target check and the
-// atomic write of every output file; raises an Error when it cannot be written.
+// The file is written through the refused-target check and the atomic write of
+// every output file; an Error is raised when it cannot be written, or when the
+// rows are more than a sheet holds.
 void ExportXlsx(const QAbstractItemModel& model, const QString& filePath);
+// The same for a table handed over in pieces, written as they come, so that
+// the rows are never held at once. The columns' kinds are judged by the first
+// piece; a later cell not of its column's kind is written as its text.
+void ExportXlsx(const TablePieces& table, const QString& filePath);
 
 } // namespace platform::db
