@@ -16,6 +16,11 @@ struct Setup {
     QString workDir;
     QString largestDept;  // ID of the association with the most entries
     QString typicalDept;  // ID of an association with the median number of entries
+    // The association the import writes into: the one after the typical one in
+    // the same order, so that the import's audit records (100,000 new entries a
+    // round, which stay when its entries are taken out again) do not weigh on
+    // the typical association's list of authors.
+    QString importDept;
     QString subjectId;    // a subject for new entries
     int treeNodes = 0;    // rows of T_DEPT
     std::vector<TreeCatalogue> catalogues;

@@ -49,7 +49,7 @@ int LastEntry()
 
 void RegisterImport(const Setup& setup)
 {
-    const RowId dept = setup.typicalDept.toInt();
+    const RowId dept = setup.importDept.toInt();
     Measured(QStringLiteral("import 100,000 rows, preview/ours"), [dept](benchmark::State& state) {
         const QByteArray file = Spreadsheet();
         for (auto _ : state) {

@@ -82,6 +82,9 @@ Setup Prepare(const QString& scale)
     setup.typicalDept = QString::fromStdString(file.FirstText(
         "SELECT DEPTID FROM (SELECT DEPTID, COUNT(*) AS N FROM T_WASTE_BOOK GROUP BY DEPTID)"
         " ORDER BY N, DEPTID LIMIT 1 OFFSET (SELECT COUNT(DISTINCT DEPTID) FROM T_WASTE_BOOK) / 2"));
+    setup.importDept = QString::fromStdString(file.FirstText(
+        "SELECT DEPTID FROM (SELECT DEPTID, COUNT(*) AS N FROM T_WASTE_BOOK GROUP BY DEPTID)"
+        " ORDER BY N, DEPTID LIMIT 1 OFFSET (SELECT COUNT(DISTINCT DEPTID) FROM T_WASTE_BOOK) / 2 + 1"));
     setup.subjectId = QString::fromStdString(file.FirstText("SELECT MIN(ID) FROM T_WASTE_BOOK_TYPE"));
     setup.treeNodes = std::stoi(file.FirstText("SELECT COUNT(*) FROM T_DEPT"));
     return setup;
