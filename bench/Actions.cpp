@@ -381,12 +381,17 @@ void WriteOurs(State& state, const QString& id)
     RemoveWrittenEntries();
 }
 
+// The floor's insert of the entry the program's new entry makes.
+std::string EntryInsertOnFloor(const QString& id)
+{
+    return EngineSql(QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(") + id
+                     + QStringLiteral(",#") + kEntryDate + QStringLiteral("#,") + TheSetup().subjectId
+                     + QLatin1Char(',') + kEntryAmount + QStringLiteral(",'") + kEntryMemo + QStringLiteral("')"));
+}
+
 void WriteFloor(State& state, const QString& id)
 {
-    const std::string insert = EngineSql(
-        QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(") + id
-        + QStringLiteral(",#") + kEntryDate + QStringLiteral("#,") + TheSetup().subjectId + QLatin1Char(',')
-        + kEntryAmount + QStringLiteral(",'") + kEntryMemo + QStringLiteral("')"));
+    const std::string insert = EntryInsertOnFloor(id);
     const long before = EntriesOf(id);
     for (auto _ : state) {
         TheFloor().Exec("BEGIN");
@@ -424,10 +429,7 @@ void WriteAfterSearchOurs(State& state, const Search& everything, const QString&
 
 void WriteAfterSearchFloor(State& state, const QString& id)
 {
-    const std::string insert = EngineSql(
-        QStringLiteral("INSERT INTO T_WASTE_BOOK([DEPTID],[DATE],[TYPEID],[AMOUNT],[MEMO1]) VALUES(") + id
-        + QStringLiteral(",#") + kEntryDate + QStringLiteral("#,") + TheSetup().subjectId + QLatin1Char(',')
-        + kEntryAmount + QStringLiteral(",'") + kEntryMemo + QStringLiteral("')"));
+    const std::string insert = EntryInsertOnFloor(id);
     const long before = EntriesOf(id);
     for (auto _ : state) {
         TheFloor().Run(EngineSql(DeptHeaderStatement(id.toInt())));
