@@ -366,15 +366,30 @@ void RemoveWrittenEntries()
                               + QLatin1Char('\'')));
 }
 
+// A new entry through the program's service, and the finance window's refresh.
+void AddEntryAndRefresh(const QString& id)
+{
+    TellRefusal(Ledger::AddEntry(*DM->DB, {kNoRow, id.toInt(), platform::StrToDate(kEntryDate),
+                                           TheSetup().subjectId.toInt(), *platform::Money::FromText(kEntryAmount),
+                                           kEntryMemo}));
+    frmDeptInfo->btn_viewClick();
+}
+
+// The same entry inserted on the bare engine, and the refresh's statements.
+void InsertAndRefreshOnFloor(const std::string& insert, const QString& id)
+{
+    TheFloor().Exec("BEGIN");
+    TheFloor().Run(insert);
+    TheFloor().Exec("COMMIT");
+    RefreshOnFloor(id);
+}
+
 void WriteOurs(State& state, const QString& id)
 {
     frmDeptInfo->ShowDept(id.toInt());
     const long before = EntriesOf(id);
     for (auto _ : state) {
-        TellRefusal(Ledger::AddEntry(*DM->DB, {kNoRow, id.toInt(), platform::StrToDate(kEntryDate),
-                                               TheSetup().subjectId.toInt(), *platform::Money::FromText(kEntryAmount),
-                                               kEntryMemo}));
-        frmDeptInfo->btn_viewClick();
+        AddEntryAndRefresh(id);
     }
     FailOnBoxes(state);
     Rows(state, EntriesOf(id) - before == long(state.iterations()) ? 1 : 0);
@@ -394,10 +409,7 @@ void WriteFloor(State& state, const QString& id)
     const std::string insert = EntryInsertOnFloor(id);
     const long before = EntriesOf(id);
     for (auto _ : state) {
-        TheFloor().Exec("BEGIN");
-        TheFloor().Run(insert);
-        TheFloor().Exec("COMMIT");
-        RefreshOnFloor(id);
+        InsertAndRefreshOnFloor(insert, id);
     }
     Rows(state, EntriesOf(id) - before == long(state.iterations()) ? 1 : 0);
     RemoveWrittenEntries();
@@ -414,10 +426,7 @@ void WriteAfterSearchOurs(State& state, const Search& everything, const QString&
         frmMain->btn_searchClick();
         state.ResumeTiming();
         frmDeptInfo->ShowDept(id.toInt());
-        TellRefusal(Ledger::AddEntry(*DM->DB, {kNoRow, id.toInt(), platform::StrToDate(kEntryDate),
-                                               TheSetup().subjectId.toInt(), *platform::Money::FromText(kEntryAmount),
-                                               kEntryMemo}));
-        frmDeptInfo->btn_viewClick();
+        AddEntryAndRefresh(id);
         state.PauseTiming();
         frmDeptInfo->WaitForDroppedTotals();
         state.ResumeTiming();
@@ -434,10 +443,7 @@ void WriteAfterSearchFloor(State& state, const QString& id)
     for (auto _ : state) {
         TheFloor().Run(EngineSql(DeptHeaderStatement(id.toInt())));
         RefreshOnFloor(id);
-        TheFloor().Exec("BEGIN");
-        TheFloor().Run(insert);
-        TheFloor().Exec("COMMIT");
-        RefreshOnFloor(id);
+        InsertAndRefreshOnFloor(insert, id);
     }
     Rows(state, EntriesOf(id) - before == long(state.iterations()) ? 1 : 0);
     RemoveWrittenEntries();
